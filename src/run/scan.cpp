@@ -1,0 +1,218 @@
+#include "run/scan.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "run/errors.hpp"
+
+namespace korva {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Characters that end a number: separators, the closing parenthesis of a pair
+// and the slash of free format.
+bool ends_number(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')' || c == '(' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+bool parse_int(std::string_view token, int& value) {
+  if (token.empty()) return false;
+  const char* b = token.data();
+  const char* e = b + token.size();
+  if (*b == '+') ++b;
+  if (b == e || (*b == '-' && b + 1 == e)) return false;
+  auto [ptr, ec] = std::from_chars(b, e, value);
+  return ec == std::errc{} && ptr == e;
+}
+
+bool parse_real(std::string_view token, double& value) {
+  char local[128];
+  if (token.empty() || token.size() >= sizeof local) return false;
+  size_t n = 0;
+  for (char c : token) {
+    if (c == 'd' || c == 'D') c = 'E'; // D exponents of double-precision literals
+    local[n++] = c;
+  }
+  local[n] = '\0';
+  const char* b = local;
+  const char* e = local + n;
+  bool negative = false;
+  if (*b == '+' || *b == '-') {
+    negative = *b == '-';
+    ++b;
+  }
+  // from_chars would take "inf" and "nan"; only digits and a point may start a number.
+  if (b == e || !((*b >= '0' && *b <= '9') || *b == '.')) return false;
+  auto [ptr, ec] = std::from_chars(b, e, value, std::chars_format::general);
+  if (ptr != e) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // Underflow reads as the nearest representable value (zero or a
+    // subnormal), as every Fortran reader does; overflow is refused below.
+    errno = 0;
+    value = std::strtod(b, nullptr);
+  } else if (ec != std::errc{}) {
+    return false;
+  }
+  if (!std::isfinite(value)) return false;
+  if (negative) value = -value;
+  return true;
+}
+
+std::string quote_found(std::string_view text) {
+  constexpr size_t shown = 40;
+  std::string out = "'";
+  for (size_t i = 0; i < text.size() && i < shown; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+  }
+  if (text.size() > shown) out += "...";
+  out += "'";
+  return out;
+}
+
+// Skip blanks (and line ends in stream mode). False when the range is exhausted.
+bool value_scanner::skip_blanks() {
+  for (;;) {
+    while (p_ < end_) {
+      char c = *p_;
+      if (is_blank(c)) {
+        ++p_;
+      } else if (c == '\n' && line_ends_are_blanks_) {
+        ++p_;
+        ++line_;
+      } else {
+        return c != '\n';
+      }
+    }
+    const char* keep = p_;
+    if (!refill(keep)) return false;
+  }
+}
+
+// Skip the separator in front of a value: blanks, then at most one comma, then
+// blanks. False when nothing is left.
+bool value_scanner::skip_separator() {
+  if (!skip_blanks()) return false;
+  if (*p_ == ',') {
+    ++p_;
+    if (!skip_blanks()) return false;
+  }
+  return true;
+}
+
+std::string_view value_scanner::number_token() {
+  const char* start = p_;
+  for (;;) {
+    while (p_ < end_ && !ends_number(*p_)) ++p_;
+    if (p_ < end_) break;
+    size_t done = static_cast<size_t>(p_ - start);
+    if (!refill(start)) break;
+    p_ = start + done;
+  }
+  return {start, static_cast<size_t>(p_ - start)};
+}
+
+void value_scanner::fail(std::string_view kind, std::string_view what, std::string_view found) const {
+  std::string msg = where() + ": expected " + std::string(kind);
+  if (!what.empty()) msg += " (" + std::string(what) + ")";
+  msg += ", found " + std::string(found);
+  throw io_error(msg);
+}
+
+void value_scanner::fail_at_token(std::string_view kind, std::string_view what) {
+  const char* start = p_;
+  const char* stop = p_;
+  while (stop < end_ && *stop != '\n' && !(stop > start && ends_number(*stop) && *stop != '\r')) ++stop;
+  if (stop == start && stop < end_) ++stop;
+  std::string_view text{start, static_cast<size_t>(stop - start)};
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  fail(kind, what, text.empty() ? std::string(end_name()) : quote_found(text));
+}
+
+int value_scanner::read_int(std::string_view what) {
+  if (!skip_separator()) fail("an integer", what, end_name());
+  const char* start = p_;
+  std::string_view token = number_token();
+  int value = 0;
+  if (!parse_int(token, value)) {
+    p_ = start;
+    fail_at_token("an integer", what);
+  }
+  return value;
+}
+
+double value_scanner::read_real(std::string_view what) {
+  if (!skip_separator()) fail("a real number", what, end_name());
+  const char* start = p_;
+  std::string_view token = number_token();
+  double value = 0;
+  if (!parse_real(token, value)) {
+    p_ = start;
+    fail_at_token("a finite real number", what);
+  }
+  return value;
+}
+
+std::pair<double, double> value_scanner::read_pair(std::string_view what) {
+  constexpr std::string_view kind = "a coordinate pair (x, y)";
+  if (!skip_separator()) fail(kind, what, end_name());
+  if (*p_ != '(') fail_at_token(kind, what);
+  ++p_;
+  double xy[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    if (!skip_blanks()) fail(kind, what, end_name());
+    if (k == 1) {
+      if (*p_ != ',') fail_at_token(kind, what);
+      ++p_;
+      if (!skip_blanks()) fail(kind, what, end_name());
+    }
+    const char* start = p_;
+    std::string_view token = number_token();
+    if (!parse_real(token, xy[k])) {
+      p_ = start;
+      fail_at_token(kind, what);
+    }
+  }
+  if (!skip_blanks()) fail(kind, what, end_name());
+  if (*p_ != ')') fail_at_token(kind, what);
+  ++p_;
+  return {xy[0], xy[1]};
+}
+
+name80 value_scanner::read_text(std::string_view what) {
+  constexpr std::string_view kind = "a name";
+  if (!skip_separator()) fail(kind, what, end_name());
+  std::string text;
+  char quote = *p_;
+  if (quote == '\'' || quote == '"') {
+    const char* open = p_++;
+    for (;;) {
+      if (p_ >= end_ || *p_ == '\n') {
+        p_ = open;
+        fail("a name with its closing quote", what, quote_found(std::string_view(open, static_cast<size_t>(end_ - open))));
+      }
+      if (*p_ == quote) {
+        if (p_ + 1 < end_ && p_[1] == quote) {
+          text += quote; // a doubled delimiter stands for one
+          p_ += 2;
+          continue;
+        }
+        ++p_;
+        break;
+      }
+      text += *p_++;
+    }
+  } else {
+    while (p_ < end_ && *p_ != ' ' && *p_ != '\t' && *p_ != ',' && *p_ != '/' && *p_ != '\n' && *p_ != '\r')
+      text += *p_++;
+  }
+  return make_name80(text);
+}
+
+} // namespace korva

@@ -1,0 +1,10 @@
+#include "run/state.hpp"
+
+namespace korva {
+
+obsarray_t obsarray{};
+rectangles_t rectangles{};
+elasticity_t elasticity{};
+warnings_t warnings{};
+
+} // namespace korva

@@ -1,0 +1,26 @@
+#pragma once
+// Lines on the terminal. Two styles:
+//   list style:  one blank, then the text (banners, progress lines);
+//   exact style: the text unchanged (the prompt, notes written with a format).
+// Everything goes to standard output through one buffer; flush_terminal() is
+// called before the program waits for input and before it ends.
+
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+void list_line(std::string_view text);
+void exact_line(std::string_view text);
+// Text with no line end (the prompt).
+void exact_text(std::string_view text);
+void flush_terminal();
+
+// An integer right-aligned in a field of width columns, or width asterisks when
+// it does not fit (the rule of the Iw edit descriptor).
+std::string iw(long long value, int width);
+
+// An integer as list style writes it: right-aligned in 11 columns.
+inline std::string list_int(long long value) { return iw(value, 11); }
+
+} // namespace korva

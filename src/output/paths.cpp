@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/replacing_file.hpp"
 #include "run/errors.hpp"
 
 namespace korva {
@@ -28,8 +29,13 @@ std::string holding_directory(const std::string& path) {
 }
 
 void check_writable(const std::string& path) {
-  const std::string dir = holding_directory(path);
   auto refuse = [&](const std::string& why) { throw io_error("cannot write '" + path + "': " + why); };
+  const destination dest = destination_of(path);
+  if (dest.in_place) {
+    if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+    return;
+  }
+  const std::string dir = holding_directory(dest.file);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) refuse("directory '" + dir + "': " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) refuse("'" + dir + "' is not a directory");

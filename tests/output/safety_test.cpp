@@ -236,6 +236,47 @@ TEST_F(SafeTables, ReadOnlyDirectoryIsReportedAndTheEarlierFileStays) {
   EXPECT_EQ(r.report.substr(r.report.size() - old_text.size()), old_text);
 }
 
+// A link to a regular file stays a link and the file it points to gets the
+// table; a FIFO (like a device) cannot be replaced and is written in place.
+TEST_F(SafeTables, LinksAndFifosAreWrittenThrough) {
+  std::filesystem::create_directory(dir.file("real"));
+  write_file(dir.file("real/target.dat"), old_text);
+  ::chmod(dir.file("real/target.dat").c_str(), 0600);
+  std::filesystem::create_symlink(dir.file("real/target.dat"), dir.file("disp.dat"));
+  ASSERT_EQ(::mkfifo(dir.file("tilt.dat").c_str(), 0600), 0);
+  some_points(3);
+  korva::koroutput_check(outdir, {1, 0, 0, 1}, file_names);
+
+  // The reader at the other end of the FIFO counts the lines it receives.
+  int pipe_fd[2];
+  ASSERT_EQ(::pipe(pipe_fd), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::alarm(10); // no writer ever coming must not hang the test
+    const std::string text = read_file(dir.file("tilt.dat"));
+    const std::string lines = std::to_string(korva_test::lines_of(text).size());
+    ::_exit(::write(pipe_fd[1], lines.data(), lines.size()) > 0 ? 0 : 1);
+  }
+  ::close(pipe_fd[1]);
+  korva::koroutput(3, make_name80("x"), outdir, {1, 0, 0, 1}, file_names);
+  char got[16] = {};
+  const ssize_t n = ::read(pipe_fd[0], got, sizeof got - 1);
+  ::close(pipe_fd[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), "6");
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("disp.dat")));
+  EXPECT_EQ(korva_test::lines_of(read_file(dir.file("real/target.dat"))).size(), 6u);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("real/target.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("tilt.dat")));
+  EXPECT_EQ(entries_text(dir), "disp.dat real tilt.dat ");
+  std::vector<std::string> in_real;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("real"))) in_real.push_back(e.path().filename());
+  EXPECT_EQ(in_real, std::vector<std::string>{"target.dat"});
+}
+
 // A signal while the temporary exists removes it and ends the process the
 // way the signal would have; the earlier file stays as it was.
 TEST_F(SafeTables, SignalWhileWritingRemovesTheTemporary) {

@@ -88,7 +88,8 @@ void four_tables(benchmark::State& state, const std::string& base) {
   ::close(null_fd);
 
   std::int64_t bytes = 0;
-  for (const auto& f : files) bytes += static_cast<std::int64_t>(std::filesystem::file_size(templ + "/" + std::string(korva::trimmed(f))));
+  for (const auto& f : files)
+    bytes += static_cast<std::int64_t>(std::filesystem::file_size(templ + "/" + std::string(korva::trimmed(f))));
   std::filesystem::remove_all(templ);
   state.SetItemsProcessed(state.iterations() * 4 * korva::NRECMAX);
   state.SetBytesProcessed(state.iterations() * bytes);

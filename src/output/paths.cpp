@@ -40,7 +40,8 @@ void check_writable(const std::string& path) {
   if (::stat(dir.c_str(), &st) != 0) refuse("directory '" + dir + "': " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) refuse("'" + dir + "' is not a directory");
   // Write permission to add the temporary file and search permission to reach it.
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse("it is a directory");
 }
 

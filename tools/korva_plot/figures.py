@@ -74,22 +74,29 @@ def save(fig, path):
     plt.close(fig)
 
 
-def _panel_shape(n, wide):
-    if n <= 1:
-        return 1, 1
-    if n == 2:
-        return (1, 2) if wide else (2, 1)
-    if n <= 3:
-        return (1, 3) if wide else (3, 1)
-    if n == 4:
-        return 2, 2
-    return (2, 3) if wide else (3, 2)
+def _panel_shape(n, width, height, aspect):
+    """Rows and columns for n maps of height/width ratio `aspect` that make
+    the maps largest in a figure of width x height inches. Each panel loses
+    room to its axis labels, title and colour bar."""
+    best, best_size = (1, n), 0.0
+    for rows in range(1, n + 1):
+        cols = -(-n // rows)
+        if (rows - 1) * cols >= n:
+            continue
+        map_w = width / cols - 1.9  # y label, ticks, colour bar and its label
+        map_h = height / rows - 0.9  # title, x label, ticks; suptitle shared
+        size = min(map_w, map_h / aspect) if map_w > 0 and map_h > 0 else 0.0
+        if size > best_size:
+            best, best_size = (rows, cols), size
+    return best
 
 
 def draw_maps(fig, layout, table, components, model, arrows, coords):
     """One map per component, each with its own symmetric colour scale."""
     width, height = fig.get_size_inches()
-    rows, cols = _panel_shape(len(components), width >= height)
+    span_x, span_y = np.ptp(table.x), np.ptp(table.y)
+    aspect = span_y / span_x if span_x > 0 and span_y > 0 else 1.0
+    rows, cols = _panel_shape(len(components), width, height - 0.5, aspect)
     axes = fig.subplots(rows, cols, squeeze=False).ravel()
     for ax, comp in zip(axes, components):
         _map(fig, ax, layout, table, comp, model, arrows, coords, small=len(components) > 1)
@@ -125,21 +132,32 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
     y = table.y / coords.factor
     if isinstance(layout, Grid):
         image = layout.arrange(np.ma.masked_invalid(shown))
-        xe, ye = _edges(layout.xs / coords.factor), _edges(layout.ys / coords.factor)
-        mesh = ax.pcolormesh(xe, ye, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat", rasterized=True)
+        xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
+        xe, ye = _edges(xc), _edges(yc)
+        if layout.regular() and np.ma.count(image) == image.size and min(image.shape) >= 2:
+            # Values are point samples: shade smoothly between them.
+            mesh = ax.pcolormesh(xc, yc, image.filled(), cmap=COLOURS, vmin=-lim, vmax=lim, shading="gouraud",
+                                 rasterized=True)
+            xe, ye = xc, yc
+        else:
+            mesh = ax.pcolormesh(xe, ye, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat",
+                                 rasterized=True)
         _contours(ax, layout, coords, image, lim)
         ax.set_xlim(xe[0], xe[-1])
         ax.set_ylim(ye[0], ye[-1])
     else:
         mesh = ax.scatter(x, y, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
-                          s=36, edgecolors="0.2", linewidths=0.5, zorder=3)
+                          s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
+        mesh.cmap.set_bad("0.6")  # stations without a finite value show grey
         _pad(ax, x, y)
-    bar = fig.colorbar(mesh, ax=ax, extend="both" if clipped else "neither", shrink=0.9 if small else 0.85,
-                       pad=0.02)
+    # The colour bar hangs on the map's own box, so it keeps the map's height
+    # whatever the aspect ratio of the region.
+    cax = ax.inset_axes([1.03, 0.0, 0.035 if small else 0.03, 1.0])
+    bar = fig.colorbar(mesh, cax=cax, extend="both" if clipped else "neither")
     bar.set_label(comp.axis_label())
     bar.formatter.set_useOffset(False)
     if model is not None:
-        _faults(ax, model, coords)
+        _faults(ax, model, coords, small)
     if arrows is not None:
         _arrows(ax, layout, table, arrows, coords)
     ax.set_aspect("equal", adjustable="box")
@@ -177,7 +195,8 @@ def _pad(ax, x, y):
     ax.set_ylim(y.min() - 0.08 * span, y.max() + 0.08 * span)
 
 
-def _faults(ax, model, coords):
+def _faults(ax, model, coords, small):
+    many = len(model.rectangles) > 12  # numbers would clutter the map
     for n, rect in enumerate(model.rectangles, start=1):
         t = trace(rect)
         if t.outline is not None:
@@ -186,13 +205,33 @@ def _faults(ax, model, coords):
             if len(t.outline) == 4:
                 xs.append(xs[0])
                 ys.append(ys[0])
-            ax.plot(xs, ys, color="black", linewidth=0.9, linestyle=(0, (4, 2)), zorder=4)
+            ax.plot(xs, ys, color="black", linewidth=0.8, linestyle=(0, (4, 2)), zorder=4)
         ux = [p[0] / coords.factor for p in t.upper]
         uy = [p[1] / coords.factor for p in t.upper]
         if len(t.upper) == 2:
-            ax.plot(ux, uy, color="black", linewidth=2.6, solid_capstyle="round", path_effects=HALO, zorder=5)
+            ax.plot(ux, uy, color="black", linewidth=1.8 if small else 2.4, solid_capstyle="round",
+                    path_effects=HALO, zorder=5)
         else:
-            ax.plot(ux, uy, marker="*", markersize=12, color="black", markeredgecolor="white", zorder=5)
+            ax.plot(ux, uy, marker="*", markersize=9 if small else 12, color="black", markeredgecolor="white",
+                    linestyle="none", zorder=5)
+        if not many and not small:
+            ax.annotate(str(n), (ux[0], uy[0]), xytext=(-4, 4), textcoords="offset points", ha="right",
+                        fontsize=8, fontweight="bold", path_effects=HALO, zorder=7)
+    if not small and model.rectangles:
+        _fault_legend(ax, model)
+
+
+def _fault_legend(ax, model):
+    from matplotlib.lines import Line2D
+
+    handles = [Line2D([], [], color="black", linewidth=2.4, path_effects=HALO),
+               Line2D([], [], color="black", linewidth=0.8, linestyle=(0, (4, 2)))]
+    labels = ["upper edge of a rectangle", "surface projection"]
+    if any(trace(r).outline is None and len(trace(r).upper) == 1 for r in model.rectangles):
+        handles.append(Line2D([], [], color="black", marker="*", markersize=9, markeredgecolor="white",
+                              linestyle="none"))
+        labels.append("point source")
+    ax.legend(handles, labels, loc="lower left", fontsize=7, framealpha=0.85, edgecolor="0.6")
 
 
 def _arrows(ax, layout, table, arrows, coords):
@@ -206,7 +245,8 @@ def _arrows(ax, layout, table, arrows, coords):
             / coords.factor
     else:
         pick = np.arange(len(x))
-        spacing = max(np.ptp(x), np.ptp(y), 1e-30) / max(4.0, math.sqrt(len(x)))
+        # Stations stand irregularly: keep arrows shorter than a typical gap.
+        spacing = 0.6 * max(np.ptp(x), np.ptp(y), 1e-30) / max(4.0, math.sqrt(len(x)))
     h = np.hypot(ux[pick], uy[pick])
     ok = np.isfinite(h)
     if not np.any(ok) or np.max(h[ok]) == 0:
@@ -214,14 +254,15 @@ def _arrows(ax, layout, table, arrows, coords):
     peak = float(np.max(h[ok]))
     scale = value_scale(table.kind, np.array([peak]))
     key = _nice_step(peak / scale.factor, 1.6)  # a round length near the largest arrows
-    # Length in map units: the largest arrow spans about 1.2 arrow spacings.
-    per_map_unit = peak / (1.2 * spacing)
+    # Length in map units: the largest arrow spans about one arrow spacing.
+    per_map_unit = peak / spacing
     q = ax.quiver(x[pick][ok], y[pick][ok], ux[pick][ok], uy[pick][ok], angles="xy", scale_units="xy",
-                  scale=per_map_unit, width=0.004, headwidth=3.5, headlength=4, color="black", zorder=6,
+                  scale=per_map_unit, width=0.0022, headwidth=4, headlength=4.5, headaxislength=4,
+                  color="black", zorder=6,
                   pivot="tail")
     key_text = f"{key:g} {scale.unit} horizontal"
-    ax.quiverkey(q, 0.99, 1.015, key * scale.factor, key_text, labelpos="W", coordinates="axes",
-                 fontproperties={"size": 8})
+    ax.quiverkey(q, 1.0, 1.02, key * scale.factor, key_text, labelpos="W", coordinates="axes",
+                 fontproperties={"size": 8}, labelsep=0.06)
 
 
 def draw_profiles(fig, layout, table, components, model, coords):

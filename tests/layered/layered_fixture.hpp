@@ -51,10 +51,10 @@ inline void write_table(const std::filesystem::path& file, const green_header& h
 class scratch_dir : public ::testing::Test {
 protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Short: the layered route takes the table directory from an 80-column field.
+    static int serial = 0;
     dir = std::filesystem::temp_directory_path() /
-          ("korva_layered_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-           std::to_string(::getpid()));
+          ("korva_l" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

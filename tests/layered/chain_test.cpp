@@ -168,7 +168,9 @@ TEST_F(Chain, LayeredRouteWithHomogeneousTablesAgreesWithTheClosedForm) {
         std::printf("%-22s z=%5.0f %-7s beyond 1500 m: error %.2e (step 500)  %.2e (step 250)\n", f.label, zrec0,
                     names[k], coarse[k], fine[k]);
         // eyz and ezx vanish at the free surface in both routes, to rounding.
-        if (coarse[k] > 1e-9) EXPECT_LT(fine[k], coarse[k]) << names[k];
+        if (coarse[k] > 1e-9) {
+          EXPECT_LT(fine[k], coarse[k]) << names[k];
+        }
       }
     }
   }

@@ -176,5 +176,34 @@ TEST_F(Chain, LayeredRouteWithHomogeneousTablesAgreesWithTheClosedForm) {
   }
 }
 
+// Straight above a point source the azimuthal term of the tilts, (1/r)
+// d(uz)/d(theta), is taken from the radial-derivative columns. That is the
+// true tilt there (the closed form at r = 0), and the tilts at a small
+// distance approach it as the grid steps shrink.
+TEST_F(Chain, TiltsStraightAboveASourceAreTheLimitOfSmallDistances) {
+  const fault point = {"oblique point", 1.0, 0, 0, 4000, 0, 0, 30, 50, 70};
+  const double eps = 1e-3;
+  const double at[3][2] = {{0, 0}, {eps, 0}, {0, eps}};
+  for (int p = 0; p < 3; ++p) obsarray.xrec[p] = at[p][0], obsarray.yrec[p] = at[p][1];
+  set_fault(point);
+  double gap[2] = {};
+  const double steps[2] = {200, 100};
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE("step " + std::to_string(steps[n]));
+    tables(steps[n], steps[n], 0); // the source depth lies on the grid
+    const results lay = layered(3);
+    const results hom = homogeneous(3, 1, 0);
+    const double scale = std::max(std::abs(hom[0][9]), std::abs(hom[0][10]));
+    for (size_t k = 9; k < 11; ++k) {
+      EXPECT_NEAR(lay[0][k], hom[0][k], 1e-5 * scale) << k;
+      for (size_t p = 1; p < 3; ++p) gap[n] = std::max(gap[n], std::abs(lay[p][k] - lay[0][k]) / scale);
+    }
+  }
+  std::printf("tilts at 1 mm from the axis against the axis: %.2e (step 200), %.2e (step 100)\n", gap[0], gap[1]);
+  // First order in the step: the strike-slip part of uz/r at a small r is
+  // uz(dr)/dr of the interpolation, which vanishes with dr like the true limit.
+  EXPECT_LT(gap[1], 0.6 * gap[0]);
+}
+
 } // namespace
 } // namespace korva::test

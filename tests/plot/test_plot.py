@@ -100,6 +100,31 @@ class Fields(unittest.TestCase):
                 self.assertAlmostEqual(parse_field(text) / v, 1.0, delta=5e-4)
 
 
+class Tables(Scratch):
+    """Whole tables: headers exactly as korva writes them, every field form."""
+
+    def test_read_table_with_every_field_form(self):
+        values = [1e100, -1.2345e-120, math.nan, math.inf, -math.inf, -0.00045]
+        samples.write_table(self.path("t.dat"), "tilt", "run one.inp", [0.0, 1.0, 2.0], [5.0, 5.0, 5.0],
+                            [values[0::2], values[1::2]])
+        t = read_table(self.path("t.dat"))
+        self.assertEqual(t.kind.key, "tilt")
+        self.assertEqual(t.input_name, "run one.inp")
+        self.assertEqual(list(t.x), [0.0, 1.0, 2.0])
+        got = t.values.ravel()
+        self.assertEqual(got[0], 1e100)
+        self.assertEqual(got[1], -0.1235e-119)
+        self.assertTrue(math.isnan(got[2]))
+        self.assertEqual(list(got[3:]), [math.inf, -math.inf, -0.00045])
+
+    def test_every_kind_is_recognised(self):
+        for kind, width in [("disp", 3), ("strn", 6), ("strs", 6), ("tilt", 2)]:
+            with self.subTest(kind):
+                samples.write_table(self.path("k.dat"), kind, "", [0.0], [0.0], [[1.0]] * width)
+                t = read_table(self.path("k.dat"))
+                self.assertEqual((t.kind.key, t.values.shape), (kind, (1, width)))
+
+
 class Layout(unittest.TestCase):
     """Grid, profile or stations, recognised from coordinates printed with four digits."""
 

@@ -55,8 +55,8 @@ def _parser():
     p.add_argument("--component", metavar="NAMES",
                    help="component(s) to draw (default: Uz for a displacement map, all otherwise)")
     p.add_argument("--out", metavar="PNG", help="figure to write (default: the table's name with .png)")
-    p.add_argument("--size", type=_size, default=(1600, 1200), metavar="WxH",
-                   help="image size in pixels (default 1600x1200)")
+    p.add_argument("--size", type=_size, metavar="WxH",
+                   help="image size in pixels (default: 1600 wide, as high as the maps or curves need)")
     p.add_argument("--dpi", type=int, default=160, help="resolution, sets the size of text (default 160)")
     p.add_argument("--units", choices=("auto", "m", "km"), default="auto",
                    help="unit of the coordinate axes (default: km when the points reach 5 km or more)")
@@ -105,6 +105,9 @@ def main(argv=None):
         from .layout import Profile, find_layout
         table = read_table(args.table)
         model = _model(args, table)
+        if model is not None and model.nrec != len(table.x):
+            print(f"korva-plot: note: {model.path} gives {model.nrec} observation points, {table.path} holds "
+                  f"{len(table.x)}: are they from the same run?", file=sys.stderr)
         layout = find_layout(table.x, table.y)
         is_map = not isinstance(layout, Profile)
         try:
@@ -118,7 +121,8 @@ def main(argv=None):
             print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
                   file=sys.stderr)
         coords = figures.coordinates(table, layout, args.units)
-        fig = figures.new_figure(*args.size, args.dpi)
+        size = args.size or figures.natural_size(layout, table, len(comps), args.dpi)
+        fig = figures.new_figure(*size, args.dpi)
         if is_map:
             arrows = None
             if table.kind.quantity == "displacement" and not args.no_arrows:

@@ -39,18 +39,22 @@ class Component:
             self.values = -values
             self.name = "Uplift (−Uz)"
             self.meaning = "Vertical displacement, up positive (−Uz; korva's Uz is positive down)"
+            self.heading = "Vertical displacement, up positive"
+            self.bar_name = "Uplift = −Uz (korva's Uz is positive down)"
         else:
             self.values = values
             self.name = label
-            self.meaning = _MEANING[label]
+            self.meaning = self.heading = _MEANING[label]
+            self.bar_name = label
         self.scale = value_scale(self.kind, self.values)
 
     def not_finite(self):
         return int(np.count_nonzero(~np.isfinite(self.values)))
 
-    def axis_label(self):
+    def axis_label(self, name=None):
+        name = name or self.name
         unit = self.scale.unit
-        return f"{self.name} [{unit}]" if unit else self.name
+        return f"{name} [{unit}]" if unit else name
 
 
 _MEANING = {
@@ -62,6 +66,20 @@ _MEANING = {
     "Syz": "Shear stress Syz", "Szx": "Shear stress Szx",
     "dUx/dz": "Tilt dUx/dz", "dUy/dz": "Tilt dUy/dz",
 }
+
+
+def natural_size(layout, table, count, dpi, width=1600):
+    """A height that suits the figure at the given width: maps keep the
+    region's shape, profile panels get a fixed height each."""
+    if isinstance(layout, Profile):
+        return width, int(min(2400, max(700, 300 * count + 200)))
+    span_x, span_y = np.ptp(table.x), np.ptp(table.y)
+    aspect = span_y / span_x if span_x > 0 and span_y > 0 else 1.0
+    cols = math.ceil(math.sqrt(count))
+    rows = math.ceil(count / cols)
+    map_w = width / cols - 1.9 * dpi
+    height = rows * (map_w * aspect + 0.9 * dpi) + 0.6 * dpi
+    return width, int(min(2400, max(600, round(height / 2) * 2)))
 
 
 def new_figure(width_px, height_px, dpi):
@@ -154,7 +172,7 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
     # whatever the aspect ratio of the region.
     cax = ax.inset_axes([1.03, 0.0, 0.035 if small else 0.03, 1.0])
     bar = fig.colorbar(mesh, cax=cax, extend="both" if clipped else "neither")
-    bar.set_label(comp.axis_label())
+    bar.set_label(comp.axis_label(comp.name if small else comp.bar_name))
     bar.formatter.set_useOffset(False)
     if model is not None:
         _faults(ax, model, coords, small)
@@ -163,7 +181,7 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
     ax.set_aspect("equal", adjustable="box")
     ax.set_xlabel(f"x [{coords.unit}]")
     ax.set_ylabel(f"y [{coords.unit}]")
-    ax.set_title(comp.name if small else comp.meaning)
+    ax.set_title(comp.name if small else comp.heading, loc="left")
     ax.tick_params(direction="out")
 
 

@@ -123,6 +123,7 @@ def main(argv=None):
         coords = figures.coordinates(table, layout, args.units)
         size = args.size or figures.natural_size(layout, table, len(comps), args.dpi)
         fig = figures.new_figure(*size, args.dpi)
+        fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
         if is_map:
             arrows = None
             if table.kind.quantity == "displacement" and not args.no_arrows:
@@ -130,7 +131,6 @@ def main(argv=None):
             figures.draw_maps(fig, layout, table, comps, model, arrows, coords)
         else:
             figures.draw_profiles(fig, layout, table, comps, model, coords)
-        fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
         out = args.out or os.path.splitext(args.table)[0] + ".png"
         figures.save(fig, out)
     except UnreadableFile as e:
@@ -154,7 +154,7 @@ def _title(table, model, layout):
     elif isinstance(layout, Profile):
         shape = f"profile of {n} points"
     else:
-        shape = f"{n} stations"
+        shape = f"{n} station{'s' if n != 1 else ''}"
     source = f", {len(model.rectangles)} rectangle{'s' if len(model.rectangles) != 1 else ''}" if model else ""
     return f"{what} computed by korva: {shape}{source}\n{os.path.basename(table.path)}" + \
         (f" · input {os.path.basename(model.path)}" if model else "")

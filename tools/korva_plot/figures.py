@@ -14,7 +14,10 @@ from .faults import trace  # noqa: E402
 from .layout import Grid, Profile  # noqa: E402
 from .units import coordinate_scale, value_scale  # noqa: E402
 
-COLOURS = "RdBu_r"  # diverging: red for positive (uplift), blue for negative
+# Diverging: red for positive (uplift, tension), blue for negative, white at
+# zero; points without a finite value show grey, unlike any value.
+COLOURS = matplotlib.colormaps["RdBu_r"].copy()
+COLOURS.set_bad("0.55")
 HALO = [effects.withStroke(linewidth=4.5, foreground="white")]
 
 plt.rcParams.update({
@@ -116,10 +119,38 @@ def draw_maps(fig, layout, table, components, model, arrows, coords):
     aspect = span_y / span_x if span_x > 0 and span_y > 0 else 1.0
     rows, cols = _panel_shape(len(components), width, height - 0.5, aspect)
     axes = fig.subplots(rows, cols, squeeze=False).ravel()
-    for ax, comp in zip(axes, components):
-        _map(fig, ax, layout, table, comp, model, arrows, coords, small=len(components) > 1)
+    bars = [_map(fig, ax, layout, table, comp, model, arrows, coords, small=len(components) > 1)
+            for ax, comp in zip(axes, components)]
     for ax in axes[len(components):]:
         ax.set_visible(False)
+    _bars_beside_maps(fig, axes, bars, cols)
+
+
+def _bars_beside_maps(fig, axes, bars, cols):
+    """The layout leaves each colour bar the height of the map's cell, but an
+    equal-aspect map fills only part of it. Once laid out, each map and its
+    bar are set side by side, the bar as high as the map, and the pair is
+    centred in the room the layout gave it, never closer to its left
+    neighbour (or the figure edge) than its axis labels need."""
+    fig.canvas.draw()
+    fig.set_layout_engine("none")
+    renderer = fig.canvas.get_renderer()
+    to_figure = fig.transFigure.inverted()
+    width = fig.get_size_inches()[0]
+    gap = 0.12 / width  # between map and bar, as a fraction of the figure width
+    limit = 0.0
+    for n, (ax, bar) in enumerate(zip(axes, bars)):
+        if n % cols == 0:
+            limit = 0.005
+        box, cell, old = ax.get_position(), ax.get_position(original=True), bar.ax.get_position()
+        labels = box.x0 - to_figure.transform(ax.get_tightbbox(renderer))[0][0]
+        room_left, room_right = min(box.x0, cell.x0), old.x1
+        block = box.width + gap + old.width
+        left = max(room_left + max(0.0, (room_right - room_left - block) / 2), limit + labels)
+        left = min(left, box.x0)  # never further right than the layout put it
+        ax.set_position([left, box.y0, box.width, box.height])
+        bar.ax.set_position([left + box.width + gap, box.y0, old.width, box.height])
+        limit = to_figure.transform(bar.ax.get_tightbbox(renderer))[1][0] + 0.005
 
 
 def _limits(comp):
@@ -152,7 +183,7 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
         image = layout.arrange(np.ma.masked_invalid(shown))
         xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
         xe, ye = _edges(xc), _edges(yc)
-        if layout.regular() and np.ma.count(image) == image.size and min(image.shape) >= 2:
+        if layout.regular() and np.ma.count(image) == image.size and min(image.shape) >= 4:
             # Values are point samples: shade smoothly between them.
             mesh = ax.pcolormesh(xc, yc, image.filled(), cmap=COLOURS, vmin=-lim, vmax=lim, shading="gouraud",
                                  rasterized=True)
@@ -166,12 +197,9 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
     else:
         mesh = ax.scatter(x, y, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
                           s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
-        mesh.cmap.set_bad("0.6")  # stations without a finite value show grey
         _pad(ax, x, y)
-    # The colour bar hangs on the map's own box, so it keeps the map's height
-    # whatever the aspect ratio of the region.
-    cax = ax.inset_axes([1.03, 0.0, 0.035 if small else 0.03, 1.0])
-    bar = fig.colorbar(mesh, cax=cax, extend="both" if clipped else "neither")
+    bar = fig.colorbar(mesh, ax=ax, extend="both" if clipped else "neither", fraction=0.05, pad=0.02,
+                       aspect=30)
     bar.set_label(comp.axis_label(comp.name if small else comp.bar_name))
     bar.formatter.set_useOffset(False)
     if model is not None:
@@ -183,15 +211,19 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
     ax.set_ylabel(f"y [{coords.unit}]")
     ax.set_title(comp.name if small else comp.heading, loc="left")
     ax.tick_params(direction="out")
+    ax.ticklabel_format(useOffset=False)
+    return bar
 
 
 def _contours(ax, layout, coords, image, lim):
     if min(image.shape) < 3 or np.ma.count(image) < image.size:
         return
-    levels = _nice_levels(lim)
+    low, high = float(image.min()), float(image.max())
+    levels = [lv for lv in _nice_levels(lim) if lv != 0 and low < lv < high]
     xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
-    ax.contour(xc, yc, image, levels=[lv for lv in levels if lv != 0], colors="0.25", linewidths=0.4, alpha=0.7)
-    if np.nanmin(image) < 0 < np.nanmax(image):
+    if levels:
+        ax.contour(xc, yc, image, levels=levels, colors="0.25", linewidths=0.4, alpha=0.7)
+    if low < 0 < high:
         ax.contour(xc, yc, image, levels=[0], colors="0.1", linewidths=0.8)
 
 
@@ -208,9 +240,10 @@ def _nice_levels(lim):
 
 
 def _pad(ax, x, y):
-    span = max(np.ptp(x), np.ptp(y)) or 1.0
-    ax.set_xlim(x.min() - 0.08 * span, x.max() + 0.08 * span)
-    ax.set_ylim(y.min() - 0.08 * span, y.max() + 0.08 * span)
+    span = max(np.ptp(x), np.ptp(y))
+    pad = 0.08 * span if span > 0 else 0.5 * max(1.0, 0.1 * float(np.max(np.abs([x, y]))))
+    ax.set_xlim(x.min() - pad, x.max() + pad)
+    ax.set_ylim(y.min() - pad, y.max() + pad)
 
 
 def _faults(ax, model, coords, small):

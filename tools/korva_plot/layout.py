@@ -70,8 +70,7 @@ def _profile(x, y):
     axis = end - start
     length = np.hypot(*axis)
     if length <= 4 * PRINT_PRECISION * size:
-        # A single point, or points that the table cannot tell apart.
-        return Profile(start, end, np.zeros(len(p))) if np.all(p == p[0]) else None
+        return None  # a single point, or a line that ends where it starts
     along = axis / length
     rel = p - start
     across = rel[:, 0] * along[1] - rel[:, 1] * along[0]

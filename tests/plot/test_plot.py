@@ -25,6 +25,7 @@ except ImportError as missing:
 import samples  # noqa: E402
 
 TOOL = None
+KORVA = None  # the korva program, when the build has it
 
 
 def run_tool(*args):
@@ -237,6 +238,27 @@ class Figures(Scratch):
         self.assertEqual(r.returncode, 2)
         self.assertIn("no component 'Exx' in a displacement table; it has Ux, Uy, Uz", r.stderr)
         self.assertFalse(os.path.exists(self.path("x.png")))
+
+
+@unittest.skipUnless(os.environ.get("KORVA_BINARY"), "no korva program given")
+class KorvaTables(Scratch):
+    """Tables written by korva itself, not by the sample helper: the reader
+    and the writer must agree on every header and field."""
+
+    def test_grid_run_of_korva(self):
+        samples.grid_input(self.path("thrust.inp"), 21, -20000.0, 20000.0, 17, -16000.0, 16000.0, RECTANGLES[:2])
+        os.mkdir(self.path("out"))
+        run = subprocess.run([os.environ["KORVA_BINARY"]], input="thrust.inp\n", cwd=self.dir,
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        for table, component in [("disp.dat", "Uz"), ("strn.dat", "all"), ("strs.dat", "Sxx"), ("tilt.dat", "all")]:
+            with self.subTest(table):
+                r = subprocess.run([sys.executable, TOOL, "--table", os.path.join("out", table), "--component",
+                                    component, "--out", "f.png", "--size", "640x480"],
+                                   cwd=self.dir, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("fault traces from thrust.inp", r.stderr)  # found through the table's header
+                self.assertPng(self.path("f.png"), 640, 480)
 
 
 class Refusals(Scratch):

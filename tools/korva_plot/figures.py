@@ -51,6 +51,10 @@ class Component:
             self.bar_name = label
         self.scale = value_scale(self.kind, self.values)
 
+    def all_zero(self):
+        finite = self.values[np.isfinite(self.values)]
+        return finite.size > 0 and not np.any(finite)
+
     def not_finite(self):
         return int(np.count_nonzero(~np.isfinite(self.values)))
 
@@ -209,7 +213,10 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
     ax.set_aspect("equal", adjustable="box")
     ax.set_xlabel(f"x [{coords.unit}]")
     ax.set_ylabel(f"y [{coords.unit}]")
-    ax.set_title(comp.name if small else comp.heading, loc="left")
+    title = comp.name if small else comp.heading
+    if comp.all_zero():
+        title += " (zero at every point)"
+    ax.set_title(title, loc="left")
     ax.tick_params(direction="out")
     ax.ticklabel_format(useOffset=False)
     return bar
@@ -221,10 +228,9 @@ def _contours(ax, layout, coords, image, lim):
     low, high = float(image.min()), float(image.max())
     levels = [lv for lv in _nice_levels(lim) if lv != 0 and low < lv < high]
     xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
+    # No zero line: where a field is small it wanders through rounding noise.
     if levels:
         ax.contour(xc, yc, image, levels=levels, colors="0.25", linewidths=0.4, alpha=0.7)
-    if low < 0 < high:
-        ax.contour(xc, yc, image, levels=[0], colors="0.1", linewidths=0.8)
 
 
 def _nice_step(span, count):
@@ -328,7 +334,7 @@ def draw_profiles(fig, layout, table, components, model, coords):
         ax.plot(d, comp.values / comp.scale.factor, color="C0", linewidth=1.6,
                 marker="o" if len(d) <= 40 else None, markersize=3)
         ax.set_ylabel(comp.axis_label())
-        ax.set_title(comp.meaning, loc="left")
+        ax.set_title(comp.meaning + (" (zero at every point)" if comp.all_zero() else ""), loc="left")
         ax.grid(True, color="0.9", linewidth=0.6)
         ax.yaxis.get_major_formatter().set_useOffset(False)
         ax.set_xlim(d.min(), d.max() if d.max() > d.min() else d.min() + 1)

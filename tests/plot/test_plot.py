@@ -16,8 +16,10 @@ sys.dont_write_bytecode = True
 SKIPPED = 77
 
 try:
-    import matplotlib  # noqa: F401
+    import matplotlib
     import numpy as np
+
+    matplotlib.use("Agg")
 except ImportError as missing:
     print(f"skipped: korva-plot needs numpy and matplotlib ({missing})")
     sys.exit(SKIPPED)

@@ -114,13 +114,15 @@ def main(argv=None):
             labels = _components(table.kind, args.component, is_map)
         except ValueError as e:
             parser.error(str(e))
-        from . import figures
+        from . import figures, maps, profiles
+        from .units import coordinate_units
+
         comps = [figures.Component(table, label) for label in labels]
         missing = sum(c.not_finite() for c in comps)
         if missing:
             print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
                   file=sys.stderr)
-        coords = figures.coordinates(table, layout, args.units)
+        coords = coordinate_units(args.units, table.x, table.y)
         size = args.size or figures.natural_size(layout, table, len(comps), args.dpi)
         fig = figures.new_figure(*size, args.dpi)
         fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
@@ -128,9 +130,9 @@ def main(argv=None):
             arrows = None
             if table.kind.quantity == "displacement" and not args.no_arrows:
                 arrows = (table.column("Ux"), table.column("Uy"))
-            figures.draw_maps(fig, layout, table, comps, model, arrows, coords)
+            maps.draw_maps(fig, layout, table, comps, model, arrows, coords)
         else:
-            figures.draw_profiles(fig, layout, table, comps, model, coords)
+            profiles.draw_profiles(fig, layout, table, comps, model, coords)
         out = args.out or os.path.splitext(args.table)[0] + ".png"
         figures.save(fig, out)
     except UnreadableFile as e:

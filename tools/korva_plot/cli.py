@@ -44,6 +44,12 @@ def _size(text):
     return int(m.group(1)), int(m.group(2))
 
 
+def _dpi(text):
+    if not re.fullmatch(r"\d+", text) or not 40 <= int(text) <= 600:
+        raise argparse.ArgumentTypeError(f"expected a whole number from 40 to 600, found '{text}'")
+    return int(text)
+
+
 def _parser():
     p = argparse.ArgumentParser(prog="korva-plot", description=DESCRIPTION, epilog=EPILOG,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -57,7 +63,8 @@ def _parser():
     p.add_argument("--out", metavar="PNG", help="figure to write (default: the table's name with .png)")
     p.add_argument("--size", type=_size, metavar="WxH",
                    help="image size in pixels (default: 1600 wide, as high as the maps or curves need)")
-    p.add_argument("--dpi", type=int, default=160, help="resolution, sets the size of text (default 160)")
+    p.add_argument("--dpi", type=_dpi, default=160,
+                   help="dots per inch, 40 to 600: sets the size of text and lines in pixels (default 160)")
     p.add_argument("--units", choices=("auto", "m", "km"), default="auto",
                    help="unit of the coordinate axes (default: km when the points reach 5 km or more)")
     p.add_argument("--no-arrows", action="store_true", help="no horizontal displacement arrows on maps")

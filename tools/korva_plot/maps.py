@@ -71,14 +71,15 @@ def _bars_beside_maps(fig, axes, bars, cols):
 
 
 def _limits(comp):
-    """Colour limits centred on zero. Strains and stresses grow without bound
-    at fault edges, so their scale follows the 99.5th percentile of the
-    magnitudes rather than a few singular points."""
+    """Colour limits centred on zero. Strains, stresses and tilts grow without
+    bound at fault edges, so their scale follows the 98th percentile of the
+    magnitudes rather than the singular points next to an edge; the colour
+    bar then shows arrow ends for the values beyond it."""
     mag = np.abs(comp.values[np.isfinite(comp.values)]) / comp.scale.factor
     if not mag.size:
         return 1.0, False
     peak = float(mag.max())
-    lim = peak if comp.kind.quantity == "displacement" else float(np.percentile(mag, 99.5))
+    lim = peak if comp.kind.quantity == "displacement" else float(np.percentile(mag, 98))
     if lim <= 0:
         lim = peak if peak > 0 else 1.0
     return lim, peak > lim * (1 + 1e-9)

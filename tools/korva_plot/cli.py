@@ -33,8 +33,9 @@ examples:
   korva-plot --table out/strn.dat --component Exx,Eyy --input grid.inp
   korva-plot --table out/disp.dat --out profile.png --size 1200x1400
 
-exit status: 0 figure written, 2 a file that cannot be read (the message names
-the file and the line) or a wrong command line, 1 the figure cannot be written."""
+exit status: 0 figure written (its name is printed); 2 a file that cannot be
+read (the message names the file and the line) or a wrong command line;
+1 the figure cannot be written, or numpy or matplotlib is missing."""
 
 
 def _size(text):

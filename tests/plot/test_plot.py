@@ -181,6 +181,18 @@ class InputFile(Scratch):
         self.assertEqual((model.mode, model.nrec, len(model.rectangles)), (0, 3, 1))
         self.assertEqual(model.rectangles[0].strike, 90.0)
 
+    def test_columns_beyond_180(self):
+        # The point list is read straight from the file, whole lines; every
+        # record is cut at column 180, so values beyond it are not there.
+        pairs = " ".join(["(1.5, 2.5)"] * 40)  # 439 columns
+        rectangle = "1" + " " * 170 + "1 0 0 5 10 5 90 90 0"  # column 180 holds the 1 of the length 10
+        with open(self.path("long.inp"), "w") as f:
+            f.write(f"0\n40\n{pairs}\n'out/'\n1 0 0 0\na b c d\n1\n{rectangle}\n0\n0 1 1\n")
+        with self.assertRaises(UnreadableFile) as refused:
+            read_input(self.path("long.inp"))
+        self.assertIn("long.inp, line 8: expected a real number (width of rectangle 1), found the end of the line",
+                      str(refused.exception))
+
     def test_trace_of_a_dipping_rectangle(self):
         # Strike along +y: the rectangle runs towards +y and dips towards -x.
         samples.profile_input(self.path("p.inp"), 11, (0.0, 0.0), (1.0, 0.0),
@@ -336,6 +348,7 @@ if __name__ == "__main__":
         sys.exit("usage: test_plot.py --tool PATH/korva-plot [unittest arguments]")
     TOOL = os.path.abspath(args[1])
     sys.path.insert(0, os.path.dirname(TOOL))
+    from korva_plot.errors import UnreadableFile  # noqa: E402
     from korva_plot.faults import trace  # noqa: E402
     from korva_plot.inputfile import read_input  # noqa: E402
     from korva_plot.layout import Grid, Profile, Stations, find_layout  # noqa: E402

@@ -151,6 +151,14 @@ class Layout(unittest.TestCase):
         self.assertAlmostEqual(profile.distance[-1], 50000.0, delta=50000.0 * 5e-4)
         self.assertTrue(np.all(np.diff(profile.distance) > 0))
 
+    def test_stations_on_a_line_in_any_order(self):
+        x = np.array([0.0, -3000.0, 5000.0, 1000.0])
+        profile = find_layout(x, 2 * x + 100.0)
+        self.assertIsInstance(profile, Profile)
+        self.assertEqual(list(profile.start), [-3000.0, -5900.0])
+        self.assertEqual(list(profile.end), [5000.0, 10100.0])
+        np.testing.assert_allclose(profile.distance, np.hypot(1.0, 2.0) * np.array([3000.0, 0.0, 8000.0, 4000.0]))
+
     def test_one_grid_row_is_a_profile_and_scattered_points_are_stations(self):
         x, y = samples.grid_points(30, -1.0e4, 1.0e4, 1, 500.0, 500.0)
         self.assertIsInstance(find_layout(self.printed(x), self.printed(y)), Profile)

@@ -31,7 +31,7 @@ class Grid:
 
 
 class Profile:
-    """Points on one straight line, with their distance from the first point."""
+    """Points on one straight line, with their distance from its start."""
 
     def __init__(self, start, end, distance):
         self.start = start
@@ -78,4 +78,8 @@ def _profile(x, y):
     # precision of the largest coordinate.
     if np.max(np.abs(across)) > 4 * PRINT_PRECISION * max(size, length):
         return None
-    return Profile(start, end, rel @ along)
+    distance = rel @ along
+    # Stations of a list may stand on the line in any order: measure from the
+    # outermost one, in the direction from the first point towards the last.
+    first, last = int(np.argmin(distance)), int(np.argmax(distance))
+    return Profile(p[first], p[last], distance - distance[first])

@@ -9,13 +9,15 @@ from .faults import trace
 def draw_profiles(fig, layout, table, components, model, coords):
     """One panel per component against the distance along the profile."""
     axes = fig.subplots(len(components), 1, sharex=True, squeeze=False).ravel()
-    d = layout.distance / coords.factor
+    # Stations of a list may lie on a line in any order; curves follow the line.
+    order = np.argsort(layout.distance, kind="stable")
+    d = layout.distance[order] / coords.factor
     crossings = _crossings(layout, model) if model is not None else []
     for ax, comp in zip(axes, components):
         ax.axhline(0, color="0.6", linewidth=0.8)
         for n, at in crossings:
             ax.axvline(at / coords.factor, color="0.35", linewidth=1.0, linestyle=(0, (4, 2)))
-        ax.plot(d, comp.values / comp.scale.factor, color="C0", linewidth=1.6,
+        ax.plot(d, comp.values[order] / comp.scale.factor, color="C0", linewidth=1.6,
                 marker="o" if len(d) <= 40 else None, markersize=3)
         ax.set_ylabel(comp.axis_label())
         ax.set_title(comp.meaning + (" (zero at every point)" if comp.all_zero() else ""), loc="left")

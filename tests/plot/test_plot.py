@@ -211,6 +211,8 @@ class InputFile(Scratch):
             self.assertAlmostEqual(got[0], want[0], delta=1e-9)
             self.assertAlmostEqual(got[1], want[1], delta=1e-9)
         self.assertEqual(len(t.upper), 2)
+        vertical = Rectangle([1.0, 0.0, 0.0, 0.0, 1000.0, 400.0, 30.0, 90.0, 0.0])
+        self.assertIsNone(trace(vertical).outline)  # its projection is its upper edge
 
 
 class Figures(Scratch):
@@ -358,7 +360,7 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(TOOL))
     from korva_plot.errors import UnreadableFile  # noqa: E402
     from korva_plot.faults import trace  # noqa: E402
-    from korva_plot.inputfile import read_input  # noqa: E402
+    from korva_plot.inputfile import Rectangle, read_input  # noqa: E402
     from korva_plot.layout import Grid, Profile, Stations, find_layout  # noqa: E402
     from korva_plot.tables import parse_field, read_table  # noqa: E402
     unittest.main(argv=[sys.argv[0]] + args[2:], verbosity=2)

@@ -256,6 +256,22 @@ class Figures(Scratch):
         from korva_plot.figures import Component
         self.assertTrue(np.all(Component(read_table(self.path("d.dat")), "Uz").values == 0.5))
 
+    def test_input_file_named_in_the_table(self):
+        # Found from the current directory through the table's second line;
+        # a file of that name that is no input file is only reported.
+        self.grid_files()
+        r = subprocess.run([sys.executable, TOOL, "--table", "disp.dat", "--out", "a.png"], cwd=self.dir,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("note: fault traces from grid.inp, named in disp.dat", r.stderr)
+        with open(self.path("grid.inp"), "w") as f:
+            f.write("not an input file\n")
+        r = subprocess.run([sys.executable, TOOL, "--table", "disp.dat", "--out", "b.png"], cwd=self.dir,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("note: no fault traces: grid.inp, line 1: expected an integer (ixyrec)", r.stderr)
+        self.assertTrue(os.path.isfile(self.path("b.png")))
+
     def test_unknown_component_is_refused(self):
         self.grid_files()
         r = run_tool("--table", self.path("disp.dat"), "--component", "Exx", "--out", self.path("x.png"))

@@ -99,10 +99,17 @@ def _model(args, table):
     if args.input:
         return read_input(args.input)
     name = table.input_name
-    if name and os.path.isfile(name):
-        print(f"korva-plot: note: fault traces from {name}, named in {table.path}", file=sys.stderr)
-        return read_input(name)
-    return None
+    if not name or not os.path.isfile(name):
+        return None
+    # Only a guess: a file of that name that korva could not have read is
+    # reported and left out, not a reason to refuse the table.
+    try:
+        model = read_input(name)
+    except UnreadableFile as e:
+        print(f"korva-plot: note: no fault traces: {e}", file=sys.stderr)
+        return None
+    print(f"korva-plot: note: fault traces from {name}, named in {table.path}", file=sys.stderr)
+    return model
 
 
 def main(argv=None):

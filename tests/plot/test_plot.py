@@ -249,6 +249,11 @@ class Figures(Scratch):
                      "--out", self.path("tilt.png"), "--size", "1000x800")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertPng(self.path("tilt.png"), 1000, 800)
+        # Without --size: 1600 wide, two curve panels of 300 pixels, room for the titles.
+        r = run_tool("--table", self.path("tilt.dat"), "--out", self.path("default.png"), "--units", "m",
+                     "--title", "Tilts across fault 1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertPng(self.path("default.png"), 1600, 800)
 
     def test_uplift_is_minus_uz(self):
         x, y = samples.profile_points(5, (0.0, 0.0), (4.0, 0.0))

@@ -49,7 +49,7 @@ def _bars_beside_maps(fig, axes, bars, cols):
     bar are set side by side, the bar as high as the map, and the pair is
     centred in the room the layout gave it, never closer to its left
     neighbour (or the figure edge) than its axis labels need."""
-    fig.canvas.draw()
+    fig.draw_without_rendering()  # lays the figure out; nothing is rasterised yet
     fig.set_layout_engine("none")
     renderer = fig.canvas.get_renderer()
     to_figure = fig.transFigure.inverted()
@@ -101,11 +101,15 @@ def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
         image = layout.arrange(np.ma.masked_invalid(shown))
         xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
         xe, ye = _edges(xc), _edges(yc)
-        if layout.regular() and np.ma.count(image) == image.size and min(image.shape) >= 4:
-            # Values are point samples: shade smoothly between them.
-            mesh = ax.pcolormesh(xc, yc, image.filled(), cmap=COLOURS, vmin=-lim, vmax=lim, shading="gouraud",
-                                 rasterized=True)
-            xe, ye = xc, yc
+        if layout.regular():
+            # Values are point samples: between them the colour is blended
+            # bilinearly, except where a value is missing or the grid too
+            # coarse, where each point keeps its own cell.
+            smooth = np.ma.count(image) == image.size and min(image.shape) >= 4
+            mesh = ax.imshow(image, cmap=COLOURS, vmin=-lim, vmax=lim, origin="lower",
+                             extent=(xe[0], xe[-1], ye[0], ye[-1]), interpolation="bilinear" if smooth else "nearest")
+            if smooth:
+                xe, ye = xc, yc  # the blend ends at the outer points
         else:
             mesh = ax.pcolormesh(xe, ye, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat",
                                  rasterized=True)

@@ -350,7 +350,7 @@ class Refusals(Scratch):
             f.write(b"\x89PNG\r\n\x1a\n\x00\xff")
         r = run_tool("--table", self.path("b.dat"))
         self.assertEqual(r.returncode, 2)
-        self.assertIn("b.dat: expected a text table of korva", r.stderr)
+        self.assertIn("b.dat, line 1: expected text of a korva result table, found the byte 0x89, not ASCII", r.stderr)
 
     def test_broken_input_file(self):
         x, y = samples.grid_points(3, 0.0, 2.0, 2, 0.0, 1.0)

@@ -82,12 +82,15 @@ class Table:
 def read_table(path):
     """Read a result table; UnreadableFile names the line that is not right."""
     try:
-        with open(path, "r", encoding="ascii", newline="") as f:
-            lines = f.read().split("\n")
-    except UnicodeDecodeError as e:
-        raise UnreadableFile(path, None, "a text table of korva", f"a byte that is not ASCII ({e.reason})")
+        with open(path, "rb") as f:
+            raw = f.read()
     except OSError as e:
         raise UnreadableFile(path, None, "a readable result table", e.strerror or str(e))
+    try:
+        lines = raw.decode("ascii").split("\n")
+    except UnicodeDecodeError as e:
+        line = raw.count(b"\n", 0, e.start) + 1
+        raise UnreadableFile(path, line, "text of a korva result table", f"the byte 0x{raw[e.start]:02x}, not ASCII")
     if lines and lines[-1] == "":
         lines.pop()  # the line feed that ends the last line
     lines = [ln[:-1] if ln.endswith("\r") else ln for ln in lines]

@@ -190,25 +190,32 @@ void superpose(const green_tables& g, int nrec, int nps) {
   std::vector<source_cell> sources(static_cast<size_t>(std::max(nps, 0)));
   for (int k = 0; k < nps; ++k) sources[static_cast<size_t>(k)] = prepare(g, k);
 
-  // Blocks small enough to share out evenly, large enough that waiting for
-  // the block before is rare; the results do not depend on the block size.
+  // The points go out in blocks, small enough to share out evenly; the
+  // blocks are taken in waves, and after each wave one thread writes the
+  // warnings of its blocks in their order. No thread ever waits for one
+  // particular other thread, so a busy or oversubscribed machine costs only
+  // its share. The results do not depend on the block or wave size.
   const int threads = omp_get_max_threads();
   const int per_block = std::clamp(nrec / (16 * threads), 1, 64);
   const int blocks = (nrec + per_block - 1) / per_block;
+  const int wave = std::min(blocks, 16 * threads);
+  std::vector<warning_log> logs(static_cast<size_t>(wave));
   long long nwarn = 0;
 #pragma omp parallel
-  {
-    warning_log log;
-#pragma omp for schedule(dynamic, 1) ordered
-    for (int blk = 0; blk < blocks; ++blk) {
+  for (int first = 0; first < blocks; first += wave) {
+    const int end = std::min(blocks, first + wave);
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = first; blk < end; ++blk) {
+      warning_log& log = logs[static_cast<size_t>(blk - first)];
       log.clear();
       const int last = std::min(nrec, (blk + 1) * per_block);
       for (int p = blk * per_block; p < last; ++p) sum_point(g, sources, p, log);
-#pragma omp ordered
-      {
-        log.write();
-        nwarn += log.count();
-      }
+    }
+#pragma omp single
+    for (int blk = first; blk < end; ++blk) {
+      const warning_log& log = logs[static_cast<size_t>(blk - first)];
+      log.write();
+      nwarn += log.count();
     }
   }
   // nwarn is a 32-bit count; billions of warning lines stop at its largest value.

@@ -20,8 +20,7 @@ enum class warning_kind : unsigned char { none, too_far, too_shallow, too_deep }
 
 // What does not depend on the observation point, worked out once per source:
 // its depth cell and the weights.
-struct source_cell {
-  double x, y;
+struct alignas(64) source_cell {
   double b, one_minus_b; // depth fraction within the cell
   size_t row;            // offset of the cell's upper depth in the tables
   double w[5];
@@ -31,8 +30,6 @@ struct source_cell {
 source_cell prepare(const green_tables& g, int k) {
   const pointsources_t& ps = pointsources;
   source_cell s{};
-  s.x = ps.xps[k];
-  s.y = ps.yps[k];
   std::copy_n(ps.wps + 5 * static_cast<size_t>(k), 5, s.w);
   const double z = ps.zps[k];
   if (z < g.grid.zsmin) {
@@ -88,19 +85,42 @@ struct point_sum {
   double gx = 0, gy = 0; // d(uz)/dx, d(uz)/dy
 };
 
-// The contribution of source s at distance r and azimuth (c, s) = (cos, sin)
-// of the point seen from the source.
-inline void add_source(const green_tables& g, const source_cell& src, double r, double c, double s,
+// Where a batch of pairs of one observation point stands: distance r, the
+// azimuth (c, s) = (cos, sin) of the point seen from the source, and the
+// distance cell i with its fraction a. Worked out for a batch at a time, so
+// that these short independent sums run side by side instead of waiting on
+// each other pair by pair.
+constexpr int batch = 64;
+struct pair_batch {
+  double r[batch], c[batch], s[batch], a[batch];
+  int i[batch];
+};
+
+void locate(const green_tables& g, double xr, double yr, const double* x, const double* y, pair_batch& b) {
+  const double rmin = g.grid.rmin, dr = g.dr, last = g.grid.nr;
+#pragma omp simd
+  for (int m = 0; m < batch; ++m) {
+    const double dx = xr - x[m], dy = yr - y[m];
+    const double r = std::sqrt(dx * dx + dy * dy);
+    // The azimuth is 0 straight above the source.
+    const double d = r > 0 ? r : 1;
+    b.r[m] = r;
+    b.c[m] = r > 0 ? dx / d : 1;
+    b.s[m] = r > 0 ? dy / d : 0;
+    // Closer than the first distance takes the first distance's values, not
+    // an extrapolation. Beyond the grid the cell is not used; the bound only
+    // keeps the conversion defined.
+    const int i = r > rmin ? static_cast<int>(std::min((r - rmin) / dr, last)) : 0;
+    b.i[m] = i;
+    b.a[m] = r > rmin ? (r - (rmin + i * dr)) / dr : 0;
+  }
+}
+
+// The contribution of source src at distance r, azimuth (c, s) and distance
+// cell (i, a).
+inline void add_source(const green_tables& g, const source_cell& src, double r, double c, double s, int i, double a,
                        point_sum& acc) {
   using namespace place;
-  // Distance cell; closer than the first distance takes the first distance's
-  // values, not an extrapolation.
-  int i = 0;
-  double a = 0;
-  if (r > g.grid.rmin) {
-    i = static_cast<int>((r - g.grid.rmin) / g.dr);
-    a = (r - (g.grid.rmin + i * g.dr)) / g.dr;
-  }
   const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * place_size;
   const double* p10 = p00 + place_size;
   const double* p01 = p00 + g.depth_stride();
@@ -142,28 +162,33 @@ inline void add_source(const green_tables& g, const source_cell& src, double r, 
   acc.gy += uzr * s + uzt * c;
 }
 
-void sum_point(const green_tables& g, const std::vector<source_cell>& sources, int p, warning_log& log) {
+// x and y of the sources, padded to whole batches.
+struct source_xy {
+  std::vector<double> x, y;
+};
+
+void sum_point(const green_tables& g, const std::vector<source_cell>& sources, const source_xy& xy, int p,
+               warning_log& log) {
   const double xr = obsarray.xrec[p], yr = obsarray.yrec[p];
   const double rmax = g.grid.rmax;
+  const int nps = static_cast<int>(sources.size());
   point_sum acc;
-  for (const source_cell& src : sources) {
-    const double dx = xr - src.x, dy = yr - src.y;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    if (r > rmax) {
-      log.add(warning_kind::too_far);
-      continue;
+  pair_batch b;
+  for (int k0 = 0; k0 < nps; k0 += batch) {
+    locate(g, xr, yr, xy.x.data() + k0, xy.y.data() + k0, b);
+    const int n = std::min(batch, nps - k0);
+    for (int m = 0; m < n; ++m) {
+      const source_cell& src = sources[static_cast<size_t>(k0 + m)];
+      if (b.r[m] > rmax) {
+        log.add(warning_kind::too_far);
+        continue;
+      }
+      if (src.depth != warning_kind::none) {
+        log.add(src.depth);
+        continue;
+      }
+      add_source(g, src, b.r[m], b.c[m], b.s[m], b.i[m], b.a[m], acc);
     }
-    if (src.depth != warning_kind::none) {
-      log.add(src.depth);
-      continue;
-    }
-    // The azimuth is 0 straight above the source.
-    double c = 1, s = 0;
-    if (r > 0) {
-      c = dx / r;
-      s = dy / r;
-    }
-    add_source(g, src, r, c, s, acc);
   }
   double* disp = obsarray.disp;
   double* strn = obsarray.strn;
@@ -189,6 +214,12 @@ void superpose(const green_tables& g, int nrec, int nps) {
   if (nrec < 1) return;
   std::vector<source_cell> sources(static_cast<size_t>(std::max(nps, 0)));
   for (int k = 0; k < nps; ++k) sources[static_cast<size_t>(k)] = prepare(g, k);
+  source_xy xy;
+  const size_t padded = (sources.size() + batch - 1) / batch * batch;
+  xy.x.assign(padded, 0.0);
+  xy.y.assign(padded, 0.0);
+  std::copy_n(pointsources.xps, sources.size(), xy.x.begin());
+  std::copy_n(pointsources.yps, sources.size(), xy.y.begin());
 
   // The points go out in blocks, small enough to share out evenly; the
   // blocks are taken in waves, and after each wave one thread writes the
@@ -209,7 +240,7 @@ void superpose(const green_tables& g, int nrec, int nps) {
       warning_log& log = logs[static_cast<size_t>(blk - first)];
       log.clear();
       const int last = std::min(nrec, (blk + 1) * per_block);
-      for (int p = blk * per_block; p < last; ++p) sum_point(g, sources, p, log);
+      for (int p = blk * per_block; p < last; ++p) sum_point(g, sources, xy, p, log);
     }
 #pragma omp single
     for (int blk = first; blk < end; ++blk) {

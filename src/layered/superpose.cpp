@@ -96,7 +96,7 @@ struct pair_batch {
   int i[batch];
 };
 
-void locate(const green_tables& g, double xr, double yr, const double* x, const double* y, pair_batch& b) {
+[[gnu::always_inline]] inline void locate(const green_tables& g, double xr, double yr, const double* x, const double* y, pair_batch& b) {
   const double rmin = g.grid.rmin, dr = g.dr, last = g.grid.nr;
 #pragma omp simd
   for (int m = 0; m < batch; ++m) {
@@ -118,7 +118,7 @@ void locate(const green_tables& g, double xr, double yr, const double* x, const 
 
 // The contribution of source src at distance r, azimuth (c, s) and distance
 // cell (i, a).
-inline void add_source(const green_tables& g, const source_cell& src, double r, double c, double s, int i, double a,
+[[gnu::always_inline]] inline void add_source(const green_tables& g, const source_cell& src, double r, double c, double s, int i, double a,
                        point_sum& acc) {
   using namespace place;
   const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * place_size;
@@ -167,8 +167,8 @@ struct source_xy {
   std::vector<double> x, y;
 };
 
-void sum_point(const green_tables& g, const std::vector<source_cell>& sources, const source_xy& xy, int p,
-               warning_log& log) {
+[[gnu::always_inline]] inline void sum_point(const green_tables& g, const std::vector<source_cell>& sources,
+                                             const source_xy& xy, int p, warning_log& log) {
   const double xr = obsarray.xrec[p], yr = obsarray.yrec[p];
   const double rmax = g.grid.rmax;
   const int nps = static_cast<int>(sources.size());
@@ -207,9 +207,38 @@ void sum_point(const green_tables& g, const std::vector<source_cell>& sources, c
   tilt[1 * NRECMAX + p] = 2 * acc.eyz - acc.gy;
 }
 
+// The same code for two instruction sets: the baseline of every x86-64 and,
+// where the processor has it, AVX2 with twice the vector width. Both round
+// every operation the same way (no contraction into fused multiply-adds,
+// correctly rounded square roots and quotients), so the results are the same
+// to the bit.
+using block_sum = void (*)(const green_tables&, const std::vector<source_cell>&, const source_xy&, int, int,
+                           warning_log&);
+
+void sum_block_baseline(const green_tables& g, const std::vector<source_cell>& sources, const source_xy& xy,
+                        int first, int last, warning_log& log) {
+  for (int p = first; p < last; ++p) sum_point(g, sources, xy, p, log);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void sum_block_avx2(const green_tables& g, const std::vector<source_cell>& sources,
+                                                    const source_xy& xy, int first, int last, warning_log& log) {
+  for (int p = first; p < last; ++p) sum_point(g, sources, xy, p, log);
+}
+#endif
+
+block_sum choose(instruction_set set) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (set == instruction_set::automatic && __builtin_cpu_supports("avx2")) return sum_block_avx2;
+#else
+  (void)set;
+#endif
+  return sum_block_baseline;
+}
+
 } // namespace
 
-void superpose(const green_tables& g, int nrec, int nps) {
+void superpose(const green_tables& g, int nrec, int nps, instruction_set set) {
   list_line("... superposition of all discrete point sources ...");
   if (nrec < 1) return;
   std::vector<source_cell> sources(static_cast<size_t>(std::max(nps, 0)));
@@ -231,6 +260,7 @@ void superpose(const green_tables& g, int nrec, int nps) {
   const int blocks = (nrec + per_block - 1) / per_block;
   const int wave = std::min(blocks, 16 * threads);
   std::vector<warning_log> logs(static_cast<size_t>(wave));
+  const block_sum sum_block = choose(set);
   long long nwarn = 0;
 #pragma omp parallel
   for (int first = 0; first < blocks; first += wave) {
@@ -240,7 +270,7 @@ void superpose(const green_tables& g, int nrec, int nps) {
       warning_log& log = logs[static_cast<size_t>(blk - first)];
       log.clear();
       const int last = std::min(nrec, (blk + 1) * per_block);
-      for (int p = blk * per_block; p < last; ++p) sum_point(g, sources, xy, p, log);
+      sum_block(g, sources, xy, blk * per_block, last, log);
     }
 #pragma omp single
     for (int blk = first; blk < end; ++blk) {

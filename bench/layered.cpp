@@ -139,13 +139,16 @@ BENCHMARK(BM_superpose)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_superpose)->Arg(4)->Arg(8)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // Peak resident memory of a run in a child process: tables read, the fault
-// cut into point sources, a grid of 10000 points superposed.
+// cut into point sources, a grid of 10000 points superposed (on one thread:
+// the peak is that of the tables and records, not of the thread count).
 void BM_peak_memory(benchmark::State& state) {
   const table_set& t = tables(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   double peak_mb = 0;
   for (auto _ : state) {
     const pid_t pid = fork();
     if (pid == 0) {
+      // The thread pool of the parent does not survive the fork: one thread.
+      omp_set_num_threads(1);
       quiet q;
       const int nrec = 10000;
       setup_superposition(nrec);

@@ -98,7 +98,6 @@ struct pair_batch {
 
 [[gnu::always_inline]] inline void locate(const green_tables& g, double xr, double yr, const double* x, const double* y, pair_batch& b) {
   const double rmin = g.grid.rmin, dr = g.dr, last = g.grid.nr;
-#pragma omp simd
   for (int m = 0; m < batch; ++m) {
     const double dx = xr - x[m], dy = yr - y[m];
     const double r = std::sqrt(dx * dx + dy * dy);

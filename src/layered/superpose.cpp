@@ -136,10 +136,10 @@ struct pair_batch {
   const double fss = w[3] * c2 + w[0] * s2, gss = w[0] * c2 - w[3] * s2;
   const double fds = w[1] * c + w[4] * s, gds = w[1] * s - w[4] * c;
   const double fcl = w[2];
-  double f[8];
-  for (int m = 0; m < 8; ++m) f[m] = v[ss_f + m] * fss + v[ds_f + m] * fds + v[cl_f + m] * fcl;
-  double t[4];
-  for (int m = 0; m < 4; ++m) t[m] = v[ss_g + m] * gss + v[ds_g + m] * gds;
+  double f[f_columns];
+  for (int m = 0; m < f_columns; ++m) f[m] = v[ss_f + m] * fss + v[ds_f + m] * fds + v[cl_f + m] * fcl;
+  double t[g_columns];
+  for (int m = 0; m < g_columns; ++m) t[m] = v[ss_g + m] * gss + v[ds_g + m] * gds;
   const double uz = f[place::uz], ur = f[place::ur], ezz = f[place::ezz], err = f[place::err];
   const double ett = f[place::ett], ezr = f[place::ezr], uzr = f[place::uzr];
   const double ut = t[place::ut], ert = t[place::ert], ezt = t[place::ezt];

@@ -16,8 +16,10 @@ sys.dont_write_bytecode = True
 SKIPPED = 77
 
 try:
-    import matplotlib  # noqa: F401
+    import matplotlib
     import numpy as np
+
+    matplotlib.use("Agg")
 except ImportError as missing:
     print(f"skipped: korva-plot needs numpy and matplotlib ({missing})")
     sys.exit(SKIPPED)
@@ -25,6 +27,7 @@ except ImportError as missing:
 import samples  # noqa: E402
 
 TOOL = None
+KORVA = None  # the korva program, when the build has it
 
 
 def run_tool(*args):
@@ -100,6 +103,31 @@ class Fields(unittest.TestCase):
                 self.assertAlmostEqual(parse_field(text) / v, 1.0, delta=5e-4)
 
 
+class Tables(Scratch):
+    """Whole tables: headers exactly as korva writes them, every field form."""
+
+    def test_read_table_with_every_field_form(self):
+        values = [1e100, -1.2345e-120, math.nan, math.inf, -math.inf, -0.00045]
+        samples.write_table(self.path("t.dat"), "tilt", "run one.inp", [0.0, 1.0, 2.0], [5.0, 5.0, 5.0],
+                            [values[0::2], values[1::2]])
+        t = read_table(self.path("t.dat"))
+        self.assertEqual(t.kind.key, "tilt")
+        self.assertEqual(t.input_name, "run one.inp")
+        self.assertEqual(list(t.x), [0.0, 1.0, 2.0])
+        got = t.values.ravel()
+        self.assertEqual(got[0], 1e100)
+        self.assertEqual(got[1], -0.1235e-119)
+        self.assertTrue(math.isnan(got[2]))
+        self.assertEqual(list(got[3:]), [math.inf, -math.inf, -0.00045])
+
+    def test_every_kind_is_recognised(self):
+        for kind, width in [("disp", 3), ("strn", 6), ("strs", 6), ("tilt", 2)]:
+            with self.subTest(kind):
+                samples.write_table(self.path("k.dat"), kind, "", [0.0], [0.0], [[1.0]] * width)
+                t = read_table(self.path("k.dat"))
+                self.assertEqual((t.kind.key, t.values.shape), (kind, (1, width)))
+
+
 class Layout(unittest.TestCase):
     """Grid, profile or stations, recognised from coordinates printed with four digits."""
 
@@ -122,6 +150,14 @@ class Layout(unittest.TestCase):
         self.assertIsInstance(profile, Profile)
         self.assertAlmostEqual(profile.distance[-1], 50000.0, delta=50000.0 * 5e-4)
         self.assertTrue(np.all(np.diff(profile.distance) > 0))
+
+    def test_stations_on_a_line_in_any_order(self):
+        x = np.array([0.0, -3000.0, 5000.0, 1000.0])
+        profile = find_layout(x, 2 * x + 100.0)
+        self.assertIsInstance(profile, Profile)
+        self.assertEqual(list(profile.start), [-3000.0, -5900.0])
+        self.assertEqual(list(profile.end), [5000.0, 10100.0])
+        np.testing.assert_allclose(profile.distance, np.hypot(1.0, 2.0) * np.array([3000.0, 0.0, 8000.0, 4000.0]))
 
     def test_one_grid_row_is_a_profile_and_scattered_points_are_stations(self):
         x, y = samples.grid_points(30, -1.0e4, 1.0e4, 1, 500.0, 500.0)
@@ -153,6 +189,18 @@ class InputFile(Scratch):
         self.assertEqual((model.mode, model.nrec, len(model.rectangles)), (0, 3, 1))
         self.assertEqual(model.rectangles[0].strike, 90.0)
 
+    def test_columns_beyond_180(self):
+        # The point list is read straight from the file, whole lines; every
+        # record is cut at column 180, so values beyond it are not there.
+        pairs = " ".join(["(1.5, 2.5)"] * 40)  # 439 columns
+        rectangle = "1" + " " * 170 + "1 0 0 5 10 5 90 90 0"  # column 180 holds the 1 of the length 10
+        with open(self.path("long.inp"), "w") as f:
+            f.write(f"0\n40\n{pairs}\n'out/'\n1 0 0 0\na b c d\n1\n{rectangle}\n0\n0 1 1\n")
+        with self.assertRaises(UnreadableFile) as refused:
+            read_input(self.path("long.inp"))
+        self.assertIn("long.inp, line 8: expected a real number (width of rectangle 1), found the end of the line",
+                      str(refused.exception))
+
     def test_trace_of_a_dipping_rectangle(self):
         # Strike along +y: the rectangle runs towards +y and dips towards -x.
         samples.profile_input(self.path("p.inp"), 11, (0.0, 0.0), (1.0, 0.0),
@@ -163,6 +211,8 @@ class InputFile(Scratch):
             self.assertAlmostEqual(got[0], want[0], delta=1e-9)
             self.assertAlmostEqual(got[1], want[1], delta=1e-9)
         self.assertEqual(len(t.upper), 2)
+        vertical = Rectangle([1.0, 0.0, 0.0, 0.0, 1000.0, 400.0, 30.0, 90.0, 0.0])
+        self.assertIsNone(trace(vertical).outline)  # its projection is its upper edge
 
 
 class Figures(Scratch):
@@ -199,6 +249,11 @@ class Figures(Scratch):
                      "--out", self.path("tilt.png"), "--size", "1000x800")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertPng(self.path("tilt.png"), 1000, 800)
+        # Without --size: 1600 wide, two curve panels of 300 pixels, room for the titles.
+        r = run_tool("--table", self.path("tilt.dat"), "--out", self.path("default.png"), "--units", "m",
+                     "--title", "Tilts across fault 1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertPng(self.path("default.png"), 1600, 800)
 
     def test_uplift_is_minus_uz(self):
         x, y = samples.profile_points(5, (0.0, 0.0), (4.0, 0.0))
@@ -206,12 +261,49 @@ class Figures(Scratch):
         from korva_plot.figures import Component
         self.assertTrue(np.all(Component(read_table(self.path("d.dat")), "Uz").values == 0.5))
 
+    def test_input_file_named_in_the_table(self):
+        # Found from the current directory through the table's second line;
+        # a file of that name that is no input file is only reported.
+        self.grid_files()
+        r = subprocess.run([sys.executable, TOOL, "--table", "disp.dat", "--out", "a.png"], cwd=self.dir,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("note: fault traces from grid.inp, named in disp.dat", r.stderr)
+        with open(self.path("grid.inp"), "w") as f:
+            f.write("not an input file\n")
+        r = subprocess.run([sys.executable, TOOL, "--table", "disp.dat", "--out", "b.png"], cwd=self.dir,
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("note: no fault traces: grid.inp, line 1: expected an integer (ixyrec)", r.stderr)
+        self.assertTrue(os.path.isfile(self.path("b.png")))
+
     def test_unknown_component_is_refused(self):
         self.grid_files()
         r = run_tool("--table", self.path("disp.dat"), "--component", "Exx", "--out", self.path("x.png"))
         self.assertEqual(r.returncode, 2)
         self.assertIn("no component 'Exx' in a displacement table; it has Ux, Uy, Uz", r.stderr)
         self.assertFalse(os.path.exists(self.path("x.png")))
+
+
+@unittest.skipUnless(os.environ.get("KORVA_BINARY"), "no korva program given")
+class KorvaTables(Scratch):
+    """Tables written by korva itself, not by the sample helper: the reader
+    and the writer must agree on every header and field."""
+
+    def test_grid_run_of_korva(self):
+        samples.grid_input(self.path("thrust.inp"), 21, -20000.0, 20000.0, 17, -16000.0, 16000.0, RECTANGLES[:2])
+        os.mkdir(self.path("out"))
+        run = subprocess.run([os.environ["KORVA_BINARY"]], input="thrust.inp\n", cwd=self.dir,
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        for table, component in [("disp.dat", "Uz"), ("strn.dat", "all"), ("strs.dat", "Sxx"), ("tilt.dat", "all")]:
+            with self.subTest(table):
+                r = subprocess.run([sys.executable, TOOL, "--table", os.path.join("out", table), "--component",
+                                    component, "--out", "f.png", "--size", "640x480"],
+                                   cwd=self.dir, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("fault traces from thrust.inp", r.stderr)  # found through the table's header
+                self.assertPng(self.path("f.png"), 640, 480)
 
 
 class Refusals(Scratch):
@@ -258,7 +350,7 @@ class Refusals(Scratch):
             f.write(b"\x89PNG\r\n\x1a\n\x00\xff")
         r = run_tool("--table", self.path("b.dat"))
         self.assertEqual(r.returncode, 2)
-        self.assertIn("b.dat: expected a text table of korva", r.stderr)
+        self.assertIn("b.dat, line 1: expected text of a korva result table, found the byte 0x89, not ASCII", r.stderr)
 
     def test_broken_input_file(self):
         x, y = samples.grid_points(3, 0.0, 2.0, 2, 0.0, 1.0)
@@ -287,8 +379,9 @@ if __name__ == "__main__":
         sys.exit("usage: test_plot.py --tool PATH/korva-plot [unittest arguments]")
     TOOL = os.path.abspath(args[1])
     sys.path.insert(0, os.path.dirname(TOOL))
+    from korva_plot.errors import UnreadableFile  # noqa: E402
     from korva_plot.faults import trace  # noqa: E402
-    from korva_plot.inputfile import read_input  # noqa: E402
+    from korva_plot.inputfile import Rectangle, read_input  # noqa: E402
     from korva_plot.layout import Grid, Profile, Stations, find_layout  # noqa: E402
     from korva_plot.tables import parse_field, read_table  # noqa: E402
     unittest.main(argv=[sys.argv[0]] + args[2:], verbosity=2)

@@ -33,8 +33,9 @@ examples:
   korva-plot --table out/strn.dat --component Exx,Eyy --input grid.inp
   korva-plot --table out/disp.dat --out profile.png --size 1200x1400
 
-exit status: 0 figure written, 2 a file that cannot be read (the message names
-the file and the line) or a wrong command line, 1 the figure cannot be written."""
+exit status: 0 figure written (its name is printed); 2 a file that cannot be
+read (the message names the file and the line) or a wrong command line;
+1 the figure cannot be written, or numpy or matplotlib is missing."""
 
 
 def _size(text):
@@ -42,6 +43,12 @@ def _size(text):
     if not m or not (100 <= int(m.group(1)) <= 10000 and 100 <= int(m.group(2)) <= 10000):
         raise argparse.ArgumentTypeError(f"expected WIDTHxHEIGHT in pixels, 100 to 10000 each, found '{text}'")
     return int(m.group(1)), int(m.group(2))
+
+
+def _dpi(text):
+    if not re.fullmatch(r"\d+", text) or not 40 <= int(text) <= 600:
+        raise argparse.ArgumentTypeError(f"expected a whole number from 40 to 600, found '{text}'")
+    return int(text)
 
 
 def _parser():
@@ -55,9 +62,10 @@ def _parser():
     p.add_argument("--component", metavar="NAMES",
                    help="component(s) to draw (default: Uz for a displacement map, all otherwise)")
     p.add_argument("--out", metavar="PNG", help="figure to write (default: the table's name with .png)")
-    p.add_argument("--size", type=_size, default=(1600, 1200), metavar="WxH",
-                   help="image size in pixels (default 1600x1200)")
-    p.add_argument("--dpi", type=int, default=160, help="resolution, sets the size of text (default 160)")
+    p.add_argument("--size", type=_size, metavar="WxH",
+                   help="image size in pixels (default: 1600 wide, as high as the maps or curves need)")
+    p.add_argument("--dpi", type=_dpi, default=160,
+                   help="dots per inch, 40 to 600: sets the size of text and lines in pixels (default 160)")
     p.add_argument("--units", choices=("auto", "m", "km"), default="auto",
                    help="unit of the coordinate axes (default: km when the points reach 5 km or more)")
     p.add_argument("--no-arrows", action="store_true", help="no horizontal displacement arrows on maps")
@@ -91,10 +99,17 @@ def _model(args, table):
     if args.input:
         return read_input(args.input)
     name = table.input_name
-    if name and os.path.isfile(name):
-        print(f"korva-plot: note: fault traces from {name}, named in {table.path}", file=sys.stderr)
-        return read_input(name)
-    return None
+    if not name or not os.path.isfile(name):
+        return None
+    # Only a guess: a file of that name that korva could not have read is
+    # reported and left out, not a reason to refuse the table.
+    try:
+        model = read_input(name)
+    except UnreadableFile as e:
+        print(f"korva-plot: note: no fault traces: {e}", file=sys.stderr)
+        return None
+    print(f"korva-plot: note: fault traces from {name}, named in {table.path}", file=sys.stderr)
+    return model
 
 
 def main(argv=None):
@@ -105,28 +120,34 @@ def main(argv=None):
         from .layout import Profile, find_layout
         table = read_table(args.table)
         model = _model(args, table)
+        if model is not None and model.nrec != len(table.x):
+            print(f"korva-plot: note: {model.path} gives {model.nrec} observation points, {table.path} holds "
+                  f"{len(table.x)}: are they from the same run?", file=sys.stderr)
         layout = find_layout(table.x, table.y)
         is_map = not isinstance(layout, Profile)
         try:
             labels = _components(table.kind, args.component, is_map)
         except ValueError as e:
             parser.error(str(e))
-        from . import figures
+        from . import figures, maps, profiles
+        from .units import coordinate_units
+
         comps = [figures.Component(table, label) for label in labels]
         missing = sum(c.not_finite() for c in comps)
         if missing:
             print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
                   file=sys.stderr)
-        coords = figures.coordinates(table, layout, args.units)
-        fig = figures.new_figure(*args.size, args.dpi)
+        coords = coordinate_units(args.units, table.x, table.y)
+        size = args.size or figures.natural_size(layout, table, len(comps), args.dpi)
+        fig = figures.new_figure(*size, args.dpi)
+        fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
         if is_map:
             arrows = None
             if table.kind.quantity == "displacement" and not args.no_arrows:
                 arrows = (table.column("Ux"), table.column("Uy"))
-            figures.draw_maps(fig, layout, table, comps, model, arrows, coords)
+            maps.draw_maps(fig, layout, table, comps, model, arrows, coords)
         else:
-            figures.draw_profiles(fig, layout, table, comps, model, coords)
-        fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
+            profiles.draw_profiles(fig, layout, table, comps, model, coords)
         out = args.out or os.path.splitext(args.table)[0] + ".png"
         figures.save(fig, out)
     except UnreadableFile as e:
@@ -150,7 +171,7 @@ def _title(table, model, layout):
     elif isinstance(layout, Profile):
         shape = f"profile of {n} points"
     else:
-        shape = f"{n} stations"
+        shape = f"{n} station{'s' if n != 1 else ''}"
     source = f", {len(model.rectangles)} rectangle{'s' if len(model.rectangles) != 1 else ''}" if model else ""
     return f"{what} computed by korva: {shape}{source}\n{os.path.basename(table.path)}" + \
         (f" · input {os.path.basename(model.path)}" if model else "")

@@ -30,7 +30,9 @@ def trace(rect):
     p2 = (p1[0] + horizontal * down[0], p1[1] + horizontal * down[1])
     p3 = (p0[0] + horizontal * down[0], p0[1] + horizontal * down[1])
     upper = [p0, p1] if rect.length > 0 else [p0]
-    if abs(horizontal) == 0:
+    # cos(90°) is about 6e-17 in floating point: a vertical rectangle has no
+    # projected width worth drawing.
+    if abs(horizontal) <= 1e-9 * max(rect.length, rect.width):
         outline = None  # a horizontal line, a vertical plane's trace, or a point
     elif rect.length > 0:
         outline = [p0, p1, p2, p3]

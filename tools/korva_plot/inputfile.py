@@ -60,11 +60,14 @@ class _Lines:
         self.lines = [ln[:-1] if ln.endswith("\r") else ln for ln in self.lines]
         self.number = 0  # number of the last line handed out
 
-    def next_line(self):
+    def next_line(self, whole=False):
+        """The next line: its first 180 columns, or all of it for the point
+        list, which korva reads straight from the file."""
         if self.number >= len(self.lines):
             return None
         self.number += 1
-        return self.lines[self.number - 1][:COLUMNS]
+        line = self.lines[self.number - 1]
+        return line if whole else line[:COLUMNS]
 
     def record(self, expected):
         """The next line that is neither a comment nor blank (korva's getdata)."""
@@ -100,7 +103,7 @@ class _Values:
                 self.pos += 1
             if self.pos < len(self.text) or not self.across_lines:
                 return
-            line = self.lines.next_line()
+            line = self.lines.next_line(whole=True)
             if line is None:
                 raise UnreadableFile(self.lines.path, self.number + 1, "more observation points",
                                      "the end of the file")
@@ -189,7 +192,7 @@ def read_input(path):
     profile = None
     if mode == 0:
         nrec = lines.record("the number of observation points").integer("nrec")
-        line = lines.next_line()
+        line = lines.next_line(whole=True)
         if line is None:
             raise UnreadableFile(path, lines.number + 1, "the observation points", "the end of the file")
         if nrec > 0:

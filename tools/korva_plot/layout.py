@@ -31,7 +31,7 @@ class Grid:
 
 
 class Profile:
-    """Points on one straight line, with their distance from the first point."""
+    """Points on one straight line, with their distance from its start."""
 
     def __init__(self, start, end, distance):
         self.start = start
@@ -70,8 +70,7 @@ def _profile(x, y):
     axis = end - start
     length = np.hypot(*axis)
     if length <= 4 * PRINT_PRECISION * size:
-        # A single point, or points that the table cannot tell apart.
-        return Profile(start, end, np.zeros(len(p))) if np.all(p == p[0]) else None
+        return None  # a single point, or a line that ends where it starts
     along = axis / length
     rel = p - start
     across = rel[:, 0] * along[1] - rel[:, 1] * along[0]
@@ -79,4 +78,8 @@ def _profile(x, y):
     # precision of the largest coordinate.
     if np.max(np.abs(across)) > 4 * PRINT_PRECISION * max(size, length):
         return None
-    return Profile(start, end, rel @ along)
+    distance = rel @ along
+    # Stations of a list may stand on the line in any order: measure from the
+    # outermost one, in the direction from the first point towards the last.
+    first, last = int(np.argmin(distance)), int(np.argmax(distance))
+    return Profile(p[first], p[last], distance - distance[first])

@@ -45,19 +45,23 @@ KINDS = [
          ["dUx/dz", "dUy/dz"], "tilt", ""),
 ]
 
-_NUMBER = re.compile(r" *(-?0\.\d{4})(?:E([+-]\d{2})|([+-]\d{3}))")
-_NOT_FINITE = {"NaN": np.nan, "Infinity": np.inf, "-Infinity": -np.inf}
+# Every form fills the 12 characters exactly: two blanks or a blank and the
+# sign, the ten characters of the mantissa and exponent; or a word with
+# blanks before it.
+_FIELD = r"((?:  | -)0\.\d{4}(?:E[+-]\d\d|[+-]\d{3})| {9}NaN| {4}Infinity| {3}-Infinity)"
+_FIELD_RE = re.compile(_FIELD)
+
+
+def _value(text):
+    """The value of a field already known to have one of the forms above."""
+    if text[-4] in "+-":  # three-digit exponent without the letter E
+        return float(text[:-4] + "E" + text[-4:])
+    return float(text)  # float() reads the E form and the three words alike
 
 
 def parse_field(text):
     """The value of one 12-character field, or None when it is not one."""
-    if len(text) != FIELD:
-        return None
-    m = _NUMBER.fullmatch(text)
-    if m:
-        return float(m.group(1) + "E" + (m.group(2) or m.group(3)))
-    # The words stand right-aligned: blanks before them, none after.
-    return _NOT_FINITE.get(text.lstrip(" "))
+    return _value(text) if _FIELD_RE.fullmatch(text) else None
 
 
 class Table:
@@ -78,12 +82,15 @@ class Table:
 def read_table(path):
     """Read a result table; UnreadableFile names the line that is not right."""
     try:
-        with open(path, "r", encoding="ascii", newline="") as f:
-            lines = f.read().split("\n")
-    except UnicodeDecodeError as e:
-        raise UnreadableFile(path, None, "a text table of korva", f"a byte that is not ASCII ({e.reason})")
+        with open(path, "rb") as f:
+            raw = f.read()
     except OSError as e:
         raise UnreadableFile(path, None, "a readable result table", e.strerror or str(e))
+    try:
+        lines = raw.decode("ascii").split("\n")
+    except UnicodeDecodeError as e:
+        line = raw.count(b"\n", 0, e.start) + 1
+        raise UnreadableFile(path, line, "text of a korva result table", f"the byte 0x{raw[e.start]:02x}, not ASCII")
     if lines and lines[-1] == "":
         lines.pop()  # the line feed that ends the last line
     lines = [ln[:-1] if ln.endswith("\r") else ln for ln in lines]
@@ -109,20 +116,35 @@ def read_table(path):
         raise UnreadableFile(path, 4, "a data line", "the end of the file (the table holds no points)")
 
     ncol = 2 + len(kind.labels)
-    table = np.empty((len(data), ncol))
-    for i, line in enumerate(data):
-        number = i + 4
-        if len(line) != ncol * FIELD:
-            raise UnreadableFile(path, number, f"{ncol} fields of {FIELD} characters ({ncol * FIELD} characters)",
-                                 f"{len(line)} characters: {quote_found(line)}")
-        for j in range(ncol):
-            text = line[j * FIELD:(j + 1) * FIELD]
-            value = parse_field(text)
-            if value is None:
-                raise UnreadableFile(path, number, f"a number like ' 0.1235E+04' in columns "
-                                     f"{j * FIELD + 1}-{(j + 1) * FIELD}", quote_found(text))
-            table[i, j] = value
+    table = _values(path, data, ncol)
     if not np.all(np.isfinite(table[:, :2])):
         bad = int(np.argmax(~np.all(np.isfinite(table[:, :2]), axis=1)))
         raise UnreadableFile(path, bad + 4, "finite coordinates X_m and Y_m", quote_found(data[bad][:2 * FIELD]))
     return Table(path, kind, second[len(INPUT_PREFIX):].strip(), table[:, 0], table[:, 1], table[:, 2:])
+
+
+_THREE_DIGITS = re.compile(r"(\d)([+-]\d{3})")
+
+
+def _values(path, data, ncol):
+    """The data lines as an array (points, ncol). Each line is matched as a
+    whole; only when one fails are its fields examined to name the bad one."""
+    whole_line = re.compile(_FIELD * ncol)
+    if all(whole_line.fullmatch(line) for line in data):
+        text = " ".join(data)
+        if _THREE_DIGITS.search(text):
+            text = _THREE_DIGITS.sub(r"\1E\2", text)
+        # Every field begins with a blank, so splitting at blanks separates them.
+        tokens = text.split()
+        return np.fromiter(map(float, tokens), float, len(tokens)).reshape(len(data), ncol)
+    for i, line_text in enumerate(data):
+        number = i + 4
+        if len(line_text) != ncol * FIELD:
+            raise UnreadableFile(path, number, f"{ncol} fields of {FIELD} characters ({ncol * FIELD} characters)",
+                                 f"{len(line_text)} characters: {quote_found(line_text)}")
+        for j in range(ncol):
+            field = line_text[j * FIELD:(j + 1) * FIELD]
+            if parse_field(field) is None:
+                raise UnreadableFile(path, number, f"a number like ' 0.1235E+04' in columns "
+                                     f"{j * FIELD + 1}-{(j + 1) * FIELD}", quote_found(field))
+    raise AssertionError("a block that fails the format has a bad field")

@@ -47,3 +47,12 @@ def value_scale(kind, values):
     if power == 0:
         return Scale(1.0, "")
     return Scale(10.0 ** power, f"{_PREFIX[power]}strain" if power < 0 else f"×10^{power}")
+
+
+def coordinate_units(choice, x, y):
+    """Scale of the coordinate axes: 'm', 'km' or 'auto'."""
+    if choice == "m":
+        return Scale(1.0, "m")
+    if choice == "km":
+        return Scale(1000.0, "km")
+    return coordinate_scale(x, y)

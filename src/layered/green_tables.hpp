@@ -17,12 +17,12 @@
 // the weighted sums over the three sources are element-wise operations:
 //
 //   0.. 6  strike-slip  uz ur ezz err ett ezr uzr   (weighted with Fss)
-//   8..14  dip-slip     uz ur ezz err ett ezr uzr   (weighted with Fds)
-//  16..22  clvd         uz ur ezz err ett ezr uzr   (weighted with Fcl)
-//  24..26  strike-slip  ut ert ezt                  (weighted with Gss)
-//  28..30  dip-slip     ut ert ezt                  (weighted with Gds)
+//   7..13  dip-slip     uz ur ezz err ett ezr uzr   (weighted with Fds)
+//  14..20  clvd         uz ur ezz err ett ezr uzr   (weighted with Fcl)
+//  21..23  strike-slip  ut ert ezt                  (weighted with Gss)
+//  24..26  dip-slip     ut ert ezt                  (weighted with Gds)
 //
-// Places 7, 15, 23, 27 and 31 are padding and stay zero.
+// Element 27 pads a place to 224 bytes and stays zero.
 
 #include <array>
 #include <cstddef>
@@ -35,7 +35,7 @@ namespace korva {
 inline constexpr int max_green_distances = 10000;
 inline constexpr int max_green_depths = 401;
 
-inline constexpr int place_size = 32;
+inline constexpr int place_size = 28;
 
 // Offsets inside a place.
 namespace place {
@@ -43,7 +43,9 @@ namespace place {
 inline constexpr int uz = 0, ur = 1, ezz = 2, err = 3, ett = 4, ezr = 5, uzr = 6;
 // Within a G group (ss_g, ds_g).
 inline constexpr int ut = 0, ert = 1, ezt = 2;
-inline constexpr int ss_f = 0, ds_f = 8, cl_f = 16, ss_g = 24, ds_g = 28;
+inline constexpr int ss_f = 0, ds_f = 7, cl_f = 14, ss_g = 21, ds_g = 24;
+// Columns in an F group and in a G group.
+inline constexpr int f_columns = 7, g_columns = 3;
 } // namespace place
 
 // The nine header values of a table file, in file order.

@@ -17,8 +17,12 @@
 
 namespace korva {
 
+// The instruction set of the sums: the fastest the processor has, or the
+// x86-64 baseline (the results are the same to the bit).
+enum class instruction_set { automatic, baseline };
+
 // Observation points 0 .. nrec-1 of obsarray, whose results are zero, receive
 // point sources 0 .. nps-1 of pointsources.
-void superpose(const green_tables& g, int nrec, int nps);
+void superpose(const green_tables& g, int nrec, int nps, instruction_set set = instruction_set::automatic);
 
 } // namespace korva

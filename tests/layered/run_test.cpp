@@ -100,4 +100,59 @@ TEST(LayeredRun, ResultFilesAndLinesDoNotDependOnTheThreadCount) {
 #endif
 }
 
+#ifdef KORVA_HSGRN_BINARY
+run_result run_hsgrn(const scratch_dir& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.path().string() + "' && '" KORVA_HSGRN_BINARY "' " + args +
+                          " > .stdout 2> .stderr";
+  const int raw = std::system(cmd.c_str());
+  run_result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.out = dir.read(".stdout");
+  r.err = dir.read(".stderr");
+  return r;
+}
+#endif
+
+TEST(Hsgrn, UsageHeaderAndRefusals) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  scratch_dir dir;
+  const run_result help = run_hsgrn(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: korva-hsgrn --lambda L --mu M --zrec Z", 0), 0u) << help.out;
+
+  write_tables(dir);
+  const auto lines = lines_of(dir.read("grn/ss.dat"));
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] != '#'; });
+  ASSERT_NE(header, lines.end());
+  EXPECT_EQ(*header, "41 0 20000 11 1000 11000 0 32000000000 30000000000");
+  EXPECT_EQ(lines.end() - header, 1 + 41 * 11);
+  EXPECT_EQ(lines_of(dir.read("grn/cl.dat")).size(), lines.size());
+
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --out .", "--lambda, --mu, --zrec, --r, --zs and --out are all needed"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 1 --zs 0 10 2 --out .", "--r: NR must be between 2 and 10000"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 10 10 2 --out .",
+       "--zs: depths from ZMIN >= 0 down to ZMAX > ZMIN"},
+      {"--lambda 3e10 --mu 0 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out .",
+       "the medium must be stable: mu > 0 and lambda + 2 mu / 3 > 0"},
+      {"--lambda x --mu 3e10", "--lambda: not a number: 'x'"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out no/such/dir",
+       "cannot open 'no/such/dir/ss.dat' for writing"},
+      {"--frobnicate", "unknown option '--frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run_hsgrn(dir, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(std::string("korva-hsgrn: ") + c.message, 0), 0u) << r.err;
+  }
+#endif
+}
+
 } // namespace

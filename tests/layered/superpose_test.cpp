@@ -137,20 +137,21 @@ protected:
     return g;
   }
   // Runs the superposition on `threads` threads from cleared results.
-  std::string run(const green_tables& g, int nrec, int nps, int threads) {
+  std::string run(const green_tables& g, int nrec, int nps, int threads,
+                  instruction_set set = instruction_set::automatic) {
     for (int k = 0; k < 3; ++k) std::fill_n(obsarray.disp + k * NRECMAX, nrec, 0.0);
     for (int k = 0; k < 6; ++k) std::fill_n(obsarray.strn + k * NRECMAX, nrec, 0.0);
     for (int k = 0; k < 2; ++k) std::fill_n(obsarray.tilt + k * NRECMAX, nrec, 0.0);
     warnings.nwarn = 0;
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
-    std::string out = terminal_of([&] { superpose(g, nrec, nps); });
+    std::string out = terminal_of([&] { superpose(g, nrec, nps, set); });
     omp_set_num_threads(before);
     return out;
   }
 };
 
-TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCount) {
+TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCountAndInstructionSet) {
   const green_header h = grid();
   const green_tables g = read(h, noise);
   std::mt19937_64 rng(7);
@@ -179,9 +180,14 @@ TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCount) {
     for (size_t k = 0; k < 11; ++k) scale[k] = std::max(scale[k], std::abs(r[k]));
 
   std::vector<double> one_thread;
-  for (int threads : {1, 3, 8}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    const std::string out = run(g, nrec, nps, threads);
+  const std::pair<int, instruction_set> runs[] = {{1, instruction_set::automatic},
+                                                  {3, instruction_set::automatic},
+                                                  {8, instruction_set::automatic},
+                                                  {1, instruction_set::baseline},
+                                                  {5, instruction_set::baseline}};
+  for (const auto& [threads, set] : runs) {
+    SCOPED_TRACE(std::to_string(threads) + " threads" + (set == instruction_set::baseline ? ", baseline" : ""));
+    const std::string out = run(g, nrec, nps, threads, set);
     EXPECT_EQ(out, " ... superposition of all discrete point sources ...\n" + ref.warnings);
     EXPECT_EQ(warnings.nwarn, count_of(ref.warnings, "\n"));
     for (int p = 0; p < nrec; ++p) {
@@ -189,7 +195,8 @@ TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCount) {
       for (size_t k = 0; k < 11; ++k)
         ASSERT_NEAR(got[k], ref.result[static_cast<size_t>(p)][k], 1e-12 * scale[k]) << "point " << p << " value " << k;
     }
-    // Byte for byte the same results whatever the thread count.
+    // Byte for byte the same results whatever the thread count and the
+    // instruction set.
     std::vector<double> all;
     for (int p = 0; p < nrec; ++p)
       for (double v : result_of(p)) all.push_back(v);

@@ -63,12 +63,119 @@ void set_flags(const double xi[2], block& b) {
   }
 }
 
+// du of one corner of the real source: A turned back from the dip frame.
+template <class T>
+vec12_of<T> real_rule(const vec12_of<T>& a, double sd, double cd) {
+  vec12_of<T> du;
+  for (int t = 0; t < 9; t += 3) {
+    du[t] = -a[t];
+    du[t + 1] = -a[t + 1] * cd + a[t + 2] * sd;
+    du[t + 2] = -a[t + 1] * sd - a[t + 2] * cd;
+  }
+  du[9] = a[9];
+  du[10] = a[10] * cd - a[11] * sd;
+  du[11] = a[10] * sd + a[11] * cd;
+  return du;
+}
+
+// du of one corner of the image source: A + B + z C turned back, and the z
+// derivative of the factor z in z C.
+template <class T>
+vec12_of<T> image_rule(const vec12_of<T>& a, const vec12_of<T>& bb, const vec12_of<T>& c, double zz, double sd,
+                       double cd) {
+  vec12_of<T> du;
+  for (int t = 0; t < 12; t += 3) {
+    const T s0 = a[t] + bb[t], s1 = a[t + 1] + bb[t + 1], s2 = a[t + 2] + bb[t + 2];
+    du[t] = s0 + zz * c[t];
+    du[t + 1] = (s1 + zz * c[t + 1]) * cd - (s2 + zz * c[t + 2]) * sd;
+    du[t + 2] = (s1 - zz * c[t + 1]) * sd + (s2 - zz * c[t + 2]) * cd;
+  }
+  du[9] += c[0];
+  du[10] += c[1] * cd - c[2] * sd;
+  du[11] -= c[1] * sd + c[2] * cd;
+  return du;
+}
+
+// The dislocations and the station height, as the kernels take them.
+struct slip3 {
+  double d1, d2, d3, z;
+};
+
 // Corner signs: (xi1, et1) and (xi2, et2) enter with +, the others with -.
+// Corner l = 2k + j of the loop over k (et) and j (xi).
 void add_corner(vec12& u, const vec12& du, int j, int k) {
   if (j == k) {
     for (int i = 0; i < 12; ++i) u[i] += du[i];
   } else {
     for (int i = 0; i < 12; ++i) u[i] -= du[i];
+  }
+}
+
+// One block corner by corner. c2 keeps the constants of the last corner.
+template <bool image>
+void add_block_corners(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0, c2_t& c2) {
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      dccon2(xi[j], b.et[k], b.q, c0.sd, c0.cd, b.kxi[k], b.ket[j], c2);
+      const vec12 a = ua(xi[j], b.et[k], b.q, s.d1, s.d2, s.d3, c0, c2);
+      if constexpr (image) {
+        const vec12 bb = ub(xi[j], b.et[k], b.q, s.d1, s.d2, s.d3, c0, c2);
+        const vec12 c = uc(xi[j], b.et[k], b.q, s.z, s.d1, s.d2, s.d3, c0, c2);
+        add_corner(u, image_rule(a, bb, c, s.z, c0.sd, c0.cd), j, k);
+      } else {
+        add_corner(u, real_rule(a, c0.sd, c0.cd), j, k);
+      }
+    }
+  }
+}
+
+// One block with the two corners of each edge eta = const in the lanes of
+// one kernel evaluation. The station constants are formed corner by corner
+// in loop order, so the zeros that dccon2 writes back reach the later corners
+// as in the loop, and the corner terms are summed in loop order: the result
+// is bit-identical to add_block_corners. A corner with R = 0 (an offset of
+// exactly single-precision 1e-6 from a corner, zeroed only by dccon2) leaves
+// its constants unset in dccon2; that block is then evaluated corner by
+// corner.
+template <bool image>
+void add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0, c2_t& c2) {
+  c2_t one[4];
+  for (int l = 0; l < 4; ++l) {
+    const int k = l / 2, j = l % 2;
+    dccon2(xi[j], b.et[k], b.q, c0.sd, c0.cd, b.kxi[k], b.ket[j], one[l]);
+    if (one[l].r == 0) return add_block_corners<image>(u, xi, b, s, c0, c2);
+  }
+  c2 = one[3];
+  const lanes2 xv = {xi[0], xi[1]};
+  const lanes2 qv = {b.q, b.q};
+  for (int k = 0; k < 2; ++k) {
+    const c2_t& c0j = one[2 * k];
+    const c2_t& c1j = one[2 * k + 1];
+    basic_c2<lanes2> cv;
+#define KORVA_LANES(f) cv.f = lanes2{c0j.f, c1j.f};
+    KORVA_LANES(xi2) KORVA_LANES(et2) KORVA_LANES(q2) KORVA_LANES(r) KORVA_LANES(r2) KORVA_LANES(r3)
+    KORVA_LANES(r5) KORVA_LANES(ytil) KORVA_LANES(dtil) KORVA_LANES(theta) KORVA_LANES(logxi) KORVA_LANES(loget)
+    KORVA_LANES(x11) KORVA_LANES(y11) KORVA_LANES(x32) KORVA_LANES(y32) KORVA_LANES(ey) KORVA_LANES(ez)
+    KORVA_LANES(fy) KORVA_LANES(fz) KORVA_LANES(gy) KORVA_LANES(gz) KORVA_LANES(hy) KORVA_LANES(hz)
+#undef KORVA_LANES
+    const lanes2 ev = {b.et[k], b.et[k]};
+    vec12_of<lanes2> du;
+    const vec12_of<lanes2> a = ua(xv, ev, qv, s.d1, s.d2, s.d3, c0, cv);
+    if constexpr (image) {
+      const vec12_of<lanes2> bb = ub(xv, ev, qv, s.d1, s.d2, s.d3, c0, cv);
+      const vec12_of<lanes2> c = uc(xv, ev, qv, s.z, s.d1, s.d2, s.d3, c0, cv);
+      du = image_rule(a, bb, c, s.z, c0.sd, c0.cd);
+    } else {
+      du = real_rule(a, c0.sd, c0.cd);
+    }
+    // Corner (j, k) enters with + when j = k.
+    if (k == 0) {
+      for (int i = 0; i < 12; ++i) u[i] += du[i][0];
+      for (int i = 0; i < 12; ++i) u[i] -= du[i][1];
+    } else {
+      for (int i = 0; i < 12; ++i) u[i] -= du[i][0];
+      for (int i = 0; i < 12; ++i) u[i] += du[i][1];
+    }
   }
 }
 
@@ -84,61 +191,26 @@ vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, fl
   assert(disl3 == 0 && "tensile dislocations are not supported");
   w.positive_z = z > 0;
   const c0_t& c0 = w.c0;
-  const double sd = c0.sd, cd = c0.cd;
-  const double yy = y, zz = z, aw1d = aw1, aw2d = aw2;
-  const double d1 = disl1, d2 = disl2, d3 = disl3;
+  const double yy = y, aw1d = aw1, aw2d = aw2;
+  const slip3 s{disl1, disl2, disl3, z};
   vec12 u{};
 
   double xi[2] = {static_cast<double>(x - al1), static_cast<double>(x - al2)};
   zero_below_eps(xi[0]);
   zero_below_eps(xi[1]);
 
-  // Real source: the full-space term A alone, turned back from the dip frame.
+  // Real source: the full-space term A alone.
   block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
   if (on_edge(xi, b)) return singular(iret);
   set_flags(xi, b);
-  for (int k = 0; k < 2; ++k) {
-    for (int j = 0; j < 2; ++j) {
-      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], w.c2);
-      const vec12 a = ua(xi[j], b.et[k], b.q, d1, d2, d3, c0, w.c2);
-      vec12 du;
-      for (int t = 0; t < 9; t += 3) {
-        du[t] = -a[t];
-        du[t + 1] = -a[t + 1] * cd + a[t + 2] * sd;
-        du[t + 2] = -a[t + 1] * sd - a[t + 2] * cd;
-      }
-      du[9] = a[9];
-      du[10] = a[10] * cd - a[11] * sd;
-      du[11] = a[10] * sd + a[11] * cd;
-      add_corner(u, du, j, k);
-    }
-  }
+  add_block<false>(u, xi, b, s, c0, w.c2);
 
   // Image source: A, the surface correction B and z times C. xi keeps any
   // zero that dccon2 wrote back above.
   b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
   if (on_edge(xi, b)) return singular(iret);
   set_flags(xi, b);
-  for (int k = 0; k < 2; ++k) {
-    for (int j = 0; j < 2; ++j) {
-      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], w.c2);
-      const vec12 a = ua(xi[j], b.et[k], b.q, d1, d2, d3, c0, w.c2);
-      const vec12 bb = ub(xi[j], b.et[k], b.q, d1, d2, d3, c0, w.c2);
-      const vec12 c = uc(xi[j], b.et[k], b.q, zz, d1, d2, d3, c0, w.c2);
-      vec12 du;
-      for (int t = 0; t < 12; t += 3) {
-        const double s0 = a[t] + bb[t], s1 = a[t + 1] + bb[t + 1], s2 = a[t + 2] + bb[t + 2];
-        du[t] = s0 + zz * c[t];
-        du[t + 1] = (s1 + zz * c[t + 1]) * cd - (s2 + zz * c[t + 2]) * sd;
-        du[t + 2] = (s1 - zz * c[t + 1]) * sd + (s2 - zz * c[t + 2]) * cd;
-      }
-      // z derivative of the factor z in z*C.
-      du[9] += c[0];
-      du[10] += c[1] * cd - c[2] * sd;
-      du[11] -= c[1] * sd + c[2] * cd;
-      add_corner(u, du, j, k);
-    }
-  }
+  add_block<true>(u, xi, b, s, c0, w.c2);
 
   iret = 0;
   return u;

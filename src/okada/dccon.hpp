@@ -35,12 +35,16 @@ struct c1_t {
 // Station constants of the finite source for one corner (xi, eta, q) (dccon2).
 // With kxi (ket) set, logxi (loget) takes the form -ln(R - xi) and x11, x32
 // (y11, y32) are 0: the corner lies on the negative prolongation of an edge.
-struct c2_t {
-  double xi2, et2, q2, r, r2, r3, r5;
-  double ytil, dtil, theta, logxi, loget;
-  double x11, y11, x32, y32;
-  double ey, ez, fy, fz, gy, gz, hy, hz;
+// T is double for one corner, or a vector of lanes holding the two corners of one
+// edge of a rectangle at once (okada/lanes.hpp).
+template <class T>
+struct basic_c2 {
+  T xi2, et2, q2, r, r2, r3, r5;
+  T ytil, dtil, theta, logxi, loget;
+  T x11, y11, x32, y32;
+  T ey, ez, fy, fz, gy, gz, hy, hz;
 };
+using c2_t = basic_c2<double>;
 
 // Medium constant alpha = (lambda + mu)/(lambda + 2 mu) and dip in degrees.
 // A dip whose cosine is below 1e-6 in magnitude is clamped to exactly

@@ -18,6 +18,11 @@ void zero_below_eps(double& v) {
   if (std::fabs(v) < eps) v = 0;
 }
 
+// dccon2's own threshold, double-precision 1e-6.
+void zero_if_tiny(double& v) {
+  if (std::fabs(v) < 1e-6) v = 0;
+}
+
 // Coordinates of the station relative to one source block (the real source
 // or its image): the two up-dip corner offsets and the distance from the
 // fault plane, with the flags that mark a station on the negative
@@ -129,36 +134,109 @@ void add_block_corners(vec12& u, double xi[2], block& b, const slip3& s, const c
   }
 }
 
+lanes2 splat(double v) { return lanes2{v, v}; }
+
+// dccon2 for the two corners (xi1, et) and (xi2, et) of one edge, lane by
+// lane the same operations. xi, et and q are already free of offsets below
+// 1e-6 and give R > 0 at both corners.
+void dccon2_edge(const lanes2& xi, double et, double q, double sd, double cd, int kxi, const int ket[2],
+                 basic_c2<lanes2>& c2) {
+  c2.xi2 = xi * xi;
+  c2.et2 = splat(et * et);
+  c2.q2 = splat(q * q);
+  c2.r2 = c2.xi2 + c2.et2 + c2.q2;
+  const lanes2 r = lanes2{std::sqrt(c2.r2[0]), std::sqrt(c2.r2[1])};
+  c2.r = r;
+  c2.r3 = r * c2.r2;
+  c2.r5 = c2.r3 * c2.r2;
+  const double ytil = et * cd + q * sd;
+  const double dtil = et * sd - q * cd;
+  c2.ytil = splat(ytil);
+  c2.dtil = splat(dtil);
+  if (q == 0) {
+    c2.theta = splat(0);
+  } else {
+    const lanes2 t = xi * et / (q * r);
+    c2.theta = lanes2{std::atan(t[0]), std::atan(t[1])};
+  }
+
+  if (kxi == 1) {
+    const lanes2 rmxi = r - xi;
+    c2.logxi = lanes2{-std::log(rmxi[0]), -std::log(rmxi[1])};
+    c2.x11 = splat(0);
+    c2.x32 = splat(0);
+  } else {
+    const lanes2 rxi = r + xi;
+    c2.logxi = lanes2{std::log(rxi[0]), std::log(rxi[1])};
+    c2.x11 = 1 / (r * rxi);
+    c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
+  }
+  double loget[2], y11[2], y32[2];
+  for (int l = 0; l < 2; ++l) {
+    const double rl = r[l];
+    if (ket[l] == 1) {
+      loget[l] = -std::log(rl - et);
+      y11[l] = 0;
+      y32[l] = 0;
+    } else {
+      const double ret = rl + et;
+      loget[l] = std::log(ret);
+      y11[l] = 1 / (rl * ret);
+      y32[l] = (ret + rl) * y11[l] * y11[l] / rl;
+    }
+  }
+  c2.loget = lanes2{loget[0], loget[1]};
+  c2.y11 = lanes2{y11[0], y11[1]};
+  c2.y32 = lanes2{y32[0], y32[1]};
+
+  c2.ey = sd / r - ytil * q / c2.r3;
+  c2.ez = cd / r + dtil * q / c2.r3;
+  c2.fy = dtil / c2.r3 + c2.xi2 * c2.y32 * sd;
+  c2.fz = ytil / c2.r3 + c2.xi2 * c2.y32 * cd;
+  c2.gy = 2 * c2.x11 * sd - ytil * q * c2.x32;
+  c2.gz = 2 * c2.x11 * cd + dtil * q * c2.x32;
+  c2.hy = dtil * q * c2.x32 + xi * q * c2.y32 * sd;
+  c2.hz = ytil * q * c2.x32 + xi * q * c2.y32 * cd;
+}
+
+// The four corner constants, as they were last formed, into the scalar
+// record: the constants of the corner (xi2, et2).
+void keep_last_corner(const basic_c2<lanes2>& v, c2_t& c2) {
+#define KORVA_LANE1(f) c2.f = v.f[1];
+  KORVA_LANE1(xi2) KORVA_LANE1(et2) KORVA_LANE1(q2) KORVA_LANE1(r) KORVA_LANE1(r2) KORVA_LANE1(r3)
+  KORVA_LANE1(r5) KORVA_LANE1(ytil) KORVA_LANE1(dtil) KORVA_LANE1(theta) KORVA_LANE1(logxi) KORVA_LANE1(loget)
+  KORVA_LANE1(x11) KORVA_LANE1(y11) KORVA_LANE1(x32) KORVA_LANE1(y32) KORVA_LANE1(ey) KORVA_LANE1(ez)
+  KORVA_LANE1(fy) KORVA_LANE1(fz) KORVA_LANE1(gy) KORVA_LANE1(gz) KORVA_LANE1(hy) KORVA_LANE1(hz)
+#undef KORVA_LANE1
+}
+
 // One block with the two corners of each edge eta = const in the lanes of
-// one kernel evaluation. The station constants are formed corner by corner
-// in loop order, so the zeros that dccon2 writes back reach the later corners
-// as in the loop, and the corner terms are summed in loop order: the result
-// is bit-identical to add_block_corners. A corner with R = 0 (an offset of
-// exactly single-precision 1e-6 from a corner, zeroed only by dccon2) leaves
-// its constants unset in dccon2; that block is then evaluated corner by
-// corner.
+// one evaluation of dccon2 and of the kernels. Every corner's offsets are
+// made free of values below 1e-6 first, as dccon2 does (corner by corner in
+// loop order, a value is always zeroed before its first use), and the corner
+// terms are summed in loop order: the result is bit-identical to
+// add_block_corners. Where a corner has R = 0 (an offset of exactly
+// single-precision 1e-6 from a corner, zeroed only here) dccon2 leaves its
+// constants as they were; that block is evaluated corner by corner.
 template <bool image>
 void add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0, c2_t& c2) {
-  c2_t one[4];
-  for (int l = 0; l < 4; ++l) {
-    const int k = l / 2, j = l % 2;
-    dccon2(xi[j], b.et[k], b.q, c0.sd, c0.cd, b.kxi[k], b.ket[j], one[l]);
-    if (one[l].r == 0) return add_block_corners<image>(u, xi, b, s, c0, c2);
-  }
-  c2 = one[3];
-  const lanes2 xv = {xi[0], xi[1]};
-  const lanes2 qv = {b.q, b.q};
+  zero_if_tiny(xi[0]);
+  zero_if_tiny(xi[1]);
+  zero_if_tiny(b.et[0]);
+  zero_if_tiny(b.et[1]);
+  zero_if_tiny(b.q);
+  const double q2 = b.q * b.q;
   for (int k = 0; k < 2; ++k) {
-    const c2_t& c0j = one[2 * k];
-    const c2_t& c1j = one[2 * k + 1];
-    basic_c2<lanes2> cv;
-#define KORVA_LANES(f) cv.f = lanes2{c0j.f, c1j.f};
-    KORVA_LANES(xi2) KORVA_LANES(et2) KORVA_LANES(q2) KORVA_LANES(r) KORVA_LANES(r2) KORVA_LANES(r3)
-    KORVA_LANES(r5) KORVA_LANES(ytil) KORVA_LANES(dtil) KORVA_LANES(theta) KORVA_LANES(logxi) KORVA_LANES(loget)
-    KORVA_LANES(x11) KORVA_LANES(y11) KORVA_LANES(x32) KORVA_LANES(y32) KORVA_LANES(ey) KORVA_LANES(ez)
-    KORVA_LANES(fy) KORVA_LANES(fz) KORVA_LANES(gy) KORVA_LANES(gz) KORVA_LANES(hy) KORVA_LANES(hz)
-#undef KORVA_LANES
-    const lanes2 ev = {b.et[k], b.et[k]};
+    for (int j = 0; j < 2; ++j) {
+      if (xi[j] * xi[j] + b.et[k] * b.et[k] + q2 == 0) return add_block_corners<image>(u, xi, b, s, c0, c2);
+    }
+  }
+  const lanes2 xv = {xi[0], xi[1]};
+  const lanes2 qv = splat(b.q);
+  basic_c2<lanes2> cv;
+  for (int k = 0; k < 2; ++k) {
+    dccon2_edge(xv, b.et[k], b.q, c0.sd, c0.cd, b.kxi[k], b.ket, cv);
+    const lanes2 ev = splat(b.et[k]);
     vec12_of<lanes2> du;
     const vec12_of<lanes2> a = ua(xv, ev, qv, s.d1, s.d2, s.d3, c0, cv);
     if constexpr (image) {
@@ -177,6 +255,7 @@ void add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0,
       for (int i = 0; i < 12; ++i) u[i] += du[i][1];
     }
   }
+  keep_last_corner(cv, c2);
 }
 
 vec12 singular(int& iret) {

@@ -153,41 +153,46 @@ void dccon2_edge(const lanes2& xi, double et, double q, double sd, double cd, in
   const double dtil = et * sd - q * cd;
   c2.ytil = splat(ytil);
   c2.dtil = splat(dtil);
-  if (q == 0) {
-    c2.theta = splat(0);
-  } else {
-    const lanes2 t = xi * et / (q * r);
-    c2.theta = lanes2{std::atan(t[0]), std::atan(t[1])};
+
+  // The library functions one after another, so that few vectors are live
+  // across the calls (every vector register is lost in a call).
+  const lanes2 t = xi * et / (q * r);
+  const lanes2 rxi = kxi == 1 ? r - xi : r + xi;
+  const lanes2 ret = r + et;
+  const double rmet[2] = {r[0] - et, r[1] - et};
+  double theta[2] = {0, 0}, logxi[2], loget[2];
+  if (q != 0) {
+    theta[0] = std::atan(t[0]);
+    theta[1] = std::atan(t[1]);
   }
+  logxi[0] = std::log(rxi[0]);
+  logxi[1] = std::log(rxi[1]);
+  for (int l = 0; l < 2; ++l) loget[l] = ket[l] == 1 ? -std::log(rmet[l]) : std::log(ret[l]);
+  c2.theta = lanes2{theta[0], theta[1]};
+  c2.loget = lanes2{loget[0], loget[1]};
 
   if (kxi == 1) {
-    const lanes2 rmxi = r - xi;
-    c2.logxi = lanes2{-std::log(rmxi[0]), -std::log(rmxi[1])};
+    c2.logxi = -lanes2{logxi[0], logxi[1]};
     c2.x11 = splat(0);
     c2.x32 = splat(0);
   } else {
-    const lanes2 rxi = r + xi;
-    c2.logxi = lanes2{std::log(rxi[0]), std::log(rxi[1])};
+    c2.logxi = lanes2{logxi[0], logxi[1]};
     c2.x11 = 1 / (r * rxi);
     c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
   }
-  double loget[2], y11[2], y32[2];
-  for (int l = 0; l < 2; ++l) {
-    const double rl = r[l];
-    if (ket[l] == 1) {
-      loget[l] = -std::log(rl - et);
-      y11[l] = 0;
-      y32[l] = 0;
-    } else {
-      const double ret = rl + et;
-      loget[l] = std::log(ret);
-      y11[l] = 1 / (rl * ret);
-      y32[l] = (ret + rl) * y11[l] * y11[l] / rl;
+  if (ket[0] != 1 && ket[1] != 1) {
+    c2.y11 = 1 / (r * ret);
+    c2.y32 = (ret + r) * c2.y11 * c2.y11 / r;
+  } else {
+    double y11[2], y32[2];
+    for (int l = 0; l < 2; ++l) {
+      const double rl = r[l], retl = ret[l];
+      y11[l] = ket[l] == 1 ? 0 : 1 / (rl * retl);
+      y32[l] = ket[l] == 1 ? 0 : (retl + rl) * y11[l] * y11[l] / rl;
     }
+    c2.y11 = lanes2{y11[0], y11[1]};
+    c2.y32 = lanes2{y32[0], y32[1]};
   }
-  c2.loget = lanes2{loget[0], loget[1]};
-  c2.y11 = lanes2{y11[0], y11[1]};
-  c2.y32 = lanes2{y32[0], y32[1]};
 
   c2.ey = sd / r - ytil * q / c2.r3;
   c2.ez = cd / r + dtil * q / c2.r3;

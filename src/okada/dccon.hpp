@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "okada/lanes.hpp"
+
 namespace korva {
 
 // One result vector of a kernel or an evaluation: ux, uy, uz, then the
@@ -61,5 +63,12 @@ void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1);
 // later corners of the same evaluation see the zero too. For R = 0 the fields
 // from r3 on are left as they were.
 void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2);
+
+// dccon2 for the two corners (xi1, et) and (xi2, et) of one edge, one per
+// lane, by the same operations (bit-identical to two scalar calls in lane
+// order). kxi belongs to the edge, ket[j] to the corner xi_j. Returns early,
+// as the scalar form does, when R = 0 at either corner.
+void dccon2(lanes2& xi, double& et, double& q, double sd, double cd, int kxi, const int ket[2],
+            basic_c2<lanes2>& c2);
 
 } // namespace korva

@@ -13,8 +13,8 @@
 
 namespace korva {
 
-// T is double for one corner or lanes2 for the two corners of an edge at once (the
-// result vector then holds one lane per corner).
+// T is double for one corner or lanes2 for the two corners of an edge at once
+// (the result vector then holds one lane per corner).
 template <class T>
 using vec12_of = std::array<T, 12>;
 

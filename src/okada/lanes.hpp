@@ -2,10 +2,11 @@
 // Two double-precision lanes, one per corner of an edge of a rectangle: the
 // kernels of the finite source run the same formulas at every corner, so they
 // are written once for a number type T and evaluated for T = double (one
-// corner) and T = lanes2 (the two corners xi1, xi2 of one edge eta = const). Lane operations are the IEEE operations of the
-// scalar code, lane by lane, so both forms give bit-identical results; the
-// transcendental functions and the branches that depend on a corner are taken
-// lane by lane with the scalar library functions.
+// corner) and T = lanes2 (the two corners xi1, xi2 of one edge eta = const).
+// Lane operations are the IEEE operations of the scalar code, lane by lane,
+// so both forms give bit-identical results; the transcendental functions and
+// the branches that depend on a corner are taken lane by lane with the scalar
+// library functions.
 
 #include <cmath>
 

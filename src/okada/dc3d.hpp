@@ -29,12 +29,13 @@ void dc3d(float alpha, float x, float y, float z, float depth, float dip, float 
 
 // The scratch record of one evaluation, for callers that run evaluations on
 // several threads: c0 is filled by the caller (dccon0 of the rectangle's alpha
-// and dip, widened to double), c2 by the evaluation. Instead of printing, the
+// and dip, widened to double), c2 by the evaluation, for two corners at a
+// time. Instead of printing, the
 // evaluation sets positive_z when the station lies above the surface, and the
 // caller writes the warning line in its own order.
 struct dc3d_scratch {
   c0_t c0;
-  c2_t c2;
+  basic_c2<lanes2> c2;  // the two corners of the edge in hand
   bool positive_z = false;
 };
 

@@ -16,6 +16,7 @@
 //               Ey, Ez, Fy, Fz, Gy, Gz.
 //   A is the full-space term (evaluated for the real and the image source),
 //   B the surface correction and C the term multiplied by the station z.
+//   T is double (one corner) or lanes2 (two corners, okada/lanes.hpp).
 
 #include "okada/kernels_finite.hpp"
 
@@ -26,24 +27,47 @@ namespace korva {
 
 namespace {
 
-void add_scaled(vec12& u, double disl, const vec12& du) {
+template <class T>
+void add_scaled(vec12_of<T>& u, double disl, const vec12_of<T>& du) {
   const double f = disl / pi2;
   for (int i = 0; i < 12; ++i) u[i] += f * du[i];
 }
 
+// I4 of the B kernel for cd != 0; 0 where xi = 0, without the arctangent.
+void ub_i4(const double& xi, const double& et, const double& q, const double& r, const double& rd,
+           const double& xi2, const double& q2, const c0_t& c0, double& ai4) {
+  if (xi == 0) {
+    ai4 = 0;
+    return;
+  }
+  const double sd = c0.sd, cd = c0.cd;
+  const double x = std::sqrt(xi2 + q2);
+  ai4 = 1 / c0.cdcd *
+        (xi / rd * c0.sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
+}
+
+void ub_i4(const lanes2& xi, const lanes2& et, const lanes2& q, const lanes2& r, const lanes2& rd,
+           const lanes2& xi2, const lanes2& q2, const c0_t& c0, lanes2& ai4) {
+  double v[2];
+  for (int l = 0; l < 2; ++l) ub_i4(xi[l], et[l], q[l], r[l], rd[l], xi2[l], q2[l], c0, v[l]);
+  ai4 = lanes2{v[0], v[1]};
+}
+
 } // namespace
 
-vec12 ua(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2) {
+template <class T>
+vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
+               const basic_c2<T>& c2) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   (void)disl3;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
-  const double r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
-  const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
-  const double x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
+  const T r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
+  const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
+  const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  vec12 u{};
+  vec12_of<T> u{};
   if (disl1 != 0) {
-    const vec12 du{
+    const vec12_of<T> du{
         tt / 2 + alp2 * xi * q * y11,
         alp2 * q / r,
         alp1 * c2.loget - alp2 * q2 * y11,
@@ -60,7 +84,7 @@ vec12 ua(double xi, double et, double q, double disl1, double disl2, double disl
     add_scaled(u, disl1, du);
   }
   if (disl2 != 0) {
-    const vec12 du{
+    const vec12_of<T> du{
         alp2 * q / r,
         tt / 2 + alp2 * et * q * x11,
         alp1 * c2.logxi - alp2 * q2 * x11,
@@ -79,35 +103,33 @@ vec12 ua(double xi, double et, double q, double disl1, double disl2, double disl
   return u;
 }
 
-vec12 ub(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2) {
+template <class T>
+vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
+               const basic_c2<T>& c2) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   (void)disl3;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
-  const double r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
-  const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
-  const double x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
+  const T r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
+  const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
+  const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  const double rd = r + d;
-  const double d11 = 1 / (r * rd);
-  const double aj2 = xi * y / rd * d11;
-  const double aj5 = -(d + y * y / rd) * d11;
-  double ai3, ai4, ak1, ak3, aj3, aj6;
+  const T rd = r + d;
+  const T d11 = 1 / (r * rd);
+  T lrd;
+  lane_log(rd, lrd);
+  const T aj2 = xi * y / rd * d11;
+  const T aj5 = -(d + y * y / rd) * d11;
+  T ai3, ai4, ak1, ak3, aj3, aj6;
   if (cd != 0) {
-    if (xi == 0) {
-      ai4 = 0;
-    } else {
-      const double x = std::sqrt(xi2 + q2);
-      ai4 = 1 / c0.cdcd *
-            (xi / rd * sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
-    }
-    ai3 = (y * cd / rd - c2.loget + sd * std::log(rd)) / c0.cdcd;
+    ub_i4(xi, et, q, r, rd, xi2, q2, c0, ai4);
+    ai3 = (y * cd / rd - c2.loget + sd * lrd) / c0.cdcd;
     ak1 = xi * (d11 - y11 * sd) / cd;
     ak3 = (q * y11 - y * d11) / cd;
     aj3 = (ak1 - aj2 * sd) / cd;
     aj6 = (ak3 - aj5 * sd) / cd;
   } else {
     // Vertical fault: the general forms are 0/0; these are their limits.
-    const double rd2 = rd * rd;
+    const T rd2 = rd * rd;
     ai3 = (et / rd + y * q / rd2 - c2.loget) / 2;
     ai4 = xi * y / rd2 / 2;
     ak1 = xi * q / rd * d11;
@@ -115,16 +137,16 @@ vec12 ub(double xi, double et, double q, double disl1, double disl2, double disl
     aj3 = -xi / rd2 * (q2 * d11 - 0.5);
     aj6 = -y / rd2 * (xi2 * d11 - 0.5);
   }
-  const double ai1 = -xi / rd * cd - ai4 * sd;
-  const double ai2 = std::log(rd) + ai3 * sd;
-  const double ak2 = 1 / r + ak3 * sd;
-  const double ak4 = xi * y11 * cd - ak1 * sd;
-  const double aj1 = aj5 * cd - aj6 * sd;
-  const double aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
+  const T ai1 = -xi / rd * cd - ai4 * sd;
+  const T ai2 = lrd + ai3 * sd;
+  const T ak2 = 1 / r + ak3 * sd;
+  const T ak4 = xi * y11 * cd - ak1 * sd;
+  const T aj1 = aj5 * cd - aj6 * sd;
+  const T aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
 
-  vec12 u{};
+  vec12_of<T> u{};
   if (disl1 != 0) {
-    const vec12 du{
+    const vec12_of<T> du{
         -xi * q * y11 - tt - alp3 * ai1 * sd,
         -q / r + alp3 * y / rd * sd,
         q2 * y11 - alp3 * ai2 * sd,
@@ -141,7 +163,7 @@ vec12 ub(double xi, double et, double q, double disl1, double disl2, double disl
     add_scaled(u, disl1, du);
   }
   if (disl2 != 0) {
-    const vec12 du{
+    const vec12_of<T> du{
         -q / r + alp3 * ai3 * sdcd,
         -et * q * x11 - tt - alp3 * xi / rd * sdcd,
         q2 * x11 + alp3 * ai4 * sdcd,
@@ -160,35 +182,36 @@ vec12 ub(double xi, double et, double q, double disl1, double disl2, double disl
   return u;
 }
 
-vec12 uc(double xi, double et, double q, double z, double disl1, double disl2, double disl3, const c0_t& c0,
-         const c2_t& c2) {
+template <class T>
+vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2, double disl3,
+               const c0_t& c0, const basic_c2<T>& c2) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   (void)disl3;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
-  const double r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
-  const double y = c2.ytil, d = c2.dtil;
-  const double x11 = c2.x11, y11 = c2.y11, x32 = c2.x32, y32 = c2.y32;
+  const T r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
+  const T y = c2.ytil, d = c2.dtil;
+  const T x11 = c2.x11, y11 = c2.y11, x32 = c2.x32, y32 = c2.y32;
 
-  const double c = d + z;
-  const double x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 * x11 * x11 / r2;
-  const double y53 = (8 * r2 + 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / r2;
-  const double h = q * cd - z;
-  const double z32 = sd / r3 - h * y32;
-  const double z53 = 3 * sd / r5 - h * y53;
-  const double y0 = y11 - xi2 * y32;
-  const double z0 = z32 - xi2 * z53;
-  const double ppy = cd / r3 + q * y32 * sd;
-  const double ppz = sd / r3 - q * y32 * cd;
-  const double qq = z * y32 + z32 + z0;
-  const double qqy = 3 * c * d / r5 - qq * sd;
-  const double qqz = 3 * c * y / r5 - qq * cd + q * y32;
-  const double t = 3 * q / r5;
-  const double v = (c + d) / r3;
-  const double n = y / r3 - y0 * cd;
+  const T c = d + z;
+  const T x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 * x11 * x11 / r2;
+  const T y53 = (8 * r2 + 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / r2;
+  const T h = q * cd - z;
+  const T z32 = sd / r3 - h * y32;
+  const T z53 = 3 * sd / r5 - h * y53;
+  const T y0 = y11 - xi2 * y32;
+  const T z0 = z32 - xi2 * z53;
+  const T ppy = cd / r3 + q * y32 * sd;
+  const T ppz = sd / r3 - q * y32 * cd;
+  const T qq = z * y32 + z32 + z0;
+  const T qqy = 3 * c * d / r5 - qq * sd;
+  const T qqz = 3 * c * y / r5 - qq * cd + q * y32;
+  const T t = 3 * q / r5;
+  const T v = (c + d) / r3;
+  const T n = y / r3 - y0 * cd;
 
-  vec12 u{};
+  vec12_of<T> u{};
   if (disl1 != 0) {
-    const vec12 du{
+    const vec12_of<T> du{
         alp4 * xi * y11 * cd - alp5 * xi * q * z32,
         alp4 * (cd / r + 2 * q * y11 * sd) - alp5 * c * q / r3,
         alp4 * q * y11 * cd - alp5 * (c * et / r3 - z * y11 + xi2 * z32),
@@ -205,7 +228,7 @@ vec12 uc(double xi, double et, double q, double z, double disl1, double disl2, d
     add_scaled(u, disl1, du);
   }
   if (disl2 != 0) {
-    const vec12 du{
+    const vec12_of<T> du{
         alp4 * cd / r - q * y11 * sd - alp5 * c * q / r3,
         alp4 * y * x11 - alp5 * c * et * q * x32,
         -d * x11 - xi * y11 * sd - alp5 * c * (x11 - q2 * x32),
@@ -223,5 +246,14 @@ vec12 uc(double xi, double et, double q, double z, double disl1, double disl2, d
   }
   return u;
 }
+
+#define KORVA_KERNELS(T)                                                                                      \
+  template vec12_of<T> ua(const T&, const T&, const T&, double, double, double, const c0_t&, const basic_c2<T>&);   \
+  template vec12_of<T> ub(const T&, const T&, const T&, double, double, double, const c0_t&, const basic_c2<T>&);   \
+  template vec12_of<T> uc(const T&, const T&, const T&, double, double, double, double, const c0_t&,                \
+                          const basic_c2<T>&);
+KORVA_KERNELS(double)
+KORVA_KERNELS(lanes2)
+#undef KORVA_KERNELS
 
 } // namespace korva

@@ -6,13 +6,39 @@
 // is exactly 0 costs nothing. Only strike-slip (disl1) and dip-slip (disl2)
 // terms exist: disl3 must be 0 (asserted in debug builds).
 
+#include <array>
+
 #include "okada/dccon.hpp"
+#include "okada/lanes.hpp"
 
 namespace korva {
 
-vec12 ua(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2);
-vec12 ub(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2);
-vec12 uc(double xi, double et, double q, double z, double disl1, double disl2, double disl3, const c0_t& c0,
-         const c2_t& c2);
+// T is double for one corner or lanes2 for the two corners of an edge at once
+// (the result vector then holds one lane per corner).
+template <class T>
+using vec12_of = std::array<T, 12>;
+
+template <class T>
+vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
+               const basic_c2<T>& c2);
+template <class T>
+vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
+               const basic_c2<T>& c2);
+template <class T>
+vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2, double disl3,
+               const c0_t& c0, const basic_c2<T>& c2);
+
+extern template vec12_of<double> ua(const double&, const double&, const double&, double, double, double, const c0_t&,
+                                    const c2_t&);
+extern template vec12_of<double> ub(const double&, const double&, const double&, double, double, double, const c0_t&,
+                                    const c2_t&);
+extern template vec12_of<double> uc(const double&, const double&, const double&, double, double, double, double,
+                                    const c0_t&, const c2_t&);
+extern template vec12_of<lanes2> ua(const lanes2&, const lanes2&, const lanes2&, double, double, double, const c0_t&,
+                                    const basic_c2<lanes2>&);
+extern template vec12_of<lanes2> ub(const lanes2&, const lanes2&, const lanes2&, double, double, double, const c0_t&,
+                                    const basic_c2<lanes2>&);
+extern template vec12_of<lanes2> uc(const lanes2&, const lanes2&, const lanes2&, double, double, double, double,
+                                    const c0_t&, const basic_c2<lanes2>&);
 
 } // namespace korva

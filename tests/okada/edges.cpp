@@ -67,6 +67,18 @@ TEST(Dc3dSingular, StationOnAnEdgeOrCornerGivesZerosAndIret1) {
   EXPECT_EQ(eval(vertical, 1.5f, 2e-6f, -4).iret, 0);
 }
 
+// An offset of exactly single-precision 1e-6 passes dc3d's tests on the
+// single-precision offsets but is zeroed by dccon2: a station that close to a
+// corner then has R = 0 there, which the corner formulas cannot take. It is
+// singular like a station on the corner itself, not evaluated with constants
+// left over from another corner.
+TEST(Dc3dSingular, StationWithin1e6OfACornerIsSingular) {
+  const result o = eval(vertical, 1e-6f, 1e-6f, -4);
+  EXPECT_EQ(o.iret, 1);
+  EXPECT_TRUE(all_zero(o));
+  EXPECT_EQ(eval(vertical, 1e-6f, 4e-6f, -4).iret, 0);
+}
+
 // Above the surface the image of the upper edge is singular while the real
 // source is regular: the whole result is zero all the same.
 TEST(Dc3dSingular, SingularImageBlockZeroesEverything) {
@@ -155,6 +167,46 @@ TEST(Dc3d0Singular, StationAtTheSourceGivesZerosAndIret1) {
     const result o = eval(p, x, -x, -4);
     EXPECT_EQ(o.iret, 1);
     EXPECT_TRUE(all_zero(o));
+  }
+}
+
+// The two-lane dccon2 of an edge is the scalar dccon2 at its two corners, in
+// lane order, bit for bit, zeros written back included.
+TEST(Dccon2, EdgeLanesAreTheScalarCorners) {
+  c0_t c0;
+  dccon0(2.0 / 3.0, 63, c0);
+  struct edge_case {
+    double xi[2], et, q;
+    int kxi, ket[2];
+  };
+  const edge_case cases[] = {
+      {{1.5, -2.25}, 0.75, -1.25, 0, {0, 0}},
+      {{5e-7, -3}, 2, 0.5, 0, {0, 0}},
+      {{-1, -4}, 0, 0, 1, {0, 0}},
+      {{0, 3}, -2, 8e-7, 0, {1, 0}},
+      {{-2, -5}, -1, 0, 1, {1, 1}},
+  };
+  for (const edge_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.xi[0] << " " << c.xi[1] << " " << c.et << " " << c.q);
+    lanes2 xv = {c.xi[0], c.xi[1]};
+    double et = c.et, q = c.q;
+    basic_c2<lanes2> v;
+    dccon2(xv, et, q, c0.sd, c0.cd, c.kxi, c.ket, v);
+    for (int l = 0; l < 2; ++l) {
+      double xi = c.xi[l], e = c.et, qq = c.q;
+      c2_t one;
+      dccon2(xi, e, qq, c0.sd, c0.cd, c.kxi, c.ket[l], one);
+      EXPECT_EQ(xv[l], xi);
+      EXPECT_EQ(et, e);
+      EXPECT_EQ(q, qq);
+      const double lane[] = {v.xi2[l], v.et2[l], v.q2[l], v.r[l], v.r2[l], v.r3[l], v.r5[l], v.ytil[l], v.dtil[l],
+                             v.theta[l], v.logxi[l], v.loget[l], v.x11[l], v.y11[l], v.x32[l], v.y32[l], v.ey[l],
+                             v.ez[l], v.fy[l], v.fz[l], v.gy[l], v.gz[l], v.hy[l], v.hz[l]};
+      const double scalar[] = {one.xi2, one.et2, one.q2, one.r, one.r2, one.r3, one.r5, one.ytil,
+                               one.dtil, one.theta, one.logxi, one.loget, one.x11, one.y11, one.x32, one.y32,
+                               one.ey, one.ez, one.fy, one.fz, one.gy, one.gz, one.hy, one.hz};
+      EXPECT_EQ(std::memcmp(lane, scalar, sizeof lane), 0) << "lane " << l;
+    }
   }
 }
 

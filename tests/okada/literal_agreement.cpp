@@ -1,7 +1,8 @@
 // The library's dc3d against the literal evaluation of the formulas
 // (literal_dc3d.cpp), before the rounding to single precision: on a varied
 // set of rectangles and stations every component agrees to 1e-12 of the
-// scale of its group (displacements, derivatives) in that case.
+// scale of its group (displacements, derivatives) in that case, with a floor
+// of 1e-16 per unit of dislocation.
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,13 @@ TEST(LiteralAgreement, Dc3dAgreesWithTheLiteralFormulas) {
     double scale[2] = {0, 0};
     for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(want[i]));
     for (int i = 0; i < 12; ++i) {
-      ASSERT_NEAR(got[i], want[i], 1e-12 * scale[i < 3 ? 0 : 1]) << "component " << i;
+      // The floor covers results that are rounding noise themselves (a
+      // component zero by symmetry, a fault lying in the surface).
+      const double floor = 1e-16 * (std::fabs(d1) + std::fabs(d2));
+      ASSERT_NEAR(got[i], want[i], 1e-12 * scale[i < 3 ? 0 : 1] + floor) << "component " << i;
+      // The corner lanes perform the literal operations in the literal
+      // order, so today the agreement is exact.
+      EXPECT_EQ(got[i], want[i]) << "component " << i;
     }
   }
   EXPECT_GT(regular, 2900);

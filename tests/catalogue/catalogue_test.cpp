@@ -1,0 +1,323 @@
+// The bad-input catalogue: korva run end to end on input files that are wrong
+// in every way a hand-written file can be. Each must end with its own fatal
+// message (exit status 1), or with one line from the reading layer that names
+// the file, the line and what was expected there (exit status 2); never with a
+// crash, a hang, a closing banner, or a file left in the output directory.
+// A few rows at the limits check that the largest accepted inputs still run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/korva_run.hpp"
+
+namespace {
+
+using korva::testing::run_korva;
+using korva::testing::scratch_dir;
+using korva::testing::tree;
+using korva::testing::write_file;
+
+// The valid file every row starts from: a 3 x 2 grid, two rectangles, the
+// homogeneous model. It has no comment lines, so line k is record k and the
+// line numbers in the messages can be read off this list.
+const std::vector<std::string> base = {
+    "2",                                                   // 1 observation mode
+    "3 0.0 2000.0",                                        // 2 grid along x
+    "2 0.0 1000.0",                                        // 3 grid along y
+    "'out/'",                                              // 4 output directory
+    "1 1 1 1",                                             // 5 output selectors
+    "disp.dat strn.dat strs.dat tilt.dat",                 // 6 output files
+    "2",                                                   // 7 number of rectangles
+    "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0",   // 8 rectangle 1
+    "2 0.5 500.0 0.0 2000.0 1000.0 500.0 120.0 60.0 0.0",  // 9 rectangle 2
+    "0",                                                   // 10 earth model
+    "0.0 3.0e10 3.0e10",                                   // 11 homogeneous model
+};
+enum : int { l_mode = 1, l_nx, l_ny, l_outdir, l_iout, l_outfile, l_nrect, l_rect1, l_rect2, l_iearth, l_model };
+
+std::string join(const std::vector<std::string>& lines, const std::string& end = "\n") {
+  std::string s;
+  for (const auto& l : lines) s += l + end;
+  return s;
+}
+
+// The base file with some lines replaced.
+std::string with(const std::vector<std::pair<int, std::string>>& edits) {
+  std::vector<std::string> lines = base;
+  for (const auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
+  return join(lines);
+}
+
+// The first n lines of the base file: the file ends before record n + 1.
+std::string first(int n) { return join({base.begin(), base.begin() + n}); }
+
+// The records after the observation points, for files in list or profile mode.
+std::string tail_records(int nrect = 0) {
+  std::string s = "'out/'\n0 0 0 0\nd s t u\n" + std::to_string(nrect) + "\n";
+  for (int j = 0; j < nrect; ++j) s += std::to_string(j + 1) + " 1.0 0.0 0.0 1000.0 100.0 100.0 0.0 90.0 0.0\n";
+  return s + "0\n0.0 3.0e10 3.0e10\n";
+}
+
+std::string grid(const std::string& nx, const std::string& ny, int nrect = 0) {
+  return "2\n" + nx + "\n" + ny + "\n" + tail_records(nrect);
+}
+
+std::string list_of(int n) {
+  std::string s = "0\n";
+  s += std::to_string(n);
+  s += '\n';
+  for (int i = 0; i < n; ++i) {
+    s += '(';
+    s += std::to_string(i);
+    s += ".5, -";
+    s += std::to_string(i % 977);
+    s += ")\n";
+  }
+  return s + tail_records();
+}
+
+std::string blanks(size_t n) { return std::string(n, ' '); }
+
+struct row {
+  std::string label;
+  std::string deck;  // contents of in.inp
+  int status;        // 0 accepted, 1 fatal check, 2 reading layer
+  // status 1: the message exactly as the program writes it after "STOP ".
+  // status 2: text the report must hold; line > 0: the report begins with
+  // "in.inp, line <line>: ".
+  std::string message;
+  int line = 0;
+  std::string reply = "in.inp\n"; // typed at the prompt
+  const char* pending = nullptr;  // why the row cannot pass yet (run by the DISABLED_ test)
+};
+
+const std::string wrong_ixyrec = " Error in input file: wrong input for ixyrec!";
+const std::string wrong_nrec = " Error in input file: wrong input for nrec!";
+const std::string nrecmax = " Error in input file: NRECMAX too small!";
+const std::string too_many_rects = " Error in kormain: to large no of source rectangles!";
+const std::string negative_size = " Error in input data: source length or width < 0!";
+const std::string negative_depth = " Error in input data: source depth zs < 0!";
+const std::string wrong_earth = " Error in input file: wrong choice of earth model!";
+const std::string wrong_outdir = " Error in kormain: wrong for output directory!";
+const std::string wrong_elastic =
+    " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
+
+const char* const needs_elastic_check = "the input reader does not check the elastic constants yet";
+const char* const needs_writer = "the result writer is not on main yet";
+
+std::vector<row> catalogue() {
+  std::vector<row> rows = {
+      // Controls: the base file and its harmless variants are accepted.
+      {"base file", join(base), 0, ""},
+      {"lines ending in CR LF", join(base, "\r\n"), 0, ""},
+      {"no line end after the last record", join(base).substr(0, join(base).size() - 1), 0, ""},
+      {"comment line of 5 MB", "#" + std::string(5 << 20, 'x') + "\n" + join(base), 0, ""},
+      {"remark of 1 MB after the mode", with({{l_mode, "2" + blanks(1 << 20) + "remark"}}), 0, ""},
+      {"lambda negative, 3 lambda + 2 mu > 0", with({{l_model, "0.0 -1.9e10 3.0e10"}}), 0, ""},
+
+      // The file itself.
+      {"empty file", "", 2, "found the end of the file", 1},
+      {"only comments", "# one\n  # two\n\n", 2, "found the end of the file", 4},
+      {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xff\xfe\n", 26) +
+                             std::string("\x80\x81\x82\n", 4), 2, "expected an integer", 1},
+      {"NUL bytes after the mode", std::string("2\0\0\n", 4) + first(11).substr(2), 2, "expected an integer", 1},
+      {"directory given as the file name", join(base), 2, "out", 0, "out\n"},
+      {"working directory as the file name", join(base), 2, "'.'", 0, ".\n"},
+      {"missing file", join(base), 2, "nothere.inp", 0, "nothere.inp\n"},
+      {"empty reply", join(base), 2, "", 0, "\n"},
+      {"no reply at all", join(base), 2, "standard input", 0, ""},
+      {"reply of 100 characters is cut to 80", join(base), 2, "'" + std::string(80, 'n') + "'", 0,
+       std::string(100, 'n') + "\n"},
+      {"tab before # is not a comment", "\t# tab first\n" + join(base), 2, "expected an integer", 1},
+      {"mode line of 1 MB of digits", std::string(1 << 20, '2') + "\n" + first(11).substr(2), 2,
+       "expected an integer", 1},
+
+      // Record 1: observation mode.
+      {"ixyrec 3", with({{l_mode, "3"}}), 1, wrong_ixyrec},
+      {"ixyrec -1", with({{l_mode, "-1"}}), 1, wrong_ixyrec},
+      {"ixyrec a word", with({{l_mode, "grid"}}), 2, "(ixyrec", l_mode},
+      {"ixyrec a real", with({{l_mode, "1.5"}}), 2, "(ixyrec", l_mode},
+      {"ixyrec beyond 32 bits", with({{l_mode, "4294967298"}}), 2, "(ixyrec", l_mode},
+      // Beyond column 180 the line is blank, so it is skipped and the grid line is taken for the mode.
+      {"ixyrec beyond column 180", with({{l_mode, blanks(180) + "2"}}), 1, wrong_ixyrec},
+
+      // Record 2, grid mode.
+      {"nxrec a real", with({{l_nx, "3.0 0.0 2000.0"}}), 2, "(nxrec", l_nx},
+      {"xrec1 a word", with({{l_nx, "3 west 2000.0"}}), 2, "(xrec1", l_nx},
+      {"xrec2 missing", with({{l_nx, "3 0.0"}}), 2, "(xrec2", l_nx},
+      {"xrec1 NaN", with({{l_nx, "3 NaN 2000.0"}}), 2, "(xrec1", l_nx},
+      {"xrec2 Inf", with({{l_nx, "3 0.0 Inf"}}), 2, "(xrec2", l_nx},
+      {"yrec2 overflows a double", with({{l_ny, "2 0.0 1.0e400"}}), 2, "(yrec2", l_ny},
+      {"yrec2 beyond column 180", with({{l_ny, "2 0.0" + blanks(180) + "1000.0"}}), 2, "columns beyond 180", l_ny},
+      {"nyrec 0", with({{l_ny, "0 0.0 1000.0"}}), 1, wrong_nrec},
+      {"both grid counts negative", with({{l_nx, "-3 0.0 1.0"}, {l_ny, "-2 0.0 1.0"}}), 1, wrong_nrec},
+      {"grid of NRECMAX points", grid("1000 0.0 999.0", "500 0.0 499.0"), 0, ""},
+      {"grid of NRECMAX + 1000 points", grid("1000 0.0 999.0", "501 0.0 500.0"), 1, wrong_nrec},
+      {"grid counts whose 32-bit product wraps to 0", grid("65536 0 1", "65536 0 1"), 1, wrong_nrec},
+      {"grid counts whose 32-bit product wraps to 1", grid("641 0 1", "6700417 0 1"), 1, wrong_nrec},
+      {"grid count INT_MAX", grid("2147483647 0 1", "1 0 1"), 1, wrong_nrec},
+
+      // Record 2, profile mode: nrec is checked only after the end points are read.
+      {"profile of NRECMAX points", "1\n500000\n(0, 0) (1000, 500)\n" + tail_records(), 0, ""},
+      {"profile of NRECMAX + 1 points", "1\n500001\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
+      {"profile of 0 points", "1\n0\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
+      {"profile of 0 points, file ends before the end points", "1\n0\n", 2, "found the end of the file", 3},
+      {"profile without the end point", "1\n5\n(0, 0)\n" + tail_records(), 2, "(end point of the profile", 3},
+      {"profile pair without parentheses", "1\n5\n0, 0, 10, 10\n" + tail_records(), 2,
+       "(start point of the profile", 3},
+      {"profile pair without its comma", "1\n5\n(0 0) (1, 1)\n" + tail_records(), 2, "(start point", 3},
+      {"profile pair not closed", "1\n5\n(0, 0 (1, 1)\n" + tail_records(), 2, "(start point", 3},
+      {"profile end point NaN", "1\n5\n(0, 0) (nan, 1)\n" + tail_records(), 2, "(end point", 3},
+
+      // Record 2, list mode: the pairs are read straight from the file.
+      {"list of NRECMAX points", list_of(500000), 0, ""},
+      {"list of NRECMAX + 1 points", "0\n500001\n", 1, nrecmax},
+      {"list count negative", "0\n-4\n\n" + tail_records(), 0, ""},
+      {"list count 0, nothing after it", "0\n0\n", 2, "found the end of the file", 3},
+      {"list shorter than its count", "0\n3\n(0, 0) (1, 1)\n", 2, "(observation point 3), found the end of the file",
+       4},
+      {"comment line inside the list", "0\n2\n(0, 0)\n# second point\n(1, 1)\n" + tail_records(), 2,
+       "(observation point 2)", 4},
+      {"list pair without parentheses", "0\n2\n0.0 0.0 1.0 1.0\n" + tail_records(), 2, "(observation point 1)", 3},
+      {"list pair with Inf", "0\n2\n(0, 0) (1, -Inf)\n" + tail_records(), 2, "(observation point 2)", 3},
+      {"list count a word", "0\nmany\n", 2, "(number of observation points", 2},
+
+      // Records 3 to 5: output directory, selectors, file names.
+      {"output directory without its closing quote", with({{l_outdir, "'out/"}}), 2, "closing quote", l_outdir},
+      {"output directory closing quote beyond column 180", with({{l_outdir, "'" + std::string(190, 'o') + "/'"}}), 2,
+       "closing quote", l_outdir},
+      {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir, 0,
+       "in.inp\n", needs_writer},
+      {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir, 0, "in.inp\n",
+       needs_writer},
+      {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir", 0, "in.inp\n", needs_writer},
+      {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/", 0, "in.inp\n",
+       needs_writer},
+      {"three selectors", with({{l_iout, "1 1 1"}}), 2, "(selector of the tilts table)", l_iout},
+      {"selector a word", with({{l_iout, "1 1 yes 1"}}), 2, "(selector of the stresses table)", l_iout},
+      {"selector a real", with({{l_iout, "1.0 1 1 1"}}), 2, "(selector of the displacements table)", l_iout},
+      {"three file names", with({{l_outfile, "disp.dat strn.dat strs.dat"}}), 2, "(file of the tilts table)",
+       l_outfile},
+      {"fourth file name beyond column 180",
+       with({{l_outfile, "disp.dat strn.dat strs.dat" + blanks(160) + "tilt.dat"}}), 2, "columns beyond 180",
+       l_outfile},
+      {"file name without its closing quote", with({{l_outfile, "disp.dat 'strn.dat strs.dat tilt.dat"}}), 2,
+       "closing quote", l_outfile},
+
+      // Records 6 and 7: rectangles.
+      {"nrect a word", with({{l_nrect, "two"}}), 2, "(number of rectangles", l_nrect},
+      {"NRECTMAX rectangles", grid("1 0 0", "1 0 0", 1000), 0, ""},
+      {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1, too_many_rects},
+      {"more rectangles announced than given", with({{l_nrect, "3"}}), 2, "(slip of rectangle 3)", l_iearth},
+      {"rectangle number a word", with({{l_rect1, "one 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 2,
+       "(number of rectangle 1)", l_rect1},
+      {"rectangle with nine values", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0"}}), 2,
+       "(rake of rectangle 1), found the end of the line", l_rect1},
+      {"rectangle cut short by the end of the file", first(l_rect1 - 1) + "1 1.0 0.0 0.0 1000.0", 2,
+       "(length of rectangle 1)", l_rect1},
+      {"rake beyond column 180",
+       with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0" + blanks(140) + "90.0"}}), 2,
+       "columns beyond 180", l_rect1},
+      {"length negative", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
+      {"width negative", with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 -1.0e-9 120.0 60.0 0.0"}}), 1, negative_size},
+      {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1,
+       negative_depth},
+      {"length and depth negative: length first",
+       with({{l_rect1, "1 1.0 0.0 0.0 -1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
+      {"depth NaN", with({{l_rect1, "1 1.0 0.0 0.0 NaN 2000.0 1000.0 30.0 45.0 90.0"}}), 2, "(zs of rectangle 1)",
+       l_rect1},
+      {"depth -nan", with({{l_rect2, "2 0.5 500.0 0.0 -nan 1000.0 500.0 120.0 60.0 0.0"}}), 2, "(zs of rectangle 2)",
+       l_rect2},
+      {"length Inf", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 Inf 1000.0 30.0 45.0 90.0"}}), 2,
+       "(length of rectangle 1)", l_rect1},
+      {"width Infinity", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 Infinity 30.0 45.0 90.0"}}), 2,
+       "(width of rectangle 1)", l_rect1},
+      {"slip overflows a double", with({{l_rect1, "1 1.0D999 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 2,
+       "(slip of rectangle 1)", l_rect1},
+      {"strike a hexadecimal float", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 0x1p4 45.0 90.0"}}), 2,
+       "(strike of rectangle 1)", l_rect1},
+
+      // Records 8 and 9: earth model.
+      {"iearth 2", with({{l_iearth, "2"}}), 1, wrong_earth},
+      {"iearth -1", with({{l_iearth, "-1"}}), 1, wrong_earth},
+      {"iearth a word", with({{l_iearth, "layered"}}), 2, "(iearth", l_iearth},
+      {"model with two values", with({{l_model, "0.0 3.0e10"}}), 2, "(mu)", l_model},
+      {"zrec0 NaN", with({{l_model, "NaN 3.0e10 3.0e10"}}), 2, "(zrec0", l_model},
+      {"lambda Inf", with({{l_model, "0.0 Inf 3.0e10"}}), 2, "(lambda)", l_model},
+      {"mu NaN", with({{l_model, "0.0 3.0e10 nan"}}), 2, "(mu)", l_model},
+      {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, wrong_elastic, 0, "in.inp\n", needs_elastic_check},
+      {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1, wrong_elastic, 0, "in.inp\n", needs_elastic_check},
+      {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1, wrong_elastic, 0, "in.inp\n",
+       needs_elastic_check},
+      {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1, wrong_elastic, 0, "in.inp\n",
+       needs_elastic_check},
+      {"layered model with three names", with({{l_iearth, "1"}, {l_model, "'grn/' ss.dat ds.dat"}}), 2,
+       "(clvd table file)", l_model},
+      {"layered model, fourth name beyond column 180",
+       with({{l_iearth, "1"}, {l_model, "'grn/' ss.dat ds.dat" + blanks(170) + "cl.dat"}}), 2, "columns beyond 180",
+       l_model},
+  };
+
+  // The file ends before each record in turn.
+  const char* record_names[] = {"observation mode", "grid along x", "grid along y", "output directory",
+                                "output selectors", "output file names", "number of rectangles", "rectangle 1",
+                                "rectangle 2", "earth model", "homogeneous model"};
+  for (int n = 1; n < static_cast<int>(base.size()); ++n)
+    rows.push_back({std::string("file ends before the ") + record_names[n], first(n), 2,
+                    "found the end of the file", n + 1});
+  return rows;
+}
+
+void check(const row& c) {
+  SCOPED_TRACE(c.label);
+  scratch_dir scratch;
+  const std::string work = scratch.path();
+  write_file(work + "/in.inp", c.deck);
+  std::filesystem::create_directory(work + "/out");
+  const auto before = tree(work);
+
+  auto r = run_korva(work, c.reply);
+  ASSERT_FALSE(r.timed_out) << "korva did not finish";
+  EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
+  const bool finished = r.out.find("Successful computations with KORVA") != std::string::npos;
+
+  if (c.status == 0) {
+    EXPECT_TRUE(finished) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(r.err, "");
+    return;
+  }
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(tree(work), before) << "a failed run left files behind";
+  if (c.status == 1) {
+    EXPECT_EQ(r.err, "STOP " + c.message + "\n");
+    return;
+  }
+  // One line from the reading layer.
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  std::string head = "korva: ";
+  if (c.line > 0) head += "in.inp, line " + std::to_string(c.line) + ": ";
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+}
+
+TEST(catalogue, every_bad_input_gives_its_message_and_no_result) {
+  for (const row& c : catalogue())
+    if (!c.pending) check(c);
+}
+
+// Rows that wait for work elsewhere; each names what it waits for. Run with
+// --gtest_also_run_disabled_tests.
+TEST(catalogue, DISABLED_pending_rows) {
+  for (const row& c : catalogue())
+    if (c.pending) {
+      SCOPED_TRACE(c.pending);
+      check(c);
+    }
+}
+
+} // namespace

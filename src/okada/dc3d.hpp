@@ -1,0 +1,52 @@
+#pragma once
+// dc3d: displacement and its nine derivatives at one station from a finite
+// rectangular dislocation in a homogeneous half-space (Okada 1992).
+//
+// Source frame: x along strike, y horizontal, z up, the medium z <= 0. The
+// rectangle is the set of points (s, w cos(dip), -depth + w sin(dip)) with
+// al1 <= s <= al2 and aw1 <= w <= aw2 (w up the dip). dip in degrees,
+// alpha = (lambda + mu)/(lambda + 2 mu). disl1 is the strike-slip, disl2 the
+// dip-slip dislocation; the tensile disl3 is not supported and must be 0
+// (asserted in debug builds). Outputs in the unit of the dislocation (and per
+// unit length for the derivatives): ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy,
+// uxz, uyz, uzz, with uyx = d(uy)/dx.
+//
+// Single-precision arguments; computed in double precision and rounded once at
+// the end. A station on an edge or a corner of the rectangle is singular:
+// twelve zeros and iret = 1 (else iret = 0). A station above the surface
+// (z > 0) is evaluated all the same, and the line
+// " ** POSITIVE Z WAS GIVEN IN SUB-DC3D" is written to standard output.
+
+#include <array>
+
+#include "okada/dccon.hpp"
+
+namespace korva {
+
+void dc3d(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,
+          float disl1, float disl2, float disl3, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx,
+          float& uxy, float& uyy, float& uzy, float& uxz, float& uyz, float& uzz, int& iret);
+
+// The scratch record of one evaluation, for callers that run evaluations on
+// several threads: c0 is filled by the caller (dccon0 of the rectangle's alpha
+// and dip, widened to double), c2 by the evaluation. Instead of printing, the
+// evaluation sets positive_z when the station lies above the surface, and the
+// caller writes the warning line in its own order.
+struct dc3d_scratch {
+  c0_t c0;
+  c2_t c2;
+  bool positive_z = false;
+};
+
+// The twelve single-precision outputs in the order of the plain form.
+using out12 = std::array<float, 12>;
+
+// dc3d with c0 already in w.c0: identical results to the plain form called
+// with the alpha and dip that filled it.
+void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
+          float disl1, float disl2, float disl3, out12& u, int& iret);
+
+// The warning line of a station above the surface.
+inline constexpr const char* dc3d_positive_z_line = " ** POSITIVE Z WAS GIVEN IN SUB-DC3D";
+
+} // namespace korva

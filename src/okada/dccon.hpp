@@ -1,0 +1,61 @@
+#pragma once
+// Constant records of the dislocation solutions and the routines that fill
+// them. Every record lives in one evaluation (a local of dc3d or dc3d0, passed
+// down to the kernels), so evaluations on different threads never share state.
+//
+// Frame: the source frame of the Okada solutions, x along strike, y horizontal
+// and perpendicular to it, z up; the medium is z <= 0. All fields are double
+// precision.
+
+#include <array>
+
+namespace korva {
+
+// One result vector of a kernel or an evaluation: ux, uy, uz, then the
+// derivatives with respect to x (uxx, uyx, uzx), y (uxy, uyy, uzy) and z
+// (uxz, uyz, uzz); uyx is d(uy)/dx.
+using vec12 = std::array<double, 12>;
+
+// 2 pi, the divisor of every dislocation or potency before it multiplies the terms.
+inline constexpr double pi2 = 6.283185307179586;
+
+// Medium and dip constants (dccon0). sd and cd are the stored, possibly
+// clamped, sine and cosine of the dip; the products are formed from them.
+struct c0_t {
+  double alp1, alp2, alp3, alp4, alp5;
+  double sd, cd, sdsd, cdcd, sdcd, s2d, c2d;
+};
+
+// Station constants of the point source for one offset (x, y, d) (dccon1).
+struct c1_t {
+  double p, q, s, t, xy, x2, y2, d2, r, r2, r3, r5;
+  double qr, qrx, a3, a5, b3, c3, uy0, vy0, wy0, uz0, vz0, wz0;
+};
+
+// Station constants of the finite source for one corner (xi, eta, q) (dccon2).
+// With kxi (ket) set, logxi (loget) takes the form -ln(R - xi) and x11, x32
+// (y11, y32) are 0: the corner lies on the negative prolongation of an edge.
+struct c2_t {
+  double xi2, et2, q2, r, r2, r3, r5;
+  double ytil, dtil, theta, logxi, loget;
+  double x11, y11, x32, y32;
+  double ey, ez, fy, fz, gy, gz, hy, hz;
+};
+
+// Medium constant alpha = (lambda + mu)/(lambda + 2 mu) and dip in degrees.
+// A dip whose cosine is below 1e-6 in magnitude is clamped to exactly
+// vertical (cd = 0, sd = +-1), so that the kernels take their vertical forms.
+void dccon0(double alpha, double dip, c0_t& c0);
+
+// Point-source station constants. Offsets below 1e-6 in magnitude are
+// replaced by exactly 0 in the caller's variables. For r = 0 the fields from
+// r3 on are left as they were (the caller treats that station as singular).
+void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1);
+
+// Finite-source station constants of one corner. xi, et, q below 1e-6 in
+// magnitude are replaced by exactly 0 in the caller's variables, so that the
+// later corners of the same evaluation see the zero too. For R = 0 the fields
+// from r3 on are left as they were.
+void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2);
+
+} // namespace korva

@@ -106,8 +106,6 @@ const std::string wrong_outdir = " Error in kormain: wrong for output directory!
 const std::string wrong_elastic =
     " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
 
-const char* const needs_elastic_check = "the input reader does not check the elastic constants yet";
-const char* const needs_writer = "the result writer is not on main yet";
 
 std::vector<row> catalogue() {
   std::vector<row> rows = {
@@ -190,13 +188,11 @@ std::vector<row> catalogue() {
       {"output directory without its closing quote", with({{l_outdir, "'out/"}}), 2, "closing quote", l_outdir},
       {"output directory closing quote beyond column 180", with({{l_outdir, "'" + std::string(190, 'o') + "/'"}}), 2,
        "closing quote", l_outdir},
-      {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir, 0,
-       "in.inp\n", needs_writer},
-      {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir, 0, "in.inp\n",
-       needs_writer},
-      {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir", 0, "in.inp\n", needs_writer},
-      {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/", 0, "in.inp\n",
-       needs_writer},
+      {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir},
+      {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir},
+      {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
+      {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
+      {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
       {"three selectors", with({{l_iout, "1 1 1"}}), 2, "(selector of the tilts table)", l_iout},
       {"selector a word", with({{l_iout, "1 1 yes 1"}}), 2, "(selector of the stresses table)", l_iout},
       {"selector a real", with({{l_iout, "1.0 1 1 1"}}), 2, "(selector of the displacements table)", l_iout},
@@ -249,12 +245,10 @@ std::vector<row> catalogue() {
       {"zrec0 NaN", with({{l_model, "NaN 3.0e10 3.0e10"}}), 2, "(zrec0", l_model},
       {"lambda Inf", with({{l_model, "0.0 Inf 3.0e10"}}), 2, "(lambda)", l_model},
       {"mu NaN", with({{l_model, "0.0 3.0e10 nan"}}), 2, "(mu)", l_model},
-      {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, wrong_elastic, 0, "in.inp\n", needs_elastic_check},
-      {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1, wrong_elastic, 0, "in.inp\n", needs_elastic_check},
-      {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1, wrong_elastic, 0, "in.inp\n",
-       needs_elastic_check},
-      {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1, wrong_elastic, 0, "in.inp\n",
-       needs_elastic_check},
+      {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, wrong_elastic},
+      {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1, wrong_elastic},
+      {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1, wrong_elastic},
+      {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1, wrong_elastic},
       {"layered model with three names", with({{l_iearth, "1"}, {l_model, "'grn/' ss.dat ds.dat"}}), 2,
        "(clvd table file)", l_model},
       {"layered model, fourth name beyond column 180",

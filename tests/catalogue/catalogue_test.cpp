@@ -85,15 +85,21 @@ std::string blanks(size_t n) { return std::string(n, ' '); }
 struct row {
   std::string label;
   std::string deck;  // contents of in.inp
-  int status;        // 0 accepted, 1 fatal check, 2 reading layer
+  int status;        // 0 accepted, 1 fatal check, 2 reading layer, any_clean_end
   // status 1: the message exactly as the program writes it after "STOP ".
   // status 2: text the report must hold; line > 0: the report begins with
-  // "in.inp, line <line>: ".
+  // "<file>, line <line>: ".
   std::string message;
   int line = 0;
   std::string reply = "in.inp\n"; // typed at the prompt
   const char* pending = nullptr;  // why the row cannot pass yet (run by the DISABLED_ test)
+  std::string file = "in.inp";    // the file a status-2 report names
+  std::vector<std::pair<std::string, std::string>> files = {}; // further files: path, contents
 };
+
+// For faults whose mended outcome is not settled: the run must end by itself,
+// with status 0, 1 or 2, not by a signal or a sanitizer report.
+constexpr int any_clean_end = -1;
 
 const std::string wrong_ixyrec = " Error in input file: wrong input for ixyrec!";
 const std::string wrong_nrec = " Error in input file: wrong input for nrec!";
@@ -106,6 +112,154 @@ const std::string wrong_outdir = " Error in kormain: wrong for output directory!
 const std::string wrong_elastic =
     " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
 
+
+// Green-function tables for the layered rows: a grid of 3 distances (0 to
+// 5000 m) and 3 source depths (0 to 4000 m) at the free surface. The one
+// point source at 1250 m depth lies inside the grid and every observation
+// point of the base grid within 5000 m of it, so a good run raises no warning.
+const std::string table_header = "3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10";
+const std::string ss_record = " 1.0e-12 -2.0e-12 3.0e-12 4.0e-16 5.0e-16 -6.0e-16 7.0e-16 8.0e-16 9.0e-16 1.0D-16";
+const std::string cl_record = " 1.0e-12, -2.0e-12, 4.0e-16, 5.0e-16, -6.0e-16, 7.0e-16, 1.0e-16";
+
+std::string table(const std::string& header, const std::string& record, long records = 9) {
+  std::string s = "# korva catalogue table\n" + header + "\n";
+  for (long k = 0; k < records; ++k) s += record + "\n";
+  return s;
+}
+
+// The base file with one point rectangle in the layered model.
+std::string layered_deck(const std::string& model = "'grn/' ss.dat ds.dat cl.dat") {
+  std::vector<std::string> lines(base.begin(), base.begin() + l_nrect - 1);
+  for (const char* l : {"1", "1 1.0 500.0 0.0 1250.0 0.0 0.0 0.0 90.0 0.0", "1"}) lines.emplace_back(l);
+  lines.push_back(model);
+  return join(lines);
+}
+
+struct tables {
+  std::string ss = table(table_header, ss_record), ds = table(table_header, ss_record),
+              cl = table(table_header, cl_record);
+};
+
+// A layered run on the given tables; status-2 reports name the table file.
+row layered(std::string label, const tables& t, int status, std::string message, int line = 0,
+            std::string file = "grn/ss.dat", std::string deck = layered_deck()) {
+  row r{std::move(label), std::move(deck), status, std::move(message), line};
+  r.file = std::move(file);
+  r.files = {{"grn/ss.dat", t.ss}, {"grn/ds.dat", t.ds}, {"grn/cl.dat", t.cl}};
+  return r;
+}
+
+tables with_ss(std::string ss) {
+  tables t;
+  t.ss = std::move(ss);
+  return t;
+}
+tables with_ds(std::string ds) {
+  tables t;
+  t.ds = std::move(ds);
+  return t;
+}
+tables with_cl(std::string cl) {
+  tables t;
+  t.cl = std::move(cl);
+  return t;
+}
+
+const std::string big_distances = " Error in korgrn: to large no of Green fct distantces!";
+const std::string big_depths = " Error in korgrn: to large no of Green fct depths!";
+const std::string different_grids = " Error in korgrn: different grids in Green functions!";
+const std::string different_lame = " Error in korgrn: different Lame const. in Green fcts!";
+const std::string different_depth = " Error in korgrn: different obs.depth in Green fcts!";
+const std::string too_few_places = " Error in korgrn: less than two Green fct distances or depths!";
+const std::string not_increasing = " Error in korgrn: Green fct distances or depths not increasing!";
+const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
+
+const char* const fault_zero_distance =
+    "a depth grid whose extent overflows (zsmax - zsmin = inf) makes the zero-distance test NaN-blind and "
+    "crashes korva (layered/green_tables.cpp, substitute_zero_distance)";
+
+std::vector<row> table_rows() {
+  const std::string h = table_header;
+  const std::string big_grid = "10000 0.0 9999.0 401 0.0 40000.0 0.0 3.0e10 3.0e10";
+  std::vector<row> rows = {
+      layered("layered base", {}, 0, ""),
+      layered("header as 1.0e3 in one file and 1000 in another",
+              with_ds(table("3 0.0 5.0e3 3 0.0 4.0D3 0.0 3.0e10 30000000000", ss_record)), 0, ""),
+      layered("10000 distances",
+              {table("10000 0.0 5000.0 2 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 20000),
+               table("10000 0.0 5000.0 2 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 20000),
+               table("10000 0.0 5000.0 2 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record, 20000)},
+              0, ""),
+      layered("401 depths",
+              {table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 802),
+               table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 802),
+               table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record, 802)},
+              0, ""),
+      layered("10001 distances", with_ss(table("10001 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1,
+              big_distances),
+      layered("402 depths", with_ss(table("3 0.0 5000.0 402 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1, big_depths),
+      layered("largest grid, body missing", with_ss("# largest grid\n" + big_grid + "\n"), 2,
+              "found the end of the file", 3),
+      layered("one distance", with_ss(table("1 0.0 0.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 3)), 1,
+              too_few_places),
+      layered("depths decreasing", with_ss(table("3 0.0 5000.0 3 4000.0 0.0 0.0 3.0e10 3.0e10", ss_record)), 1,
+              not_increasing),
+      layered("dip-slip grid differs", with_ds(table("3 0.0 5001.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1,
+              different_grids),
+      layered("dip-slip mu differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.1e10", ss_record)), 1,
+              different_lame),
+      layered("dip-slip zrec0 differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 1.0 3.0e10 3.0e10", ss_record)), 1,
+              different_depth),
+      layered("dip-slip rmax and mu differ: grid first",
+              with_ds(table("3 0.0 4000.0 3 0.0 4000.0 0.0 3.0e10 1.0", ss_record)), 1, different_grids),
+      layered("clvd lambda differs", with_cl(table("3 0.0 5000.0 3 0.0 4000.0 0.0 2.0e10 3.0e10", cl_record)), 1,
+              different_lame),
+      layered("clvd nzs differs", with_cl(table("3 0.0 5000.0 4 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record)), 1,
+              different_grids),
+      layered("strike-slip table empty", with_ss(""), 2, "found the end of the file", 1),
+      layered("strike-slip table only comments", with_ss("# a\n  # b\n"), 2, "found the end of the file", 3),
+      layered("header with eight values", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10", ss_record)), 2,
+              "(mu)", 2),
+      layered("header nr a real", with_ss(table("3.0 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 2,
+              "(nr", 2),
+      layered("header zrec0 NaN", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 NaN 3.0e10 3.0e10", ss_record)), 2,
+              "(zrec0", 2),
+      layered("header mu Inf", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 Inf", ss_record)), 2, "(mu)", 2,
+              "grn/ds.dat"),
+      layered("header mu beyond column 180",
+              with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10" + blanks(150) + "3.0e10", ss_record)), 2,
+              "columns beyond 180", 2),
+      layered("header of binary garbage", with_cl(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), 2,
+              "(nr", 1, "grn/cl.dat"),
+      layered("strike-slip body one value short",
+              with_ss(table(h, ss_record, 8) + ss_record.substr(0, ss_record.rfind(' ')) + "\n"), 2,
+              "(duz/dr of the strike-slip source at distance 3 and depth 3), found the end of the file", 12),
+      layered("dip-slip body with NaN", with_ds(table(h, " 1 2 3 4 5 6 7 8 9 10\n 1 NaN", 1)), 2,
+              "(ur of the dip-slip source at distance 2 and depth 1), found 'NaN'", 4, "grn/ds.dat"),
+      layered("clvd body with a comment line", with_cl(table(h, cl_record, 4) + "# comment\n" + table(h, cl_record, 5)),
+              2, "(uz of the clvd source at distance 2 and depth 2)", 7, "grn/cl.dat"),
+      layered("clvd body value overflows", with_cl(table(h, " 1 2 3 4 5 6 1.0e999", 9)), 2,
+              "(duz/dr of the clvd source at distance 1 and depth 1)", 3, "grn/cl.dat"),
+      layered("body of binary garbage", with_ss(table(h, std::string("\x01\x02\xff\xfe", 4), 1)), 2,
+              "(uz of the strike-slip source at distance 1 and depth 1)", 3),
+      layered("table file missing", tables{}, 2, "grn/none.dat", 0, "", layered_deck("'grn/' ss.dat none.dat cl.dat")),
+      layered("table file is a directory", tables{}, 2, "directory", 0, "", layered_deck("'grn/' ss.dat ds.dat .")),
+      layered("directory without its final slash", tables{}, 2, "grnss.dat", 0, "",
+              layered_deck("'grn' ss.dat ds.dat cl.dat")),
+      layered("directory of 80 characters without a blank", tables{}, 1, wrong_grndir, 0, "",
+              layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
+  };
+  row crash = layered("depth grid whose extent overflows",
+                      {table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
+                       table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
+                       table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
+                      any_clean_end, "");
+  crash.pending = fault_zero_distance;
+  rows.push_back(crash);
+  for (row& r : rows)
+    if (!r.pending) r.pending = "the layered route is not on main yet";
+  return rows;
+}
 
 std::vector<row> catalogue() {
   std::vector<row> rows = {
@@ -263,6 +417,7 @@ std::vector<row> catalogue() {
   for (int n = 1; n < static_cast<int>(base.size()); ++n)
     rows.push_back({std::string("file ends before the ") + record_names[n], first(n), 2,
                     "found the end of the file", n + 1});
+  for (row& r : table_rows()) rows.push_back(std::move(r));
   return rows;
 }
 
@@ -272,12 +427,20 @@ void check(const row& c) {
   const std::string work = scratch.path();
   write_file(work + "/in.inp", c.deck);
   std::filesystem::create_directory(work + "/out");
+  for (const auto& [path, contents] : c.files) {
+    std::filesystem::create_directories(std::filesystem::path(work + "/" + path).parent_path());
+    write_file(work + "/" + path, contents);
+  }
   const auto before = tree(work);
 
   auto r = run_korva(work, c.reply);
   ASSERT_FALSE(r.timed_out) << "korva did not finish";
-  EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
   const bool finished = r.out.find("Successful computations with KORVA") != std::string::npos;
+  if (c.status == any_clean_end) {
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << "status " << r.status << ", stderr: " << r.err;
+    return;
+  }
+  EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
 
   if (c.status == 0) {
     EXPECT_TRUE(finished) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
@@ -294,7 +457,7 @@ void check(const row& c) {
   ASSERT_FALSE(r.err.empty());
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   std::string head = "korva: ";
-  if (c.line > 0) head += "in.inp, line " + std::to_string(c.line) + ": ";
+  if (c.line > 0) head += c.file + ", line " + std::to_string(c.line) + ": ";
   EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
 }

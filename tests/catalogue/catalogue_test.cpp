@@ -175,8 +175,8 @@ const std::string not_increasing = " Error in korgrn: Green fct distances or dep
 const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
 
 const char* const fault_zero_distance =
-    "a depth grid whose extent overflows (zsmax - zsmin = inf) makes the zero-distance test NaN-blind and "
-    "crashes korva (layered/green_tables.cpp, substitute_zero_distance)";
+    "a depth step that is infinite (zsmax - zsmin overflows) or zero (rounds to zero) makes the zero-distance "
+    "test NaN-blind and crashes korva (layered/green_tables.cpp, substitute_zero_distance)";
 
 std::vector<row> table_rows() {
   const std::string h = table_header;
@@ -254,6 +254,14 @@ std::vector<row> table_rows() {
                        table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
                        table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
                       any_clean_end, "");
+  crash.pending = fault_zero_distance;
+  rows.push_back(crash);
+  // Increasing, but the step (4.9e-324 / 2) rounds to zero: (zrec0 - zsmin) / dzs is 0 / 0.
+  crash = layered("depth step that rounds to zero",
+                  {table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
+                   table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
+                   table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", cl_record, 6)},
+                  any_clean_end, "");
   crash.pending = fault_zero_distance;
   rows.push_back(crash);
   for (row& r : rows)

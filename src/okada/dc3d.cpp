@@ -72,15 +72,15 @@ void add_corner(vec12& u, const vec12& du, int j, int k) {
   }
 }
 
-void write_zero(out12& out, int& iret) {
-  out.fill(0.0f);
+vec12 singular(int& iret) {
   iret = 1;
+  return vec12{};
 }
 
 } // namespace
 
-void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
-          float disl1, float disl2, float disl3, out12& out, int& iret) {
+vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1,
+                     float aw2, float disl1, float disl2, float disl3, int& iret) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   w.positive_z = z > 0;
   const c0_t& c0 = w.c0;
@@ -95,7 +95,7 @@ void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, fl
 
   // Real source: the full-space term A alone, turned back from the dip frame.
   block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
-  if (on_edge(xi, b)) return write_zero(out, iret);
+  if (on_edge(xi, b)) return singular(iret);
   set_flags(xi, b);
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
@@ -117,7 +117,7 @@ void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, fl
   // Image source: A, the surface correction B and z times C. xi keeps any
   // zero that dccon2 wrote back above.
   b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
-  if (on_edge(xi, b)) return write_zero(out, iret);
+  if (on_edge(xi, b)) return singular(iret);
   set_flags(xi, b);
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
@@ -140,8 +140,14 @@ void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, fl
     }
   }
 
-  for (int i = 0; i < 12; ++i) out[i] = static_cast<float>(u[i]);
   iret = 0;
+  return u;
+}
+
+void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
+          float disl1, float disl2, float disl3, out12& out, int& iret) {
+  const vec12 u = dc3d_unrounded(w, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
+  for (int i = 0; i < 12; ++i) out[i] = static_cast<float>(u[i]);
 }
 
 void dc3d(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,

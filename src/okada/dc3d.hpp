@@ -46,6 +46,12 @@ using out12 = std::array<float, 12>;
 void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
           float disl1, float disl2, float disl3, out12& u, int& iret);
 
+// The same evaluation before the final rounding to single precision: the
+// double-precision result vector (zeros with iret = 1 for a singular
+// station). The tests compare it with a literal evaluation of the formulas.
+vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1,
+                     float aw2, float disl1, float disl2, float disl3, int& iret);
+
 // The warning line of a station above the surface.
 inline constexpr const char* dc3d_positive_z_line = " ** POSITIVE Z WAS GIVEN IN SUB-DC3D";
 

@@ -1,21 +1,36 @@
 #include "output/e12_4.hpp"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace korva {
 
 namespace {
 
-// 10^0 .. 10^22: every one of them is exact in a double.
-constexpr double exact_pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// 10^k rounded to the nearest double, for k = -307 .. 309 (10^309 is beyond
+// the largest double and held as infinity, so that no value reaches it). The
+// library's decimal reading is correctly rounded; 10^0 .. 10^22 are exact.
+constexpr int pow10_min = -307, pow10_max = 309;
+const std::array<double, pow10_max - pow10_min + 1> pow10_table = [] {
+  std::array<double, pow10_max - pow10_min + 1> table{};
+  for (int k = pow10_min; k <= pow10_max; ++k) {
+    char text[8];
+    const auto end = std::to_chars(text, text + sizeof text, k).ptr;
+    std::string power = "1e" + std::string(text, end);
+    double v = std::numeric_limits<double>::infinity();
+    std::from_chars(power.data(), power.data() + power.size(), v);
+    table[static_cast<std::size_t>(k - pow10_min)] = v;
+  }
+  return table;
+}();
 
-// |x| * 10^k in one correctly rounded operation, for |k| <= 22.
-double scaled(double ax, int k) { return k >= 0 ? ax * exact_pow10[k] : ax / exact_pow10[-k]; }
+double pow10(int k) { return pow10_table[static_cast<std::size_t>(k - pow10_min)]; }
 
 struct four_digits {
   int mantissa; // 1000..9999: the value is 0.mantissa * 10^exponent
@@ -33,47 +48,49 @@ four_digits exact_digits(double ax) {
   return {mantissa, e10 + 1};
 }
 
-// The fast path. s = |x| * 10^k lands in [1000, 10000) after at most one
-// correction of the estimated decimal exponent; s carries a relative error of
-// at most 2^-53 (one rounding), i.e. less than 1.2e-12 absolute. Rounding s to
-// an integer is therefore certain unless its fraction lies within that much of
-// one half; the margin below is a thousand times wider, and such values (and
-// exact halves) take the exact path. Values near 1000 need no care: any s in
-// [999.95, 1000.5) gives the digits 1000 at this scale, whichever side of
-// 1000 the rounding error puts it.
+// The fast path: one multiplication by a rounded power of ten scales |x| to
+// s in [1000, 10000]. The power and the product each carry a relative error
+// of at most 2^-53, so s is off by less than 2.3e-12. Rounding s to an integer
+// is therefore certain unless its fraction lies within that much of one half;
+// the margin below is four hundred times wider, and such values (exact halves
+// among them) take the exact path. The decade boundaries need no care: a value
+// within rounding error of 10^n gives s just below 1000 (digits 1000 after
+// rounding) or just below 10000 (rounding carries into the next decade), the
+// same digits and exponent either way.
 bool fast_digits(double ax, four_digits& d) {
   const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(ax) >> 52);
   if (biased == 0) return false; // subnormal
   const int e2 = biased - 1023;  // 2^e2 <= ax < 2^(e2+1)
-  // floor(e2 * log10(2)), the decimal exponent of ax or one less.
-  const int e10 = (e2 * 78913) >> 18;
-  int k = 3 - e10;
-  for (int attempt = 0;; ++attempt) {
-    if (k < -22 || k > 22) return false;
-    const double s = scaled(ax, k);
-    if (s >= 10000.0 && attempt == 0) {
-      --k;
-      continue;
-    }
-    if (s < 1000.0 && attempt == 0) {
-      ++k;
-      continue;
-    }
-    if (s < 999.0 || s > 10001.0) return false;
-    const double whole = std::floor(s);
-    const double fraction = s - whole; // exact
-    if (std::fabs(fraction - 0.5) < 1e-9) return false;
-    int m = static_cast<int>(whole) + (fraction > 0.5 ? 1 : 0);
-    int exponent = 4 - k;
-    if (m >= 10000) { // 9999.5 and up carry into the next decade
-      m /= 10;
-      ++exponent;
-    }
-    if (m < 1000) return false;
-    d = {m, exponent};
-    return true;
+  // floor(e2 * log10(2)) (exact for every binary exponent of a double) is the
+  // decimal exponent of ax or one less.
+  int e10 = (e2 * 78913) >> 18;
+  e10 += ax >= pow10(e10 + 1) ? 1 : 0;
+  const int k = 3 - e10;
+  if (k > 308) return false; // ax below 1e-305: 10^k is no double
+  const double s = ax * pow10(k);
+  const int whole = static_cast<int>(s);
+  const double fraction = s - whole; // exact
+  if (std::fabs(fraction - 0.5) < 1e-9) return false;
+  int m = whole + (fraction > 0.5 ? 1 : 0);
+  int exponent = e10 + 1;
+  if (m >= 10000) { // 9999.5 and up carry into the next decade
+    m = 1000;
+    ++exponent;
   }
+  if (m < 1000) return false; // cannot happen; the exact path is the safe answer
+  d = {m, exponent};
+  return true;
 }
+
+// "00" .. "99"
+constexpr auto two_digits = [] {
+  std::array<char[2], 100> table{};
+  for (int i = 0; i < 100; ++i) {
+    table[static_cast<std::size_t>(i)][0] = static_cast<char>('0' + i / 10);
+    table[static_cast<std::size_t>(i)][1] = static_cast<char>('0' + i % 10);
+  }
+  return table;
+}();
 
 char* put_word(char* out, const char* word) {
   const size_t n = std::strlen(word);
@@ -93,14 +110,9 @@ char* put_e12_4(char* out, double value) {
   four_digits d{};
   if (!fast_digits(ax, d)) d = exact_digits(ax);
 
-  out[0] = ' ';
-  out[1] = value < 0 ? '-' : ' ';
-  out[2] = '0';
-  out[3] = '.';
-  out[4] = static_cast<char>('0' + d.mantissa / 1000);
-  out[5] = static_cast<char>('0' + d.mantissa / 100 % 10);
-  out[6] = static_cast<char>('0' + d.mantissa / 10 % 10);
-  out[7] = static_cast<char>('0' + d.mantissa % 10);
+  std::memcpy(out, value < 0 ? " -0." : "  0.", 4);
+  std::memcpy(out + 4, two_digits[d.mantissa / 100], 2);
+  std::memcpy(out + 6, two_digits[d.mantissa % 100], 2);
   const char sign = d.exponent < 0 ? '-' : '+';
   const int e = d.exponent < 0 ? -d.exponent : d.exponent;
   if (e <= 99) {
@@ -110,8 +122,7 @@ char* put_e12_4(char* out, double value) {
     out[8] = sign;
     out[9] = static_cast<char>('0' + e / 100);
   }
-  out[10] = static_cast<char>('0' + e / 10 % 10);
-  out[11] = static_cast<char>('0' + e % 10);
+  std::memcpy(out + 10, two_digits[e % 100], 2);
   return out + e12_4_width;
 }
 

@@ -3,12 +3,21 @@
 namespace korva {
 
 const std::array<table_layout, 4> table_layouts{{
-    {"... output 3 displacement components ...", "# Displacements calculated with korva", 3,
-     {"Ux_m", "Uy_m", "Uz_m"}, 57},
-    {"... output 6 strain components ...", "# Strains calculated with korva", 6,
-     {"Exx", "Eyy", "Ezz", "Exy", "Eyz", "Ezx"}, 91},
-    {"... output 6 stress components ...", "# Stresses calculated with korva", 6,
-     {"Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa", "Szx_Pa"}, 94},
+    {"... output 3 displacement components ...",
+     "# Displacements calculated with korva",
+     3,
+     {"Ux_m", "Uy_m", "Uz_m"},
+     57},
+    {"... output 6 strain components ...",
+     "# Strains calculated with korva",
+     6,
+     {"Exx", "Eyy", "Ezz", "Exy", "Eyz", "Ezx"},
+     91},
+    {"... output 6 stress components ...",
+     "# Stresses calculated with korva",
+     6,
+     {"Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa", "Szx_Pa"},
+     94},
     {"... output 2 tilt components ...", "# Vertical tilts calculated with korva", 2, {"dUx/dz", "dUy/dz"}, 46},
 }};
 

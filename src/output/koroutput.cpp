@@ -50,8 +50,8 @@ void write_table(int k, int nrec, const name80& inputfile, const std::string& pa
   const table_layout& table = table_layouts[static_cast<std::size_t>(k)];
   replacing_file file(path);
 
-  const std::string head = std::string(table.title) + '\n' + input_name_line(inputfile) + '\n' +
-                           column_header_line(table) + '\n';
+  const std::string head =
+      std::string(table.title) + '\n' + input_name_line(inputfile) + '\n' + column_header_line(table) + '\n';
   file.write(head.data(), head.size());
 
   const auto buffer = std::make_unique<char[]>(chunk);

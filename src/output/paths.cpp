@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "output/replacing_file.hpp"
 #include "run/errors.hpp"
 
 namespace korva {
@@ -28,13 +29,19 @@ std::string holding_directory(const std::string& path) {
 }
 
 void check_writable(const std::string& path) {
-  const std::string dir = holding_directory(path);
   auto refuse = [&](const std::string& why) { throw io_error("cannot write '" + path + "': " + why); };
+  const destination dest = destination_of(path);
+  if (dest.in_place) {
+    if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+    return;
+  }
+  const std::string dir = holding_directory(dest.file);
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) refuse("directory '" + dir + "': " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) refuse("'" + dir + "' is not a directory");
   // Write permission to add the temporary file and search permission to reach it.
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse("it is a directory");
 }
 

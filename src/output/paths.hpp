@@ -23,8 +23,9 @@ std::string table_path(std::string_view directory, const name80& outfile);
 // working directory when it has none.
 std::string holding_directory(const std::string& path);
 
-// io_error naming path unless its holding directory exists, is a directory
-// and may be written, and path itself is not a directory.
+// io_error naming path unless the table can be written there: the directory
+// that will hold the file exists, is a directory and may be written, and path
+// itself is not a directory (a device or FIFO must be writable itself).
 void check_writable(const std::string& path);
 
 } // namespace korva

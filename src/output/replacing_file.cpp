@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -62,17 +63,38 @@ void give_back_signals() {
 
 } // namespace
 
-replacing_file::replacing_file(std::string path) : path_(std::move(path)) {
+destination destination_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {path, false}; // a new file (or a dangling link, replaced)
+  if (!S_ISREG(st.st_mode)) return {path, !S_ISDIR(st.st_mode)};
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      destination d{real, false};
+      std::free(real);
+      return d;
+    }
+  }
+  return {path, false};
+}
+
+replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_(destination_of(path_)) {
+  if (dest_.in_place) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
+    return;
+  }
   if (temporary_armed) throw std::logic_error("a second result file opened while one is being written");
-  if (path_.size() + 64 > sizeof temporary_path) throw io_error("cannot write '" + path_ + "': the path is too long");
+  const std::string& file = dest_.file;
+  if (file.size() + 64 > sizeof temporary_path) throw io_error("cannot write '" + path_ + "': the path is too long");
 
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat old {};
-  const bool keep_mode = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
   take_over_signals();
   for (unsigned attempt = 0;; ++attempt) {
-    std::snprintf(temporary_path, sizeof temporary_path, "%s.korva-tmp-%ld-%u", path_.c_str(),
+    std::snprintf(temporary_path, sizeof temporary_path, "%s.korva-tmp-%ld-%u", file.c_str(),
                   static_cast<long>(::getpid()), attempt);
     temporary_armed = 1;
     fd_ = ::open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -89,6 +111,7 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)) {
 
 replacing_file::~replacing_file() {
   if (fd_ >= 0) ::close(fd_);
+  if (dest_.in_place) return;
   if (!committed_) ::unlink(temporary_path);
   temporary_armed = 0;
   give_back_signals();
@@ -110,7 +133,7 @@ void replacing_file::commit() {
   // close reports errors that the writes could not (delayed allocation,
   // network file systems); a file that did not close cleanly is not complete.
   if (::close(fd) != 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
-  if (::rename(temporary_path, path_.c_str()) != 0)
+  if (!dest_.in_place && ::rename(temporary_path, dest_.file.c_str()) != 0)
     throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporary_path +
                    "' to it: " + std::strerror(errno));
   committed_ = true;

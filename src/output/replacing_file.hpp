@@ -10,11 +10,24 @@
 // and SIGXFSZ is ignored so that a file-size limit shows as a write error
 // naming the file instead of killing the run. Only one such file may exist at
 // a time: the signal handler finds its path in a static buffer.
+//
+// Two kinds of target are not replaced by a rename: a symbolic link to a
+// regular file keeps being a link (the file it points to is replaced), and a
+// device or FIFO (/dev/null, a pipe to another program) is written in place,
+// as it cannot be replaced and must not be.
 
 #include <cstddef>
 #include <string>
 
 namespace korva {
+
+// The file that a table written to path replaces, and whether it is written
+// in place instead (an existing file that is neither regular nor a directory).
+struct destination {
+  std::string file;
+  bool in_place = false;
+};
+destination destination_of(const std::string& path);
 
 class replacing_file {
 public:
@@ -33,7 +46,8 @@ public:
   const std::string& path() const { return path_; }
 
 private:
-  std::string path_;
+  std::string path_; // as the user named it, for the messages
+  destination dest_;
   int fd_ = -1;
   bool committed_ = false;
 };

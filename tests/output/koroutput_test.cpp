@@ -26,8 +26,8 @@ using korva::NRECMAX;
 using korva_test::lines_of;
 using korva_test::read_file;
 
-const std::array<korva::name80, 4> file_names{make_name80("disp.dat"), make_name80("strn.dat"),
-                                              make_name80("strs.dat"), make_name80("tilt.dat")};
+const std::array<korva::name80, 4> file_names{make_name80("disp.dat"), make_name80("strn.dat"), make_name80("strs.dat"),
+                                              make_name80("tilt.dat")};
 constexpr std::array<int, 4> all_tables{1, 1, 1, 1};
 
 const char* const title[4] = {"# Displacements calculated with korva", "# Strains calculated with korva",
@@ -120,8 +120,10 @@ TEST_F(KoroutputFiles, InputNameUpToItsFirstBlank) {
 // Syz and Szx are written as exact zeros; any other depth, however small,
 // keeps the values computed from the strains.
 TEST_F(KoroutputFiles, FreeSurfaceRuleIsAnExactComparison) {
-  const std::string computed = "  0.1235E+04 -0.4500E-03  0.2400E+06  0.3000E+06  0.3600E+06  0.2400E+06  0.3000E+06  0.3600E+06";
-  const std::string surface = "  0.1235E+04 -0.4500E-03  0.2400E+06  0.3000E+06  0.0000E+00  0.2400E+06  0.0000E+00  0.0000E+00";
+  const std::string computed =
+      "  0.1235E+04 -0.4500E-03  0.2400E+06  0.3000E+06  0.3600E+06  0.2400E+06  0.3000E+06  0.3600E+06";
+  const std::string surface =
+      "  0.1235E+04 -0.4500E-03  0.2400E+06  0.3000E+06  0.0000E+00  0.2400E+06  0.0000E+00  0.0000E+00";
   struct {
     const char* label;
     double zrec0;
@@ -137,16 +139,21 @@ TEST_F(KoroutputFiles, FreeSurfaceRuleIsAnExactComparison) {
     korva::koroutput(1, make_name80("x"), outdir, {0, 1, 1, 0}, file_names);
     EXPECT_EQ(lines_of(table(2)).at(3), c.line);
     // The strains themselves are untouched.
-    EXPECT_EQ(lines_of(table(1)).at(3), "  0.1235E+04 -0.4500E-03  0.1000E-05  0.2000E-05  0.3000E-05  0.4000E-05  0.5000E-05  0.6000E-05");
+    EXPECT_EQ(lines_of(table(1)).at(3),
+              "  0.1235E+04 -0.4500E-03  0.1000E-05  0.2000E-05  0.3000E-05  0.4000E-05  0.5000E-05  0.6000E-05");
   }
 }
 
 // Every data line is one point in 12-character fields, whatever the values:
 // extremes, non-finite values and zeros of either sign.
 TEST_F(KoroutputFiles, EveryDataLineHasItsExactLength) {
-  const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min()};
+  const double specials[] = {0.0,
+                             -0.0,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::denorm_min()};
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> exponent(-320, 308);
   auto value = [&](int n) {
@@ -239,8 +246,7 @@ TEST_F(RelativePaths, WrongOutputDirectoryStopsBeforeAnyFile) {
 }
 
 // Runs body with standard output sent to a file and returns what it printed.
-template <class F>
-std::string printed(const std::string& capture, F body) {
+template <class F> std::string printed(const std::string& capture, F body) {
   korva::flush_terminal();
   const int saved = ::dup(1);
   const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -270,8 +276,8 @@ TEST_F(RelativePaths, OnlySelectorsOfOneWriteAndAnnounceTheirTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.progress);
     for (const auto& f : c.files) std::filesystem::remove(f);
-    const std::string out = printed(dir.file("stdout.txt"),
-                                    [&] { korva::koroutput(2, make_name80("x"), make_name80("./"), c.iout, file_names); });
+    const std::string out = printed(
+        dir.file("stdout.txt"), [&] { korva::koroutput(2, make_name80("x"), make_name80("./"), c.iout, file_names); });
     std::filesystem::remove("stdout.txt");
     EXPECT_EQ(out, c.progress);
     EXPECT_EQ(dir.entries(), c.files);

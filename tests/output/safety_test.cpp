@@ -30,8 +30,8 @@ using korva::make_name80;
 using korva_test::read_file;
 using korva_test::write_file;
 
-const std::array<korva::name80, 4> file_names{make_name80("disp.dat"), make_name80("strn.dat"),
-                                              make_name80("strs.dat"), make_name80("tilt.dat")};
+const std::array<korva::name80, 4> file_names{make_name80("disp.dat"), make_name80("strn.dat"), make_name80("strs.dat"),
+                                              make_name80("tilt.dat")};
 constexpr std::array<int, 4> strains_only{0, 1, 0, 0};
 constexpr int cannot_set_up = 77;
 
@@ -43,8 +43,7 @@ struct child_result {
 // Runs body(report) in a child process, whose exit code is body's result. The
 // child's own checks travel back in the report, since assertions made there
 // would not reach the test.
-template <class F>
-child_result in_child(F body) {
+template <class F> child_result in_child(F body) {
   int pipe_fd[2];
   if (::pipe(pipe_fd) != 0) throw std::runtime_error("pipe failed");
   korva::flush_terminal();
@@ -111,12 +110,18 @@ TEST_F(SafeTables, CheckReportsDestinationsThatCannotBeWritten) {
     std::array<int, 4> iout;
     std::string message; // empty: accepted
   } cases[] = {
-      {"missing directory", dir.file("missing") + "/", {1, 0, 0, 0},
+      {"missing directory",
+       dir.file("missing") + "/",
+       {1, 0, 0, 0},
        "cannot write '" + dir.file("missing/disp.dat") + "': directory '" + dir.file("missing") +
            "': No such file or directory"},
-      {"a file where the directory should be", dir.file("plain") + "/", {0, 0, 0, 1},
+      {"a file where the directory should be",
+       dir.file("plain") + "/",
+       {0, 0, 0, 1},
        "cannot write '" + dir.file("plain/tilt.dat") + "': '" + dir.file("plain") + "' is not a directory"},
-      {"the table's path is a directory", dir.file("sub") + "/", {1, 0, 0, 0},
+      {"the table's path is a directory",
+       dir.file("sub") + "/",
+       {1, 0, 0, 0},
        "cannot write '" + dir.file("sub/disp.dat") + "': it is a directory"},
       {"only selected tables are checked", dir.file("missing") + "/", {0, 2, -1, 0}, ""},
       {"a writable directory", dir.slash(), {1, 1, 1, 1}, ""},
@@ -144,7 +149,8 @@ TEST_F(SafeTables, LongerFileIsReplacedCompletelyAndKeepsItsPermissions) {
   ::umask(old_umask);
   const auto lines = korva_test::lines_of(read_file(dir.file("strn.dat")));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[4], "  0.1000E+01 -0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01");
+  EXPECT_EQ(lines[4],
+            "  0.1000E+01 -0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01");
   struct stat st {};
   ASSERT_EQ(::stat(dir.file("strn.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its mode";
@@ -213,8 +219,10 @@ TEST_F(SafeTables, ReadOnlyDirectoryIsReportedAndTheEarlierFileStays) {
     const korva::name80 ro = make_name80(where + "/");
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
-        if (attempt == 0) korva::koroutput_check(ro, {1, 0, 0, 0}, file_names);
-        else korva::koroutput(3, make_name80("x"), ro, {1, 0, 0, 0}, file_names);
+        if (attempt == 0)
+          korva::koroutput_check(ro, {1, 0, 0, 0}, file_names);
+        else
+          korva::koroutput(3, make_name80("x"), ro, {1, 0, 0, 0}, file_names);
         report += "accepted|";
       } catch (const korva::io_error& e) {
         report += std::string(e.what()) + "|";
@@ -224,7 +232,8 @@ TEST_F(SafeTables, ReadOnlyDirectoryIsReportedAndTheEarlierFileStays) {
     if (!root) ::chmod(where.c_str(), 0755);
     return 0;
   });
-  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == cannot_set_up) GTEST_SKIP() << "cannot make a read-only directory";
+  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == cannot_set_up)
+    GTEST_SKIP() << "cannot make a read-only directory";
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.report;
   const std::string path = where + "/disp.dat";
   EXPECT_NE(r.report.find("cannot write '" + path + "': directory '" + where + "' is not writable: "),
@@ -234,6 +243,47 @@ TEST_F(SafeTables, ReadOnlyDirectoryIsReportedAndTheEarlierFileStays) {
             std::string::npos)
       << r.report;
   EXPECT_EQ(r.report.substr(r.report.size() - old_text.size()), old_text);
+}
+
+// A link to a regular file stays a link and the file it points to gets the
+// table; a FIFO (like a device) cannot be replaced and is written in place.
+TEST_F(SafeTables, LinksAndFifosAreWrittenThrough) {
+  std::filesystem::create_directory(dir.file("real"));
+  write_file(dir.file("real/target.dat"), old_text);
+  ::chmod(dir.file("real/target.dat").c_str(), 0600);
+  std::filesystem::create_symlink(dir.file("real/target.dat"), dir.file("disp.dat"));
+  ASSERT_EQ(::mkfifo(dir.file("tilt.dat").c_str(), 0600), 0);
+  some_points(3);
+  korva::koroutput_check(outdir, {1, 0, 0, 1}, file_names);
+
+  // The reader at the other end of the FIFO counts the lines it receives.
+  int pipe_fd[2];
+  ASSERT_EQ(::pipe(pipe_fd), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::alarm(10); // no writer ever coming must not hang the test
+    const std::string text = read_file(dir.file("tilt.dat"));
+    const std::string lines = std::to_string(korva_test::lines_of(text).size());
+    ::_exit(::write(pipe_fd[1], lines.data(), lines.size()) > 0 ? 0 : 1);
+  }
+  ::close(pipe_fd[1]);
+  korva::koroutput(3, make_name80("x"), outdir, {1, 0, 0, 1}, file_names);
+  char got[16] = {};
+  const ssize_t n = ::read(pipe_fd[0], got, sizeof got - 1);
+  ::close(pipe_fd[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), "6");
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("disp.dat")));
+  EXPECT_EQ(korva_test::lines_of(read_file(dir.file("real/target.dat"))).size(), 6u);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("real/target.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("tilt.dat")));
+  EXPECT_EQ(entries_text(dir), "disp.dat real tilt.dat ");
+  std::vector<std::string> in_real;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("real"))) in_real.push_back(e.path().filename());
+  EXPECT_EQ(in_real, std::vector<std::string>{"target.dat"});
 }
 
 // A signal while the temporary exists removes it and ends the process the

@@ -1,0 +1,61 @@
+// The library's dc3d against the literal evaluation of the formulas
+// (literal_dc3d.cpp), before the rounding to single precision: on a varied
+// set of rectangles and stations every component agrees to 1e-12 of the
+// scale of its group (displacements, derivatives) in that case.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "literal_dc3d.hpp"
+#include "okada/dc3d.hpp"
+
+namespace korva {
+namespace {
+
+// A small deterministic generator, so that the cases are the same everywhere.
+struct lcg {
+  std::uint64_t s;
+  double next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(s >> 11) / 9007199254740992.0;
+  }
+  float in(double a, double b) { return static_cast<float>(a + (b - a) * next()); }
+};
+
+TEST(LiteralAgreement, Dc3dAgreesWithTheLiteralFormulas) {
+  lcg g{12345};
+  const float special_dips[] = {90, -90, 89.99995f, 0, 180, 45};
+  int regular = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const float alpha = g.in(0.5, 0.9);
+    const float dip = n % 10 < 6 ? special_dips[n % 10] : g.in(-10, 170);
+    const float depth = n % 7 == 0 ? 0.0f : g.in(0, 8);
+    const float al1 = n % 3 == 0 ? 0.0f : g.in(-5, 0), al2 = g.in(0.1, 10);
+    const float aw1 = g.in(-6, -0.1), aw2 = n % 4 == 0 ? 0.0f : g.in(0, 2);
+    const float d1 = n % 5 == 0 ? 0.0f : g.in(-2, 2), d2 = n % 5 == 1 ? 0.0f : g.in(-2, 2);
+    float x = g.in(-15, 15), y = g.in(-15, 15), z = n % 4 == 1 ? 0.0f : g.in(-10, 0);
+    if (n % 11 == 0) x = al1 - g.in(0, 3);  // behind the al1 end
+    if (n % 13 == 0) y = 0;
+    dc3d_scratch w;
+    dccon0(static_cast<double>(alpha), static_cast<double>(dip), w.c0);
+    int iret_lit = -1, iret = -1;
+    const vec12 want = literal::dc3d(w.c0, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, iret_lit);
+    const vec12 got = dc3d_unrounded(w, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, 0.0f, iret);
+    SCOPED_TRACE(testing::Message() << "case " << n << ": alpha " << alpha << " dip " << dip << " depth " << depth
+                                    << " al " << al1 << " " << al2 << " aw " << aw1 << " " << aw2 << " disl " << d1
+                                    << " " << d2 << " station " << x << " " << y << " " << z);
+    ASSERT_EQ(iret, iret_lit);
+    if (iret == 0) ++regular;
+    double scale[2] = {0, 0};
+    for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(want[i]));
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_NEAR(got[i], want[i], 1e-12 * scale[i < 3 ? 0 : 1]) << "component " << i;
+    }
+  }
+  EXPECT_GT(regular, 2900);
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,401 @@
+// A literal evaluation of the finite rectangular source, term by term as the
+// formulas of Okada (1992) read, kept as the reference for the optimised
+// kernels of the library: the unrounded double-precision result vector of
+// dc3d for a given c0. Nothing here is tuned; change it only to mend a
+// formula.
+
+#include "literal_dc3d.hpp"
+
+#include <cmath>
+
+namespace korva::literal {
+
+namespace {
+
+constexpr double tiny = 1e-6;
+
+void zero_if_tiny(double& v) {
+  if (std::fabs(v) < tiny) v = 0;
+}
+
+void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2) {
+  zero_if_tiny(xi);
+  zero_if_tiny(et);
+  zero_if_tiny(q);
+
+  c2.xi2 = xi * xi;
+  c2.et2 = et * et;
+  c2.q2 = q * q;
+  c2.r2 = c2.xi2 + c2.et2 + c2.q2;
+  c2.r = std::sqrt(c2.r2);
+  if (c2.r == 0) return;
+
+  const double r = c2.r;
+  c2.r3 = r * c2.r2;
+  c2.r5 = c2.r3 * c2.r2;
+  c2.ytil = et * cd + q * sd;
+  c2.dtil = et * sd - q * cd;
+  c2.theta = q == 0 ? 0 : std::atan(xi * et / (q * r));
+
+  // On the negative prolongation of an edge R + xi vanishes; R - xi does not,
+  // and -ln(R - xi) differs from ln(R + xi) only by a constant of the edge,
+  // which cancels between the corners of that edge.
+  if (kxi == 1) {
+    c2.logxi = -std::log(r - xi);
+    c2.x11 = 0;
+    c2.x32 = 0;
+  } else {
+    const double rxi = r + xi;
+    c2.logxi = std::log(rxi);
+    c2.x11 = 1 / (r * rxi);
+    c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
+  }
+  if (ket == 1) {
+    c2.loget = -std::log(r - et);
+    c2.y11 = 0;
+    c2.y32 = 0;
+  } else {
+    const double ret = r + et;
+    c2.loget = std::log(ret);
+    c2.y11 = 1 / (r * ret);
+    c2.y32 = (ret + r) * c2.y11 * c2.y11 / r;
+  }
+
+  c2.ey = sd / r - c2.ytil * q / c2.r3;
+  c2.ez = cd / r + c2.dtil * q / c2.r3;
+  c2.fy = c2.dtil / c2.r3 + c2.xi2 * c2.y32 * sd;
+  c2.fz = c2.ytil / c2.r3 + c2.xi2 * c2.y32 * cd;
+  c2.gy = 2 * c2.x11 * sd - c2.ytil * q * c2.x32;
+  c2.gz = 2 * c2.x11 * cd + c2.dtil * q * c2.x32;
+  c2.hy = c2.dtil * q * c2.x32 + xi * q * c2.y32 * sd;
+  c2.hz = c2.ytil * q * c2.x32 + xi * q * c2.y32 * cd;
+}
+
+void add_scaled(vec12& u, double disl, const vec12& du) {
+  const double f = disl / pi2;
+  for (int i = 0; i < 12; ++i) u[i] += f * du[i];
+}
+
+vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2) {
+  (void)disl3;
+  const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
+  const double r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
+  const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
+  const double x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
+
+  vec12 u{};
+  if (disl1 != 0) {
+    const vec12 du{
+        tt / 2 + alp2 * xi * q * y11,
+        alp2 * q / r,
+        alp1 * c2.loget - alp2 * q2 * y11,
+        -alp1 * q * y11 - alp2 * xi2 * q * y32,
+        -alp2 * xi * q / r3,
+        alp1 * xi * y11 + alp2 * xi * q2 * y32,
+        alp1 * xi * y11 * sd + alp2 * xi * c2.fy + d * x11 / 2,
+        alp2 * c2.ey,
+        alp1 * (cd / r + q * y11 * sd) - alp2 * q * c2.fy,
+        alp1 * xi * y11 * cd + alp2 * xi * c2.fz + y * x11 / 2,
+        alp2 * c2.ez,
+        -alp1 * (sd / r - q * y11 * cd) - alp2 * q * c2.fz,
+    };
+    add_scaled(u, disl1, du);
+  }
+  if (disl2 != 0) {
+    const vec12 du{
+        alp2 * q / r,
+        tt / 2 + alp2 * et * q * x11,
+        alp1 * c2.logxi - alp2 * q2 * x11,
+        -alp2 * xi * q / r3,
+        -q * y11 / 2 - alp2 * et * q / r3,
+        alp1 / r + alp2 * q2 / r3,
+        alp2 * c2.ey,
+        alp1 * d * x11 + xi * y11 * sd / 2 + alp2 * et * c2.gy,
+        alp1 * y * x11 - alp2 * q * c2.gy,
+        alp2 * c2.ez,
+        alp1 * y * x11 + xi * y11 * cd / 2 + alp2 * et * c2.gz,
+        -alp1 * d * x11 - alp2 * q * c2.gz,
+    };
+    add_scaled(u, disl2, du);
+  }
+  return u;
+}
+
+vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2) {
+  (void)disl3;
+  const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
+  const double r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
+  const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
+  const double x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
+
+  const double rd = r + d;
+  const double d11 = 1 / (r * rd);
+  const double aj2 = xi * y / rd * d11;
+  const double aj5 = -(d + y * y / rd) * d11;
+  double ai3, ai4, ak1, ak3, aj3, aj6;
+  if (cd != 0) {
+    if (xi == 0) {
+      ai4 = 0;
+    } else {
+      const double x = std::sqrt(xi2 + q2);
+      ai4 = 1 / c0.cdcd *
+            (xi / rd * sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
+    }
+    ai3 = (y * cd / rd - c2.loget + sd * std::log(rd)) / c0.cdcd;
+    ak1 = xi * (d11 - y11 * sd) / cd;
+    ak3 = (q * y11 - y * d11) / cd;
+    aj3 = (ak1 - aj2 * sd) / cd;
+    aj6 = (ak3 - aj5 * sd) / cd;
+  } else {
+    // Vertical fault: the general forms are 0/0; these are their limits.
+    const double rd2 = rd * rd;
+    ai3 = (et / rd + y * q / rd2 - c2.loget) / 2;
+    ai4 = xi * y / rd2 / 2;
+    ak1 = xi * q / rd * d11;
+    ak3 = sd / rd * (xi2 * d11 - 1);
+    aj3 = -xi / rd2 * (q2 * d11 - 0.5);
+    aj6 = -y / rd2 * (xi2 * d11 - 0.5);
+  }
+  const double ai1 = -xi / rd * cd - ai4 * sd;
+  const double ai2 = std::log(rd) + ai3 * sd;
+  const double ak2 = 1 / r + ak3 * sd;
+  const double ak4 = xi * y11 * cd - ak1 * sd;
+  const double aj1 = aj5 * cd - aj6 * sd;
+  const double aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
+
+  vec12 u{};
+  if (disl1 != 0) {
+    const vec12 du{
+        -xi * q * y11 - tt - alp3 * ai1 * sd,
+        -q / r + alp3 * y / rd * sd,
+        q2 * y11 - alp3 * ai2 * sd,
+        xi2 * q * y32 - alp3 * aj1 * sd,
+        xi * q / r3 - alp3 * aj2 * sd,
+        -xi * q2 * y32 - alp3 * aj3 * sd,
+        -xi * c2.fy - d * x11 + alp3 * (xi * y11 + aj4) * sd,
+        -c2.ey + alp3 * (1 / r + aj5) * sd,
+        q * c2.fy - alp3 * (q * y11 - aj6) * sd,
+        -xi * c2.fz - y * x11 + alp3 * ak1 * sd,
+        -c2.ez + alp3 * y * d11 * sd,
+        q * c2.fz + alp3 * ak2 * sd,
+    };
+    add_scaled(u, disl1, du);
+  }
+  if (disl2 != 0) {
+    const vec12 du{
+        -q / r + alp3 * ai3 * sdcd,
+        -et * q * x11 - tt - alp3 * xi / rd * sdcd,
+        q2 * x11 + alp3 * ai4 * sdcd,
+        xi * q / r3 + alp3 * aj4 * sdcd,
+        et * q / r3 + q * y11 + alp3 * aj5 * sdcd,
+        -q2 / r3 + alp3 * aj6 * sdcd,
+        -c2.ey + alp3 * aj1 * sdcd,
+        -et * c2.gy - xi * y11 * sd + alp3 * aj2 * sdcd,
+        q * c2.gy + alp3 * aj3 * sdcd,
+        -c2.ez - alp3 * ak3 * sdcd,
+        -et * c2.gz - xi * y11 * cd - alp3 * xi * d11 * sdcd,
+        q * c2.gz - alp3 * ak4 * sdcd,
+    };
+    add_scaled(u, disl2, du);
+  }
+  return u;
+}
+
+vec12 uc_literal(double xi, double et, double q, double z, double disl1, double disl2, double disl3, const c0_t& c0,
+         const c2_t& c2) {
+  (void)disl3;
+  const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
+  const double r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
+  const double y = c2.ytil, d = c2.dtil;
+  const double x11 = c2.x11, y11 = c2.y11, x32 = c2.x32, y32 = c2.y32;
+
+  const double c = d + z;
+  const double x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 * x11 * x11 / r2;
+  const double y53 = (8 * r2 + 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / r2;
+  const double h = q * cd - z;
+  const double z32 = sd / r3 - h * y32;
+  const double z53 = 3 * sd / r5 - h * y53;
+  const double y0 = y11 - xi2 * y32;
+  const double z0 = z32 - xi2 * z53;
+  const double ppy = cd / r3 + q * y32 * sd;
+  const double ppz = sd / r3 - q * y32 * cd;
+  const double qq = z * y32 + z32 + z0;
+  const double qqy = 3 * c * d / r5 - qq * sd;
+  const double qqz = 3 * c * y / r5 - qq * cd + q * y32;
+  const double t = 3 * q / r5;
+  const double v = (c + d) / r3;
+  const double n = y / r3 - y0 * cd;
+
+  vec12 u{};
+  if (disl1 != 0) {
+    const vec12 du{
+        alp4 * xi * y11 * cd - alp5 * xi * q * z32,
+        alp4 * (cd / r + 2 * q * y11 * sd) - alp5 * c * q / r3,
+        alp4 * q * y11 * cd - alp5 * (c * et / r3 - z * y11 + xi2 * z32),
+        alp4 * y0 * cd - alp5 * q * z0,
+        -alp4 * xi * (cd / r3 + 2 * q * y32 * sd) + alp5 * c * xi * t,
+        -alp4 * xi * q * y32 * cd + alp5 * xi * (3 * c * et / r5 - qq),
+        -alp4 * xi * ppy * cd - alp5 * xi * qqy,
+        2 * alp4 * (d / r3 - y0 * sd) * sd - y / r3 * cd - alp5 * (v * sd - et / r3 - c * y * t),
+        -alp4 * q / r3 + n * sd + alp5 * (v * cd + c * d * t - (y0 * cd + q * z0) * sd),
+        alp4 * xi * ppz * cd - alp5 * xi * qqz,
+        2 * alp4 * n * sd + d / r3 * cd - alp5 * (v * cd + c * d * t),
+        n * cd - alp5 * (v * sd - c * y * t - y0 * sdsd + q * z0 * cd),
+    };
+    add_scaled(u, disl1, du);
+  }
+  if (disl2 != 0) {
+    const vec12 du{
+        alp4 * cd / r - q * y11 * sd - alp5 * c * q / r3,
+        alp4 * y * x11 - alp5 * c * et * q * x32,
+        -d * x11 - xi * y11 * sd - alp5 * c * (x11 - q2 * x32),
+        -alp4 * xi / r3 * cd + alp5 * c * xi * t + xi * q * y32 * sd,
+        -alp4 * y / r3 + alp5 * c * et * t,
+        d / r3 - y0 * sd + alp5 * c / r3 * (1 - 3 * q2 / r2),
+        -alp4 * et / r3 + y0 * sdsd - alp5 * (v * sd - c * y * t),
+        alp4 * (x11 - y * y * x32) - alp5 * c * ((d + 2 * q * cd) * x32 - y * et * q * x53),
+        xi * ppy * sd + y * d * x32 + alp5 * c * ((y + 2 * q * sd) * x32 - y * q2 * x53),
+        -q / r3 + y0 * sdcd - alp5 * (v * cd + c * d * t),
+        alp4 * y * d * x32 - alp5 * c * ((y - 2 * q * sd) * x32 + d * et * q * x53),
+        -xi * ppz * sd + x11 - d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
+    };
+    add_scaled(u, disl2, du);
+  }
+  return u;
+}
+
+// Offsets below single-precision 1e-6 (9.999999974752427e-07) are exactly 0:
+// a station that close to the plane or an edge of the rectangle is on it.
+constexpr double eps = static_cast<double>(1e-6f);
+
+void zero_below_eps(double& v) {
+  if (std::fabs(v) < eps) v = 0;
+}
+
+// Coordinates of the station relative to one source block (the real source
+// or its image): the two up-dip corner offsets and the distance from the
+// fault plane, with the flags that mark a station on the negative
+// prolongation of an edge (where R + xi or R + et vanishes).
+struct block {
+  double et[2];
+  double q;
+  int kxi[2];
+  int ket[2];
+};
+
+// d is depth + z for the real source and depth - z for its image.
+block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& c0) {
+  block b{};
+  const double p = y * c0.cd + d * c0.sd;
+  b.q = y * c0.sd - d * c0.cd;
+  b.et[0] = p - aw1;
+  b.et[1] = p - aw2;
+  zero_below_eps(b.q);
+  zero_below_eps(b.et[0]);
+  zero_below_eps(b.et[1]);
+  return b;
+}
+
+// A station in the plane of the rectangle (q = 0) on one of its edges.
+bool on_edge(const double xi[2], const block& b) {
+  if (b.q != 0) return false;
+  const double xx = xi[0] * xi[1];
+  const double ee = b.et[0] * b.et[1];
+  return (xx <= 0 && ee == 0) || (ee <= 0 && xx == 0);
+}
+
+void set_flags(const double xi[2], block& b) {
+  const double q2 = b.q * b.q;
+  b.kxi[0] = b.kxi[1] = b.ket[0] = b.ket[1] = 0;
+  if (xi[0] < 0) {
+    if (std::sqrt(xi[1] * xi[1] + b.et[0] * b.et[0] + q2) + xi[1] < eps) b.kxi[0] = 1;
+    if (std::sqrt(xi[1] * xi[1] + b.et[1] * b.et[1] + q2) + xi[1] < eps) b.kxi[1] = 1;
+  }
+  if (b.et[0] < 0) {
+    if (std::sqrt(xi[0] * xi[0] + b.et[1] * b.et[1] + q2) + b.et[1] < eps) b.ket[0] = 1;
+    if (std::sqrt(xi[1] * xi[1] + b.et[1] * b.et[1] + q2) + b.et[1] < eps) b.ket[1] = 1;
+  }
+}
+
+// Corner signs: (xi1, et1) and (xi2, et2) enter with +, the others with -.
+void add_corner(vec12& u, const vec12& du, int j, int k) {
+  if (j == k) {
+    for (int i = 0; i < 12; ++i) u[i] += du[i];
+  } else {
+    for (int i = 0; i < 12; ++i) u[i] -= du[i];
+  }
+}
+
+} // namespace
+
+vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
+           float disl1, float disl2, int& iret) {
+  c2_t c2{};
+  const float disl3 = 0;
+  const double sd = c0.sd, cd = c0.cd;
+  const double yy = y, zz = z, aw1d = aw1, aw2d = aw2;
+  const double d1 = disl1, d2 = disl2, d3 = disl3;
+  vec12 u{};
+
+  double xi[2] = {static_cast<double>(x - al1), static_cast<double>(x - al2)};
+  zero_below_eps(xi[0]);
+  zero_below_eps(xi[1]);
+
+  // Real source: the full-space term A alone, turned back from the dip frame.
+  block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
+  if (on_edge(xi, b)) {
+    iret = 1;
+    return vec12{};
+  }
+  set_flags(xi, b);
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      dccon2_literal(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2);
+      const vec12 a = ua_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
+      vec12 du;
+      for (int t = 0; t < 9; t += 3) {
+        du[t] = -a[t];
+        du[t + 1] = -a[t + 1] * cd + a[t + 2] * sd;
+        du[t + 2] = -a[t + 1] * sd - a[t + 2] * cd;
+      }
+      du[9] = a[9];
+      du[10] = a[10] * cd - a[11] * sd;
+      du[11] = a[10] * sd + a[11] * cd;
+      add_corner(u, du, j, k);
+    }
+  }
+
+  // Image source: A, the surface correction B and z times C. xi keeps any
+  // zero that dccon2 wrote back above.
+  b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
+  if (on_edge(xi, b)) {
+    iret = 1;
+    return vec12{};
+  }
+  set_flags(xi, b);
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      dccon2_literal(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2);
+      const vec12 a = ua_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
+      const vec12 bb = ub_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
+      const vec12 c = uc_literal(xi[j], b.et[k], b.q, zz, d1, d2, d3, c0, c2);
+      vec12 du;
+      for (int t = 0; t < 12; t += 3) {
+        const double s0 = a[t] + bb[t], s1 = a[t + 1] + bb[t + 1], s2 = a[t + 2] + bb[t + 2];
+        du[t] = s0 + zz * c[t];
+        du[t + 1] = (s1 + zz * c[t + 1]) * cd - (s2 + zz * c[t + 2]) * sd;
+        du[t + 2] = (s1 - zz * c[t + 1]) * sd + (s2 - zz * c[t + 2]) * cd;
+      }
+      // z derivative of the factor z in z*C.
+      du[9] += c[0];
+      du[10] += c[1] * cd - c[2] * sd;
+      du[11] -= c[1] * sd + c[2] * cd;
+      add_corner(u, du, j, k);
+    }
+  }
+
+  iret = 0;
+  return u;
+}
+
+} // namespace korva::literal

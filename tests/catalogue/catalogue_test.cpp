@@ -264,8 +264,6 @@ std::vector<row> table_rows() {
                   any_clean_end, "");
   crash.pending = fault_zero_distance;
   rows.push_back(crash);
-  for (row& r : rows)
-    if (!r.pending) r.pending = "the layered route is not on main yet";
   return rows;
 }
 

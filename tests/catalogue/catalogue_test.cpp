@@ -112,7 +112,6 @@ const std::string wrong_outdir = " Error in kormain: wrong for output directory!
 const std::string wrong_elastic =
     " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
 
-
 // Green-function tables for the layered rows: a grid of 3 distances (0 to
 // 5000 m) and 3 source depths (0 to 4000 m) at the free surface. The one
 // point source at 1250 m depth lies inside the grid and every observation
@@ -121,10 +120,14 @@ const std::string table_header = "3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10";
 const std::string ss_record = " 1.0e-12 -2.0e-12 3.0e-12 4.0e-16 5.0e-16 -6.0e-16 7.0e-16 8.0e-16 9.0e-16 1.0D-16";
 const std::string cl_record = " 1.0e-12, -2.0e-12, 4.0e-16, 5.0e-16, -6.0e-16, 7.0e-16, 1.0e-16";
 
-std::string table(const std::string& header, const std::string& record, long records = 9) {
-  std::string s = "# korva catalogue table\n" + header + "\n";
-  for (long k = 0; k < records; ++k) s += record + "\n";
+std::string records(const std::string& record, long n) {
+  std::string s;
+  for (long k = 0; k < n; ++k) s += record + "\n";
   return s;
+}
+
+std::string table(const std::string& header, const std::string& record, long n = 9) {
+  return "# korva catalogue table\n" + header + "\n" + records(record, n);
 }
 
 // The base file with one point rectangle in the layered model.
@@ -236,7 +239,7 @@ std::vector<row> table_rows() {
               "(duz/dr of the strike-slip source at distance 3 and depth 3), found the end of the file", 12),
       layered("dip-slip body with NaN", with_ds(table(h, " 1 2 3 4 5 6 7 8 9 10\n 1 NaN", 1)), 2,
               "(ur of the dip-slip source at distance 2 and depth 1), found 'NaN'", 4, "grn/ds.dat"),
-      layered("clvd body with a comment line", with_cl(table(h, cl_record, 4) + "# comment\n" + table(h, cl_record, 5)),
+      layered("clvd body with a comment line", with_cl(table(h, cl_record, 4) + "# comment\n" + records(cl_record, 5)),
               2, "(uz of the clvd source at distance 2 and depth 2)", 7, "grn/cl.dat"),
       layered("clvd body value overflows", with_cl(table(h, " 1 2 3 4 5 6 1.0e999", 9)), 2,
               "(duz/dr of the clvd source at distance 1 and depth 1)", 3, "grn/cl.dat"),

@@ -47,6 +47,13 @@ void check_limits(const green_header& h) {
   if (h.nr < 2 || h.nzs < 2) stop(" Error in korgrn: less than two Green fct distances or depths!");
   if (!(h.rmax > h.rmin) || !(h.zsmax > h.zsmin))
     stop(" Error in korgrn: Green fct distances or depths not increasing!");
+  // An increasing grid can still have a step that is not a usable number: an
+  // extent that overflows (zsmax - zsmin = inf) or a step that rounds to zero
+  // would turn every cell index into NaN.
+  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  if (!(std::isfinite(dr) && std::isfinite(dzs) && dr > 0 && dzs > 0))
+    stop(" Error in korgrn: Green fct grid steps out of range!");
 }
 
 // A dip-slip or clvd header against the strike-slip one, exact equality of the

@@ -136,8 +136,10 @@ void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, in
 
 void dccon2(lanes2& xi, double& et, double& q, double sd, double cd, int kxi, const int ket[2],
             basic_c2<lanes2>& c2) {
-  zero_if_tiny(xi[0]);
-  zero_if_tiny(xi[1]);
+  double xi0 = xi[0], xi1 = xi[1];
+  zero_if_tiny(xi0);
+  zero_if_tiny(xi1);
+  xi = lanes2{xi0, xi1};
   zero_if_tiny(et);
   zero_if_tiny(q);
 

@@ -18,8 +18,6 @@ void zero_below_eps(double& v) {
   if (std::fabs(v) < eps) v = 0;
 }
 
-
-
 // Coordinates of the station relative to one source block (the real source
 // or its image): the two up-dip corner offsets and the distance from the
 // fault plane, with the flags that mark a station on the negative

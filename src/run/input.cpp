@@ -164,6 +164,11 @@ void read_input(text_input& in, input_values& v) {
     obsarray.zrec0 = r.read_real("zrec0, depth of the observation plane");
     elasticity.lambda = r.read_real("lambda");
     elasticity.mu = r.read_real("mu");
+    // No elastic solid has mu <= 0 or a bulk modulus lambda + 2 mu / 3 <= 0;
+    // the medium constant (lambda + mu) / (lambda + 2 mu) would then divide by
+    // zero or describe nothing physical, and every result would be meaningless.
+    if (!(elasticity.mu > 0 && 3 * elasticity.lambda + 2 * elasticity.mu > 0))
+      stop(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");
   } else {
     getdata(in, buf, "the Green function directory and table files");
     record_reader r(buf, file);

@@ -25,8 +25,9 @@ bool parse_int(std::string_view token, int& value) {
   if (token.empty()) return false;
   const char* b = token.data();
   const char* e = b + token.size();
-  if (*b == '+') ++b;
-  if (b == e || (*b == '-' && b + 1 == e)) return false;
+  if (*b == '+' || *b == '-') ++b;
+  if (b == e || *b < '0' || *b > '9') return false;
+  b = token.data()[0] == '+' ? b : token.data();
   auto [ptr, ec] = std::from_chars(b, e, value);
   return ec == std::errc{} && ptr == e;
 }
@@ -194,8 +195,10 @@ name80 value_scanner::read_text(std::string_view what) {
     const char* open = p_++;
     for (;;) {
       if (p_ >= end_ || *p_ == '\n') {
+        std::string_view rest(open, static_cast<size_t>(p_ - open));
+        rest = rest.substr(0, rest.find_last_not_of(' ') + 1);
         p_ = open;
-        fail("a name with its closing quote", what, quote_found(std::string_view(open, static_cast<size_t>(end_ - open))));
+        fail("a name with its closing quote", what, quote_found(rest));
       }
       if (*p_ == quote) {
         if (p_ + 1 < end_ && p_[1] == quote) {

@@ -1,0 +1,109 @@
+// Speed of the result writer: the E12.4 field alone, and the four tables of a
+// full observation record (500000 points, about 150 MB of text) written
+// through koroutput into a file system in memory and onto the disk of the
+// temporary directory. Everything runs on one thread: the writer is serial.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "output/e12_4.hpp"
+#include "output/koroutput.hpp"
+#include "run/constants.hpp"
+#include "run/state.hpp"
+#include "run/terminal.hpp"
+
+namespace {
+
+// Values spread like real results: signs mixed, magnitudes from 1e-12 (far-field
+// strains) to 1e7 (stresses, coordinates).
+double typical_value(std::mt19937_64& gen) {
+  std::uniform_real_distribution<double> exponent(-12, 7);
+  return (gen() & 1 ? -1.0 : 1.0) * std::pow(10.0, exponent(gen));
+}
+
+void fill_record() {
+  static bool filled = false;
+  if (filled) return;
+  std::mt19937_64 gen(1);
+  korva::obsarray_t& o = korva::obsarray;
+  for (int i = 0; i < korva::NRECMAX; ++i) {
+    o.xrec[i] = typical_value(gen);
+    o.yrec[i] = typical_value(gen);
+    for (int c = 0; c < 3; ++c) o.disp[c * korva::NRECMAX + i] = typical_value(gen);
+    for (int c = 0; c < 6; ++c) o.strn[c * korva::NRECMAX + i] = typical_value(gen);
+    for (int c = 0; c < 2; ++c) o.tilt[c * korva::NRECMAX + i] = typical_value(gen);
+  }
+  o.zrec0 = 1000.0;
+  korva::elasticity = {3.2e10, 3.0e10};
+  filled = true;
+}
+
+void BM_e12_4_field(benchmark::State& state) {
+  std::mt19937_64 gen(2);
+  std::vector<double> values(1 << 16);
+  for (double& v : values) v = typical_value(gen);
+  std::vector<char> out(values.size() * korva::e12_4_width);
+  for (auto _ : state) {
+    char* p = out.data();
+    for (double v : values) p = korva::put_e12_4(p, v);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+  state.counters["threads"] = 1;
+}
+BENCHMARK(BM_e12_4_field);
+
+// The four tables of NRECMAX points into a fresh directory under base; lines
+// and bytes per second count all four files.
+void four_tables(benchmark::State& state, const std::string& base) {
+  fill_record();
+  std::string templ = base + "/korva-bench-XXXXXX";
+  if (!::mkdtemp(templ.data())) {
+    state.SkipWithError(("cannot create a directory in " + base).c_str());
+    return;
+  }
+  const std::array<korva::name80, 4> files{korva::make_name80("disp.dat"), korva::make_name80("strn.dat"),
+                                           korva::make_name80("strs.dat"), korva::make_name80("tilt.dat")};
+  const korva::name80 outdir = korva::make_name80(templ + "/");
+  // The progress lines go nowhere, so that the report stays readable.
+  korva::flush_terminal();
+  const int saved_stdout = ::dup(1);
+  const int null_fd = ::open("/dev/null", O_WRONLY);
+  ::dup2(null_fd, 1);
+  for (auto _ : state) korva::koroutput(korva::NRECMAX, korva::make_name80("bench.inp"), outdir, {1, 1, 1, 1}, files);
+  korva::flush_terminal();
+  ::dup2(saved_stdout, 1);
+  ::close(saved_stdout);
+  ::close(null_fd);
+
+  std::int64_t bytes = 0;
+  for (const auto& f : files)
+    bytes += static_cast<std::int64_t>(std::filesystem::file_size(templ + "/" + std::string(korva::trimmed(f))));
+  std::filesystem::remove_all(templ);
+  state.SetItemsProcessed(state.iterations() * 4 * korva::NRECMAX);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["threads"] = 1;
+}
+
+void BM_four_tables_500k_in_memory(benchmark::State& state) { four_tables(state, "/dev/shm"); }
+BENCHMARK(BM_four_tables_500k_in_memory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_four_tables_500k_on_disk(benchmark::State& state) {
+  four_tables(state, std::filesystem::temp_directory_path().string());
+}
+BENCHMARK(BM_four_tables_500k_on_disk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

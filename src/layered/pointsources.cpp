@@ -1,0 +1,7 @@
+#include "layered/pointsources.hpp"
+
+namespace korva {
+
+pointsources_t pointsources;
+
+} // namespace korva

@@ -1,0 +1,48 @@
+#include "output/paths.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output/replacing_file.hpp"
+#include "run/errors.hpp"
+
+namespace korva {
+
+std::string_view output_directory(const name80& outdir) {
+  std::string_view directory = before_first_blank(outdir);
+  if (directory.empty()) throw stop_error(" Error in kormain: wrong for output directory!");
+  return directory;
+}
+
+std::string table_path(std::string_view directory, const name80& outfile) {
+  std::string path(directory);
+  path += trimmed(outfile);
+  return path;
+}
+
+std::string holding_directory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void check_writable(const std::string& path) {
+  auto refuse = [&](const std::string& why) { throw io_error("cannot write '" + path + "': " + why); };
+  const destination dest = destination_of(path);
+  if (dest.in_place) {
+    if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+    return;
+  }
+  const std::string dir = holding_directory(dest.file);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) refuse("directory '" + dir + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) refuse("'" + dir + "' is not a directory");
+  // Write permission to add the temporary file and search permission to reach it.
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse("it is a directory");
+}
+
+} // namespace korva

@@ -1,0 +1,142 @@
+#include "output/replacing_file.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/errors.hpp"
+
+namespace korva {
+
+namespace {
+
+// The temporary's path for the signal handler, which may use neither the heap
+// nor std::string. temporary_armed says whether the path may name a file of
+// ours: it is set before the file is created and cleared only after the file
+// has been renamed or removed, so a signal at any moment finds either nothing
+// or a name whose removal is harmless.
+char temporary_path[4096];
+volatile std::sig_atomic_t temporary_armed = 0;
+
+constexpr int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+struct sigaction previous[std::size(interrupting)];
+bool replaced[std::size(interrupting)];
+
+extern "C" void remove_temporary_and_die(int sig) {
+  if (temporary_armed) ::unlink(temporary_path);
+  // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
+  // signal unblocked, so this ends the process the way the signal would have.
+  ::raise(sig);
+}
+
+// Only signals that would kill the process with their default action are
+// taken over; a signal the caller ignores or handles stays as it is.
+void take_over_signals() {
+  for (std::size_t i = 0; i < std::size(interrupting); ++i) {
+    struct sigaction current {};
+    replaced[i] = false;
+    if (::sigaction(interrupting[i], nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
+    struct sigaction ours {};
+    sigemptyset(&ours.sa_mask);
+    if (interrupting[i] == SIGXFSZ) {
+      ours.sa_handler = SIG_IGN;
+    } else {
+      ours.sa_handler = remove_temporary_and_die;
+      ours.sa_flags = SA_RESETHAND | SA_NODEFER;
+    }
+    replaced[i] = ::sigaction(interrupting[i], &ours, &previous[i]) == 0;
+  }
+}
+
+void give_back_signals() {
+  for (std::size_t i = 0; i < std::size(interrupting); ++i)
+    if (replaced[i]) ::sigaction(interrupting[i], &previous[i], nullptr);
+}
+
+} // namespace
+
+destination destination_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {path, false}; // a new file (or a dangling link, replaced)
+  if (!S_ISREG(st.st_mode)) return {path, !S_ISDIR(st.st_mode)};
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      destination d{real, false};
+      std::free(real);
+      return d;
+    }
+  }
+  return {path, false};
+}
+
+replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_(destination_of(path_)) {
+  if (dest_.in_place) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
+    return;
+  }
+  if (temporary_armed) throw std::logic_error("a second result file opened while one is being written");
+  const std::string& file = dest_.file;
+  if (file.size() + 64 > sizeof temporary_path) throw io_error("cannot write '" + path_ + "': the path is too long");
+
+  // A replaced file keeps its permissions; a new one gets those of any new file.
+  struct stat old {};
+  const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  take_over_signals();
+  for (unsigned attempt = 0;; ++attempt) {
+    std::snprintf(temporary_path, sizeof temporary_path, "%s.korva-tmp-%ld-%u", file.c_str(),
+                  static_cast<long>(::getpid()), attempt);
+    temporary_armed = 1;
+    fd_ = ::open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    const int err = errno;
+    temporary_armed = 0;
+    if (err == EEXIST && attempt < 100) continue;
+    give_back_signals();
+    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + temporary_path +
+                   "': " + std::strerror(err));
+  }
+  if (keep_mode) ::fchmod(fd_, old.st_mode & 07777);
+}
+
+replacing_file::~replacing_file() {
+  if (fd_ >= 0) ::close(fd_);
+  if (dest_.in_place) return;
+  if (!committed_) ::unlink(temporary_path);
+  temporary_armed = 0;
+  give_back_signals();
+}
+
+void replacing_file::write(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(n < 0 ? errno : EIO));
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void replacing_file::commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  // close reports errors that the writes could not (delayed allocation,
+  // network file systems); a file that did not close cleanly is not complete.
+  if (::close(fd) != 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
+  if (!dest_.in_place && ::rename(temporary_path, dest_.file.c_str()) != 0)
+    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporary_path +
+                   "' to it: " + std::strerror(errno));
+  committed_ = true;
+}
+
+} // namespace korva

@@ -1,0 +1,55 @@
+#pragma once
+// A result file that appears only complete. The lines go to a temporary file
+// beside the target (same directory, so that the final rename is atomic); the
+// temporary is renamed over the target only after it has been written and
+// closed without error. Until then an earlier file of that name stays intact,
+// and any failure removes the temporary again.
+//
+// While the temporary exists, SIGINT, SIGTERM and SIGHUP (where they still
+// have their default action) remove it before the process dies of the signal,
+// and SIGXFSZ is ignored so that a file-size limit shows as a write error
+// naming the file instead of killing the run. Only one such file may exist at
+// a time: the signal handler finds its path in a static buffer.
+//
+// Two kinds of target are not replaced by a rename: a symbolic link to a
+// regular file keeps being a link (the file it points to is replaced), and a
+// device or FIFO (/dev/null, a pipe to another program) is written in place,
+// as it cannot be replaced and must not be.
+
+#include <cstddef>
+#include <string>
+
+namespace korva {
+
+// The file that a table written to path replaces, and whether it is written
+// in place instead (an existing file that is neither regular nor a directory).
+struct destination {
+  std::string file;
+  bool in_place = false;
+};
+destination destination_of(const std::string& path);
+
+class replacing_file {
+public:
+  // Creates the temporary; io_error naming path when that fails.
+  explicit replacing_file(std::string path);
+  // Removes the temporary unless commit() has succeeded.
+  ~replacing_file();
+  replacing_file(const replacing_file&) = delete;
+  replacing_file& operator=(const replacing_file&) = delete;
+
+  // io_error naming the target on any failure (full disk, I/O error).
+  void write(const char* data, std::size_t size);
+  // Closes the temporary and renames it over the target; io_error on failure.
+  void commit();
+
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_; // as the user named it, for the messages
+  destination dest_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+} // namespace korva

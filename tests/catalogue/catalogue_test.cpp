@@ -1,0 +1,489 @@
+// The bad-input catalogue: korva run end to end on input files that are wrong
+// in every way a hand-written file can be. Each must end with its own fatal
+// message (exit status 1), or with one line from the reading layer that names
+// the file, the line and what was expected there (exit status 2); never with a
+// crash, a hang, a closing banner, or a file left in the output directory.
+// A few rows at the limits check that the largest accepted inputs still run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/korva_run.hpp"
+
+namespace {
+
+using korva::testing::run_korva;
+using korva::testing::scratch_dir;
+using korva::testing::tree;
+using korva::testing::write_file;
+
+// The valid file every row starts from: a 3 x 2 grid, two rectangles, the
+// homogeneous model. It has no comment lines, so line k is record k and the
+// line numbers in the messages can be read off this list.
+const std::vector<std::string> base = {
+    "2",                                                   // 1 observation mode
+    "3 0.0 2000.0",                                        // 2 grid along x
+    "2 0.0 1000.0",                                        // 3 grid along y
+    "'out/'",                                              // 4 output directory
+    "1 1 1 1",                                             // 5 output selectors
+    "disp.dat strn.dat strs.dat tilt.dat",                 // 6 output files
+    "2",                                                   // 7 number of rectangles
+    "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0",   // 8 rectangle 1
+    "2 0.5 500.0 0.0 2000.0 1000.0 500.0 120.0 60.0 0.0",  // 9 rectangle 2
+    "0",                                                   // 10 earth model
+    "0.0 3.0e10 3.0e10",                                   // 11 homogeneous model
+};
+enum : int { l_mode = 1, l_nx, l_ny, l_outdir, l_iout, l_outfile, l_nrect, l_rect1, l_rect2, l_iearth, l_model };
+
+std::string join(const std::vector<std::string>& lines, const std::string& end = "\n") {
+  std::string s;
+  for (const auto& l : lines) s += l + end;
+  return s;
+}
+
+// The base file with some lines replaced.
+std::string with(const std::vector<std::pair<int, std::string>>& edits) {
+  std::vector<std::string> lines = base;
+  for (const auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
+  return join(lines);
+}
+
+// The first n lines of the base file: the file ends before record n + 1.
+std::string first(int n) { return join({base.begin(), base.begin() + n}); }
+
+// The records after the observation points, for files in list or profile mode.
+std::string tail_records(int nrect = 0) {
+  std::string s = "'out/'\n0 0 0 0\nd s t u\n" + std::to_string(nrect) + "\n";
+  for (int j = 0; j < nrect; ++j) s += std::to_string(j + 1) + " 1.0 0.0 0.0 1000.0 100.0 100.0 0.0 90.0 0.0\n";
+  return s + "0\n0.0 3.0e10 3.0e10\n";
+}
+
+std::string grid(const std::string& nx, const std::string& ny, int nrect = 0) {
+  return "2\n" + nx + "\n" + ny + "\n" + tail_records(nrect);
+}
+
+std::string list_of(int n) {
+  std::string s = "0\n";
+  s += std::to_string(n);
+  s += '\n';
+  for (int i = 0; i < n; ++i) {
+    s += '(';
+    s += std::to_string(i);
+    s += ".5, -";
+    s += std::to_string(i % 977);
+    s += ")\n";
+  }
+  return s + tail_records();
+}
+
+std::string blanks(size_t n) { return std::string(n, ' '); }
+
+struct row {
+  std::string label;
+  std::string deck;  // contents of in.inp
+  int status;        // 0 accepted, 1 fatal check, 2 reading layer, any_clean_end
+  // status 1: the message exactly as the program writes it after "STOP ".
+  // status 2: text the report must hold; line > 0: the report begins with
+  // "<file>, line <line>: ".
+  std::string message;
+  int line = 0;
+  std::string reply = "in.inp\n"; // typed at the prompt
+  const char* pending = nullptr;  // why the row cannot pass yet (run by the DISABLED_ test)
+  std::string file = "in.inp";    // the file a status-2 report names
+  std::vector<std::pair<std::string, std::string>> files = {}; // further files: path, contents
+};
+
+// For faults whose mended outcome is not settled: the run must end by itself,
+// with status 0, 1 or 2, not by a signal or a sanitizer report.
+constexpr int any_clean_end = -1;
+
+const std::string wrong_ixyrec = " Error in input file: wrong input for ixyrec!";
+const std::string wrong_nrec = " Error in input file: wrong input for nrec!";
+const std::string nrecmax = " Error in input file: NRECMAX too small!";
+const std::string too_many_rects = " Error in kormain: to large no of source rectangles!";
+const std::string negative_size = " Error in input data: source length or width < 0!";
+const std::string negative_depth = " Error in input data: source depth zs < 0!";
+const std::string wrong_earth = " Error in input file: wrong choice of earth model!";
+const std::string wrong_outdir = " Error in kormain: wrong for output directory!";
+const std::string wrong_elastic =
+    " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
+
+// Green-function tables for the layered rows: a grid of 3 distances (0 to
+// 5000 m) and 3 source depths (0 to 4000 m) at the free surface. The one
+// point source at 1250 m depth lies inside the grid and every observation
+// point of the base grid within 5000 m of it, so a good run raises no warning.
+const std::string table_header = "3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10";
+const std::string ss_record = " 1.0e-12 -2.0e-12 3.0e-12 4.0e-16 5.0e-16 -6.0e-16 7.0e-16 8.0e-16 9.0e-16 1.0D-16";
+const std::string cl_record = " 1.0e-12, -2.0e-12, 4.0e-16, 5.0e-16, -6.0e-16, 7.0e-16, 1.0e-16";
+
+std::string records(const std::string& record, long n) {
+  std::string s;
+  for (long k = 0; k < n; ++k) s += record + "\n";
+  return s;
+}
+
+std::string table(const std::string& header, const std::string& record, long n = 9) {
+  return "# korva catalogue table\n" + header + "\n" + records(record, n);
+}
+
+// The base file with one point rectangle in the layered model.
+std::string layered_deck(const std::string& model = "'grn/' ss.dat ds.dat cl.dat") {
+  std::vector<std::string> lines(base.begin(), base.begin() + l_nrect - 1);
+  for (const char* l : {"1", "1 1.0 500.0 0.0 1250.0 0.0 0.0 0.0 90.0 0.0", "1"}) lines.emplace_back(l);
+  lines.push_back(model);
+  return join(lines);
+}
+
+struct tables {
+  std::string ss = table(table_header, ss_record), ds = table(table_header, ss_record),
+              cl = table(table_header, cl_record);
+};
+
+// A layered run on the given tables; status-2 reports name the table file.
+row layered(std::string label, const tables& t, int status, std::string message, int line = 0,
+            std::string file = "grn/ss.dat", std::string deck = layered_deck()) {
+  row r{std::move(label), std::move(deck), status, std::move(message), line};
+  r.file = std::move(file);
+  r.files = {{"grn/ss.dat", t.ss}, {"grn/ds.dat", t.ds}, {"grn/cl.dat", t.cl}};
+  return r;
+}
+
+tables with_ss(std::string ss) {
+  tables t;
+  t.ss = std::move(ss);
+  return t;
+}
+tables with_ds(std::string ds) {
+  tables t;
+  t.ds = std::move(ds);
+  return t;
+}
+tables with_cl(std::string cl) {
+  tables t;
+  t.cl = std::move(cl);
+  return t;
+}
+
+const std::string big_distances = " Error in korgrn: to large no of Green fct distantces!";
+const std::string big_depths = " Error in korgrn: to large no of Green fct depths!";
+const std::string different_grids = " Error in korgrn: different grids in Green functions!";
+const std::string different_lame = " Error in korgrn: different Lame const. in Green fcts!";
+const std::string different_depth = " Error in korgrn: different obs.depth in Green fcts!";
+const std::string too_few_places = " Error in korgrn: less than two Green fct distances or depths!";
+const std::string not_increasing = " Error in korgrn: Green fct distances or depths not increasing!";
+const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
+
+const char* const fault_zero_distance =
+    "a depth step that is infinite (zsmax - zsmin overflows) or zero (rounds to zero) makes the zero-distance "
+    "test NaN-blind and crashes korva (layered/green_tables.cpp, substitute_zero_distance)";
+
+std::vector<row> table_rows() {
+  const std::string h = table_header;
+  const std::string big_grid = "10000 0.0 9999.0 401 0.0 40000.0 0.0 3.0e10 3.0e10";
+  std::vector<row> rows = {
+      layered("layered base", {}, 0, ""),
+      layered("header as 1.0e3 in one file and 1000 in another",
+              with_ds(table("3 0.0 5.0e3 3 0.0 4.0D3 0.0 3.0e10 30000000000", ss_record)), 0, ""),
+      layered("10000 distances",
+              {table("10000 0.0 5000.0 2 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 20000),
+               table("10000 0.0 5000.0 2 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 20000),
+               table("10000 0.0 5000.0 2 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record, 20000)},
+              0, ""),
+      layered("401 depths",
+              {table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 802),
+               table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 802),
+               table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record, 802)},
+              0, ""),
+      layered("10001 distances", with_ss(table("10001 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1,
+              big_distances),
+      layered("402 depths", with_ss(table("3 0.0 5000.0 402 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1, big_depths),
+      layered("largest grid, body missing", with_ss("# largest grid\n" + big_grid + "\n"), 2,
+              "found the end of the file", 3),
+      layered("one distance", with_ss(table("1 0.0 0.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 3)), 1,
+              too_few_places),
+      layered("depths decreasing", with_ss(table("3 0.0 5000.0 3 4000.0 0.0 0.0 3.0e10 3.0e10", ss_record)), 1,
+              not_increasing),
+      layered("dip-slip grid differs", with_ds(table("3 0.0 5001.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1,
+              different_grids),
+      layered("dip-slip mu differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.1e10", ss_record)), 1,
+              different_lame),
+      layered("dip-slip zrec0 differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 1.0 3.0e10 3.0e10", ss_record)), 1,
+              different_depth),
+      layered("dip-slip rmax and mu differ: grid first",
+              with_ds(table("3 0.0 4000.0 3 0.0 4000.0 0.0 3.0e10 1.0", ss_record)), 1, different_grids),
+      layered("clvd lambda differs", with_cl(table("3 0.0 5000.0 3 0.0 4000.0 0.0 2.0e10 3.0e10", cl_record)), 1,
+              different_lame),
+      layered("clvd nzs differs", with_cl(table("3 0.0 5000.0 4 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record)), 1,
+              different_grids),
+      layered("strike-slip table empty", with_ss(""), 2, "found the end of the file", 1),
+      layered("strike-slip table only comments", with_ss("# a\n  # b\n"), 2, "found the end of the file", 3),
+      layered("header with eight values", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10", ss_record)), 2,
+              "(mu)", 2),
+      layered("header nr a real", with_ss(table("3.0 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 2,
+              "(nr", 2),
+      layered("header zrec0 NaN", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 NaN 3.0e10 3.0e10", ss_record)), 2,
+              "(zrec0", 2),
+      layered("header mu Inf", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 Inf", ss_record)), 2, "(mu)", 2,
+              "grn/ds.dat"),
+      layered("header mu beyond column 180",
+              with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10" + blanks(150) + "3.0e10", ss_record)), 2,
+              "columns beyond 180", 2),
+      layered("header of binary garbage", with_cl(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), 2,
+              "(nr", 1, "grn/cl.dat"),
+      layered("strike-slip body one value short",
+              with_ss(table(h, ss_record, 8) + ss_record.substr(0, ss_record.rfind(' ')) + "\n"), 2,
+              "(duz/dr of the strike-slip source at distance 3 and depth 3), found the end of the file", 12),
+      layered("dip-slip body with NaN", with_ds(table(h, " 1 2 3 4 5 6 7 8 9 10\n 1 NaN", 1)), 2,
+              "(ur of the dip-slip source at distance 2 and depth 1), found 'NaN'", 4, "grn/ds.dat"),
+      layered("clvd body with a comment line", with_cl(table(h, cl_record, 4) + "# comment\n" + records(cl_record, 5)),
+              2, "(uz of the clvd source at distance 2 and depth 2)", 7, "grn/cl.dat"),
+      layered("clvd body value overflows", with_cl(table(h, " 1 2 3 4 5 6 1.0e999", 9)), 2,
+              "(duz/dr of the clvd source at distance 1 and depth 1)", 3, "grn/cl.dat"),
+      layered("body of binary garbage", with_ss(table(h, std::string("\x01\x02\xff\xfe", 4), 1)), 2,
+              "(uz of the strike-slip source at distance 1 and depth 1)", 3),
+      layered("table file missing", tables{}, 2, "grn/none.dat", 0, "", layered_deck("'grn/' ss.dat none.dat cl.dat")),
+      layered("table file is a directory", tables{}, 2, "directory", 0, "", layered_deck("'grn/' ss.dat ds.dat .")),
+      layered("directory without its final slash", tables{}, 2, "grnss.dat", 0, "",
+              layered_deck("'grn' ss.dat ds.dat cl.dat")),
+      layered("directory of 80 characters without a blank", tables{}, 1, wrong_grndir, 0, "",
+              layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
+  };
+  row crash = layered("depth grid whose extent overflows",
+                      {table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
+                       table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
+                       table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
+                      any_clean_end, "");
+  crash.pending = fault_zero_distance;
+  rows.push_back(crash);
+  // Increasing, but the step (4.9e-324 / 2) rounds to zero: (zrec0 - zsmin) / dzs is 0 / 0.
+  crash = layered("depth step that rounds to zero",
+                  {table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
+                   table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
+                   table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", cl_record, 6)},
+                  any_clean_end, "");
+  crash.pending = fault_zero_distance;
+  rows.push_back(crash);
+  return rows;
+}
+
+std::vector<row> catalogue() {
+  std::vector<row> rows = {
+      // Controls: the base file and its harmless variants are accepted.
+      {"base file", join(base), 0, ""},
+      {"lines ending in CR LF", join(base, "\r\n"), 0, ""},
+      {"no line end after the last record", join(base).substr(0, join(base).size() - 1), 0, ""},
+      {"comment line of 5 MB", "#" + std::string(5 << 20, 'x') + "\n" + join(base), 0, ""},
+      {"remark of 1 MB after the mode", with({{l_mode, "2" + blanks(1 << 20) + "remark"}}), 0, ""},
+      {"lambda negative, 3 lambda + 2 mu > 0", with({{l_model, "0.0 -1.9e10 3.0e10"}}), 0, ""},
+
+      // The file itself.
+      {"empty file", "", 2, "found the end of the file", 1},
+      {"only comments", "# one\n  # two\n\n", 2, "found the end of the file", 4},
+      {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xff\xfe\n", 26) +
+                             std::string("\x80\x81\x82\n", 4), 2, "expected an integer", 1},
+      {"NUL bytes after the mode", std::string("2\0\0\n", 4) + first(11).substr(2), 2, "expected an integer", 1},
+      {"directory given as the file name", join(base), 2, "out", 0, "out\n"},
+      {"working directory as the file name", join(base), 2, "'.'", 0, ".\n"},
+      {"missing file", join(base), 2, "nothere.inp", 0, "nothere.inp\n"},
+      {"empty reply", join(base), 2, "", 0, "\n"},
+      {"no reply at all", join(base), 2, "standard input", 0, ""},
+      {"reply of 100 characters is cut to 80", join(base), 2, "'" + std::string(80, 'n') + "'", 0,
+       std::string(100, 'n') + "\n"},
+      {"tab before # is not a comment", "\t# tab first\n" + join(base), 2, "expected an integer", 1},
+      {"mode line of 1 MB of digits", std::string(1 << 20, '2') + "\n" + first(11).substr(2), 2,
+       "expected an integer", 1},
+
+      // Record 1: observation mode.
+      {"ixyrec 3", with({{l_mode, "3"}}), 1, wrong_ixyrec},
+      {"ixyrec -1", with({{l_mode, "-1"}}), 1, wrong_ixyrec},
+      {"ixyrec a word", with({{l_mode, "grid"}}), 2, "(ixyrec", l_mode},
+      {"ixyrec a real", with({{l_mode, "1.5"}}), 2, "(ixyrec", l_mode},
+      {"ixyrec beyond 32 bits", with({{l_mode, "4294967298"}}), 2, "(ixyrec", l_mode},
+      // Beyond column 180 the line is blank, so it is skipped and the grid line is taken for the mode.
+      {"ixyrec beyond column 180", with({{l_mode, blanks(180) + "2"}}), 1, wrong_ixyrec},
+
+      // Record 2, grid mode.
+      {"nxrec a real", with({{l_nx, "3.0 0.0 2000.0"}}), 2, "(nxrec", l_nx},
+      {"xrec1 a word", with({{l_nx, "3 west 2000.0"}}), 2, "(xrec1", l_nx},
+      {"xrec2 missing", with({{l_nx, "3 0.0"}}), 2, "(xrec2", l_nx},
+      {"xrec1 NaN", with({{l_nx, "3 NaN 2000.0"}}), 2, "(xrec1", l_nx},
+      {"xrec2 Inf", with({{l_nx, "3 0.0 Inf"}}), 2, "(xrec2", l_nx},
+      {"yrec2 overflows a double", with({{l_ny, "2 0.0 1.0e400"}}), 2, "(yrec2", l_ny},
+      {"yrec2 beyond column 180", with({{l_ny, "2 0.0" + blanks(180) + "1000.0"}}), 2, "columns beyond 180", l_ny},
+      {"nyrec 0", with({{l_ny, "0 0.0 1000.0"}}), 1, wrong_nrec},
+      {"both grid counts negative", with({{l_nx, "-3 0.0 1.0"}, {l_ny, "-2 0.0 1.0"}}), 1, wrong_nrec},
+      {"grid of NRECMAX points", grid("1000 0.0 999.0", "500 0.0 499.0"), 0, ""},
+      {"grid of NRECMAX + 1000 points", grid("1000 0.0 999.0", "501 0.0 500.0"), 1, wrong_nrec},
+      {"grid counts whose 32-bit product wraps to 0", grid("65536 0 1", "65536 0 1"), 1, wrong_nrec},
+      {"grid counts whose 32-bit product wraps to 1", grid("641 0 1", "6700417 0 1"), 1, wrong_nrec},
+      {"grid count INT_MAX", grid("2147483647 0 1", "1 0 1"), 1, wrong_nrec},
+
+      // Record 2, profile mode: nrec is checked only after the end points are read.
+      {"profile of NRECMAX points", "1\n500000\n(0, 0) (1000, 500)\n" + tail_records(), 0, ""},
+      {"profile of NRECMAX + 1 points", "1\n500001\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
+      {"profile of 0 points", "1\n0\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
+      {"profile of 0 points, file ends before the end points", "1\n0\n", 2, "found the end of the file", 3},
+      {"profile without the end point", "1\n5\n(0, 0)\n" + tail_records(), 2, "(end point of the profile", 3},
+      {"profile pair without parentheses", "1\n5\n0, 0, 10, 10\n" + tail_records(), 2,
+       "(start point of the profile", 3},
+      {"profile pair without its comma", "1\n5\n(0 0) (1, 1)\n" + tail_records(), 2, "(start point", 3},
+      {"profile pair not closed", "1\n5\n(0, 0 (1, 1)\n" + tail_records(), 2, "(start point", 3},
+      {"profile end point NaN", "1\n5\n(0, 0) (nan, 1)\n" + tail_records(), 2, "(end point", 3},
+
+      // Record 2, list mode: the pairs are read straight from the file.
+      {"list of NRECMAX points", list_of(500000), 0, ""},
+      {"list of NRECMAX + 1 points", "0\n500001\n", 1, nrecmax},
+      {"list count negative", "0\n-4\n\n" + tail_records(), 0, ""},
+      {"list count 0, nothing after it", "0\n0\n", 2, "found the end of the file", 3},
+      {"list shorter than its count", "0\n3\n(0, 0) (1, 1)\n", 2, "(observation point 3), found the end of the file",
+       4},
+      {"comment line inside the list", "0\n2\n(0, 0)\n# second point\n(1, 1)\n" + tail_records(), 2,
+       "(observation point 2)", 4},
+      {"list pair without parentheses", "0\n2\n0.0 0.0 1.0 1.0\n" + tail_records(), 2, "(observation point 1)", 3},
+      {"list pair with Inf", "0\n2\n(0, 0) (1, -Inf)\n" + tail_records(), 2, "(observation point 2)", 3},
+      {"list count a word", "0\nmany\n", 2, "(number of observation points", 2},
+
+      // Records 3 to 5: output directory, selectors, file names.
+      {"output directory without its closing quote", with({{l_outdir, "'out/"}}), 2, "closing quote", l_outdir},
+      {"output directory closing quote beyond column 180", with({{l_outdir, "'" + std::string(190, 'o') + "/'"}}), 2,
+       "closing quote", l_outdir},
+      {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir},
+      {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir},
+      {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
+      {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
+      {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
+      {"three selectors", with({{l_iout, "1 1 1"}}), 2, "(selector of the tilts table)", l_iout},
+      {"selector a word", with({{l_iout, "1 1 yes 1"}}), 2, "(selector of the stresses table)", l_iout},
+      {"selector a real", with({{l_iout, "1.0 1 1 1"}}), 2, "(selector of the displacements table)", l_iout},
+      {"three file names", with({{l_outfile, "disp.dat strn.dat strs.dat"}}), 2, "(file of the tilts table)",
+       l_outfile},
+      {"fourth file name beyond column 180",
+       with({{l_outfile, "disp.dat strn.dat strs.dat" + blanks(160) + "tilt.dat"}}), 2, "columns beyond 180",
+       l_outfile},
+      {"file name without its closing quote", with({{l_outfile, "disp.dat 'strn.dat strs.dat tilt.dat"}}), 2,
+       "closing quote", l_outfile},
+
+      // Records 6 and 7: rectangles.
+      {"nrect a word", with({{l_nrect, "two"}}), 2, "(number of rectangles", l_nrect},
+      {"NRECTMAX rectangles", grid("1 0 0", "1 0 0", 1000), 0, ""},
+      {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1, too_many_rects},
+      {"more rectangles announced than given", with({{l_nrect, "3"}}), 2, "(slip of rectangle 3)", l_iearth},
+      {"rectangle number a word", with({{l_rect1, "one 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 2,
+       "(number of rectangle 1)", l_rect1},
+      {"rectangle with nine values", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0"}}), 2,
+       "(rake of rectangle 1), found the end of the line", l_rect1},
+      {"rectangle cut short by the end of the file", first(l_rect1 - 1) + "1 1.0 0.0 0.0 1000.0", 2,
+       "(length of rectangle 1)", l_rect1},
+      {"rake beyond column 180",
+       with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0" + blanks(140) + "90.0"}}), 2,
+       "columns beyond 180", l_rect1},
+      {"length negative", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
+      {"width negative", with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 -1.0e-9 120.0 60.0 0.0"}}), 1, negative_size},
+      {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1,
+       negative_depth},
+      {"length and depth negative: length first",
+       with({{l_rect1, "1 1.0 0.0 0.0 -1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
+      {"depth NaN", with({{l_rect1, "1 1.0 0.0 0.0 NaN 2000.0 1000.0 30.0 45.0 90.0"}}), 2, "(zs of rectangle 1)",
+       l_rect1},
+      {"depth -nan", with({{l_rect2, "2 0.5 500.0 0.0 -nan 1000.0 500.0 120.0 60.0 0.0"}}), 2, "(zs of rectangle 2)",
+       l_rect2},
+      {"length Inf", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 Inf 1000.0 30.0 45.0 90.0"}}), 2,
+       "(length of rectangle 1)", l_rect1},
+      {"width Infinity", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 Infinity 30.0 45.0 90.0"}}), 2,
+       "(width of rectangle 1)", l_rect1},
+      {"slip overflows a double", with({{l_rect1, "1 1.0D999 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 2,
+       "(slip of rectangle 1)", l_rect1},
+      {"strike a hexadecimal float", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 0x1p4 45.0 90.0"}}), 2,
+       "(strike of rectangle 1)", l_rect1},
+
+      // Records 8 and 9: earth model.
+      {"iearth 2", with({{l_iearth, "2"}}), 1, wrong_earth},
+      {"iearth -1", with({{l_iearth, "-1"}}), 1, wrong_earth},
+      {"iearth a word", with({{l_iearth, "layered"}}), 2, "(iearth", l_iearth},
+      {"model with two values", with({{l_model, "0.0 3.0e10"}}), 2, "(mu)", l_model},
+      {"zrec0 NaN", with({{l_model, "NaN 3.0e10 3.0e10"}}), 2, "(zrec0", l_model},
+      {"lambda Inf", with({{l_model, "0.0 Inf 3.0e10"}}), 2, "(lambda)", l_model},
+      {"mu NaN", with({{l_model, "0.0 3.0e10 nan"}}), 2, "(mu)", l_model},
+      {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, wrong_elastic},
+      {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1, wrong_elastic},
+      {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1, wrong_elastic},
+      {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1, wrong_elastic},
+      {"layered model with three names", with({{l_iearth, "1"}, {l_model, "'grn/' ss.dat ds.dat"}}), 2,
+       "(clvd table file)", l_model},
+      {"layered model, fourth name beyond column 180",
+       with({{l_iearth, "1"}, {l_model, "'grn/' ss.dat ds.dat" + blanks(170) + "cl.dat"}}), 2, "columns beyond 180",
+       l_model},
+  };
+
+  // The file ends before each record in turn.
+  const char* record_names[] = {"observation mode", "grid along x", "grid along y", "output directory",
+                                "output selectors", "output file names", "number of rectangles", "rectangle 1",
+                                "rectangle 2", "earth model", "homogeneous model"};
+  for (int n = 1; n < static_cast<int>(base.size()); ++n)
+    rows.push_back({std::string("file ends before the ") + record_names[n], first(n), 2,
+                    "found the end of the file", n + 1});
+  for (row& r : table_rows()) rows.push_back(std::move(r));
+  return rows;
+}
+
+void check(const row& c) {
+  SCOPED_TRACE(c.label);
+  scratch_dir scratch;
+  const std::string work = scratch.path();
+  write_file(work + "/in.inp", c.deck);
+  std::filesystem::create_directory(work + "/out");
+  for (const auto& [path, contents] : c.files) {
+    std::filesystem::create_directories(std::filesystem::path(work + "/" + path).parent_path());
+    write_file(work + "/" + path, contents);
+  }
+  const auto before = tree(work);
+
+  auto r = run_korva(work, c.reply);
+  ASSERT_FALSE(r.timed_out) << "korva did not finish";
+  const bool finished = r.out.find("Successful computations with KORVA") != std::string::npos;
+  if (c.status == any_clean_end) {
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << "status " << r.status << ", stderr: " << r.err;
+    return;
+  }
+  EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
+
+  if (c.status == 0) {
+    EXPECT_TRUE(finished) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(r.err, "");
+    return;
+  }
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(tree(work), before) << "a failed run left files behind";
+  if (c.status == 1) {
+    EXPECT_EQ(r.err, "STOP " + c.message + "\n");
+    return;
+  }
+  // One line from the reading layer.
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  std::string head = "korva: ";
+  if (c.line > 0) head += c.file + ", line " + std::to_string(c.line) + ": ";
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+}
+
+TEST(catalogue, every_bad_input_gives_its_message_and_no_result) {
+  for (const row& c : catalogue())
+    if (!c.pending) check(c);
+}
+
+// Rows that wait for work elsewhere; each names what it waits for. Run with
+// --gtest_also_run_disabled_tests.
+TEST(catalogue, DISABLED_pending_rows) {
+  for (const row& c : catalogue())
+    if (c.pending) {
+      SCOPED_TRACE(c.pending);
+      check(c);
+    }
+}
+
+} // namespace

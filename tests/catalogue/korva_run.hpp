@@ -1,0 +1,41 @@
+#pragma once
+// Running the korva binary as a user does: in a fresh scratch directory, with
+// the name of the input file typed on standard input, standard output and
+// standard error caught, and a time limit so that a hang fails the test
+// instead of stalling the suite.
+
+#include <set>
+#include <string>
+
+namespace korva::testing {
+
+// A fresh directory under TMPDIR, removed with everything in it at the end.
+class scratch_dir {
+public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+struct run_result {
+  int status = -1;         // exit status; 128 + signal number when killed by a signal
+  bool timed_out = false;  // killed after the time limit
+  std::string out, err;    // standard output and standard error
+};
+
+// Runs korva with working directory dir and the bytes of reply on standard
+// input. The caught streams live outside dir, so that dir holds only what the
+// test put there and what korva wrote.
+run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60);
+
+// Every path below dir, relative to it (directories end with '/').
+std::set<std::string> tree(const std::string& dir);
+
+void write_file(const std::string& path, const std::string& bytes);
+
+} // namespace korva::testing

@@ -1,0 +1,101 @@
+// The run driver end to end: banners, prompt, progress lines, and how each kind
+// of failure ends the process.
+#include <gtest/gtest.h>
+
+#include "support/scratch.hpp"
+
+using namespace korva_test;
+
+namespace {
+
+const std::string small_run = "2\n3 0 1000\n2 0 1000\n'./'\n0 0 0 0\na b c d\n1\n"
+                              "1 1.0 0 0 1000 1000 1000 0 45 90\n0\n0 3e10 3e10\n";
+
+const std::string prompt = " Please type the file name of input data: ";
+
+} // namespace
+
+TEST(Driver, BannersPromptAndProgressOfAHomogeneousRun) {
+  scratch_dir dir;
+  dir.write("run.inp", small_run);
+  run_result r = run_korva(dir, "run.inp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 28u + 4u + 5u);
+
+  // Start-up banner: 28 list-style lines framed in 54 columns.
+  EXPECT_EQ(lines[0], " " + std::string(54, '#'));
+  EXPECT_EQ(lines[26], " " + std::string(54, '#'));
+  EXPECT_EQ(lines[27], std::string(55, ' '));
+  EXPECT_EQ(lines[2], " #                  Welcome to                        #");
+  EXPECT_EQ(lines[12], " #                      by                            #");
+  for (int i = 1; i < 26; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(lines[i].size(), 55u);
+    EXPECT_EQ(lines[i].substr(0, 2), " #");
+    EXPECT_EQ(lines[i].back(), '#');
+  }
+  for (int i : {1, 3, 4, 10, 11, 13, 16, 19, 22}) EXPECT_EQ(lines[i], " #" + std::string(52, ' ') + "#") << i;
+
+  // The prompt has no line end: the next output follows on the same line.
+  EXPECT_EQ(lines[28], prompt + " ... input data successful ...");
+  EXPECT_EQ(lines[29], " ... homogeneous half-space model considered ...");
+  EXPECT_EQ(lines[30], " ... use analytical solutions of Okada ...");
+  EXPECT_EQ(lines[31], " ... outputs ...");
+
+  // Closing banner for no warnings.
+  EXPECT_EQ(lines[32], " " + std::string(52, '#'));
+  EXPECT_EQ(lines[33], " #" + std::string(50, ' ') + "#");
+  EXPECT_EQ(lines[34], " #        Successful computations with KORVA        #");
+  EXPECT_EQ(lines[35], " #" + std::string(50, ' ') + "#");
+  EXPECT_EQ(lines[36], " " + std::string(52, '#'));
+}
+
+TEST(Driver, FailuresEndWithTheirStatusAndMessage) {
+  struct {
+    const char* label;
+    std::string input;      // the input file's text, or empty for none
+    std::string reply;      // what is typed at the prompt
+    bool stdin_ends;        // standard input ends before any reply
+    int status;
+    std::string err;
+  } cases[] = {
+      {"missing file", "", "nothere.inp", false, 2,
+       "korva: cannot open 'nothere.inp' for reading: No such file or directory\n"},
+      {"no reply", "", "", true, 2, "korva: standard input ended before the name of the input file was typed\n"},
+      {"fatal check", "7\n", "bad.inp", false, 1, "STOP  Error in input file: wrong input for ixyrec!\n"},
+      {"unreadable value", "2\n3 0 x\n", "bad.inp", false, 2,
+       "korva: bad.inp, line 2: expected a finite real number (xrec2, last x of the grid), found 'x'\n"},
+      {"directory as input", "", ".", false, 2, "korva: cannot read '.': it is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratch_dir dir;
+    if (!c.input.empty()) dir.write("bad.inp", c.input);
+    run_result r = run_korva(dir, c.reply, "", c.stdin_ends);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    // No closing banner after a failure; the output ends with the prompt.
+    EXPECT_EQ(r.out.substr(r.out.size() - prompt.size()), prompt);
+  }
+}
+
+TEST(Driver, ReplyIsCutTo80CharactersAndTrailingBlanksDropped) {
+  scratch_dir dir;
+  std::string name(80, 'n');
+  dir.write(name, small_run);
+  run_result r = run_korva(dir, name + "-ignored-beyond-column-80");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = run_korva(dir, name.substr(0, 10) + "   ");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "korva: cannot open 'nnnnnnnnnn' for reading: No such file or directory\n");
+}
+
+TEST(Driver, RunWithoutPointsOrRectanglesStillEndsWithSuccess) {
+  scratch_dir dir;
+  dir.write("empty.inp", "0\n0\n\n'./'\n0 0 0 0\na b c d\n0\n0\n0 3e10 3e10\n");
+  run_result r = run_korva(dir, "empty.inp");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("#        Successful computations with KORVA        #"), std::string::npos);
+}

@@ -1,0 +1,158 @@
+// Whole layered runs: tables written by korva-hsgrn, read by korva, the
+// terminal lines of the route, the closing banner with the warning count, and
+// result files that do not depend on the thread count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/scratch.hpp"
+
+using namespace korva_test;
+
+namespace {
+
+#ifdef KORVA_HSGRN_BINARY
+void write_tables(const scratch_dir& dir) {
+  std::filesystem::create_directories(dir / "grn");
+  const std::string cmd = "'" KORVA_HSGRN_BINARY "' --lambda 3.2e10 --mu 3.0e10 --zrec 0 --r 0 20000 41 "
+                          "--zs 1000 11000 11 --out '" +
+                          (dir / "grn").string() + "' --names ss.dat ds.dat cl.dat";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// Five points on a line; a rectangle inside the depth grid and a point source
+// at 950 m, above the grid (1000 m) by less than one depth step: the
+// discretisation lets it pass, and the superposition ignores it at each of
+// the five points.
+std::string input(bool shallow_point) {
+  return std::string("2\n5 -4000 4000\n1 2000 2000\n'./'\n1 1 1 1\nd.dat s.dat t.dat u.dat\n") +
+         (shallow_point ? "2\n" : "1\n") + "1 1.0 -3000 -1000 2000 6000 4000 30 60 90\n" +
+         (shallow_point ? "2 1.0 0 0 950 0 0 0 90 0\n" : "") + "1\n'grn/' 'ss.dat' 'ds.dat' 'cl.dat'\n";
+}
+#endif
+
+TEST(LayeredRun, TerminalLinesAndTheWarningCountInTheClosingBanner) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  scratch_dir dir;
+  write_tables(dir);
+  dir.write("run.inp", input(true));
+  const run_result r = run_korva(dir, "run.inp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lines = lines_of(r.out);
+  const auto first = std::find(lines.begin(), lines.end(), " ... input data successful ...");
+  ASSERT_NE(first, lines.end()) << r.out;
+  const std::vector<std::string> expected = {
+      " ... input data successful ...",
+      " ... layered half-space model considered ...",
+      " ... use the Green function approach ...",
+      " ... read Green fcts for the strike-slip source ...",
+      " ... read Green fcts for the dip-slip source ...",
+      " ... read Green fcts for the clvd source ...",
+      " ... read in Green fcts successful ...",
+      " ... discretise the finite sources ...",
+      " ... discretise rectangular plane sources:",
+      " the  1. rectangle =>     96 point sources.",
+      " the  2. rectangle =>      1 point sources.",
+      " ------------------------------------------------",
+      " the total number of point sources:      97",
+      " ... superposition of all discrete point sources ...",
+      "  Warning: too shallow sources ignored!",
+      "  Warning: too shallow sources ignored!",
+      "  Warning: too shallow sources ignored!",
+      "  Warning: too shallow sources ignored!",
+      "  Warning: too shallow sources ignored!",
+  };
+  ASSERT_GE(lines.end() - first, static_cast<long>(expected.size()));
+  EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+  const std::string banner = " " + std::string(52, '#') + "\n" +
+                             "      Sorry, there have been           5  warnings.      \n" +
+                             "              Results may be inaccurate!             \n" + " " + std::string(52, '#') +
+                             "\n";
+  ASSERT_GE(r.out.size(), banner.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - banner.size()), banner);
+  // The tilt table has one line per point.
+  EXPECT_EQ(lines_of(dir.read("u.dat")).size(), 3u + 5u);
+#endif
+}
+
+TEST(LayeredRun, ResultFilesAndLinesDoNotDependOnTheThreadCount) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  for (bool shallow : {false, true}) {
+    SCOPED_TRACE(shallow ? "with warnings" : "without warnings");
+    scratch_dir one, many;
+    write_tables(one);
+    write_tables(many);
+    one.write("run.inp", input(shallow));
+    many.write("run.inp", input(shallow));
+    const run_result r1 = run_korva(one, "run.inp", "OMP_NUM_THREADS=1");
+    const run_result r6 = run_korva(many, "run.inp", "OMP_NUM_THREADS=6");
+    ASSERT_EQ(r1.status, 0) << r1.err;
+    EXPECT_EQ(r1.out, r6.out);
+    for (const char* f : {"d.dat", "s.dat", "t.dat", "u.dat"}) EXPECT_TRUE(one.read(f) == many.read(f)) << f;
+    if (!shallow) {
+      EXPECT_NE(r1.out.find("#        Successful computations with KORVA        #"), std::string::npos);
+    }
+  }
+#endif
+}
+
+#ifdef KORVA_HSGRN_BINARY
+run_result run_hsgrn(const scratch_dir& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.path().string() + "' && '" KORVA_HSGRN_BINARY "' " + args +
+                          " > .stdout 2> .stderr";
+  const int raw = std::system(cmd.c_str());
+  run_result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.out = dir.read(".stdout");
+  r.err = dir.read(".stderr");
+  return r;
+}
+#endif
+
+TEST(Hsgrn, UsageHeaderAndRefusals) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  scratch_dir dir;
+  const run_result help = run_hsgrn(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: korva-hsgrn --lambda L --mu M --zrec Z", 0), 0u) << help.out;
+
+  write_tables(dir);
+  const auto lines = lines_of(dir.read("grn/ss.dat"));
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] != '#'; });
+  ASSERT_NE(header, lines.end());
+  EXPECT_EQ(*header, "41 0 20000 11 1000 11000 0 32000000000 30000000000");
+  EXPECT_EQ(lines.end() - header, 1 + 41 * 11);
+  EXPECT_EQ(lines_of(dir.read("grn/cl.dat")).size(), lines.size());
+
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --out .", "--lambda, --mu, --zrec, --r, --zs and --out are all needed"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 1 --zs 0 10 2 --out .", "--r: NR must be between 2 and 10000"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 10 10 2 --out .",
+       "--zs: depths from ZMIN >= 0 down to ZMAX > ZMIN"},
+      {"--lambda 3e10 --mu 0 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out .",
+       "the medium must be stable: mu > 0 and lambda + 2 mu / 3 > 0"},
+      {"--lambda x --mu 3e10", "--lambda: not a number: 'x'"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out no/such/dir",
+       "cannot open 'no/such/dir/ss.dat' for writing"},
+      {"--frobnicate", "unknown option '--frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run_hsgrn(dir, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(std::string("korva-hsgrn: ") + c.message, 0), 0u) << r.err;
+  }
+#endif
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// No result lost: a table replaces its earlier file only when complete, a
+// failing write or an interrupted run leaves the earlier file as it was and no
+// temporary behind, and a destination that cannot be written is reported
+// before anything is computed.
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "output/koroutput.hpp"
+#include "output/replacing_file.hpp"
+#include "run/constants.hpp"
+#include "run/errors.hpp"
+#include "run/state.hpp"
+#include "run/terminal.hpp"
+#include "scratch.hpp"
+
+namespace {
+
+using korva::make_name80;
+using korva_test::read_file;
+using korva_test::write_file;
+
+const std::array<korva::name80, 4> file_names{make_name80("disp.dat"), make_name80("strn.dat"), make_name80("strs.dat"),
+                                              make_name80("tilt.dat")};
+constexpr std::array<int, 4> strains_only{0, 1, 0, 0};
+constexpr int cannot_set_up = 77;
+
+struct child_result {
+  int status = 0;     // as waitpid reports it
+  std::string report; // what the child handed back
+};
+
+// Runs body(report) in a child process, whose exit code is body's result. The
+// child's own checks travel back in the report, since assertions made there
+// would not reach the test.
+template <class F> child_result in_child(F body) {
+  int pipe_fd[2];
+  if (::pipe(pipe_fd) != 0) throw std::runtime_error("pipe failed");
+  korva::flush_terminal();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fd[0]);
+    std::string report;
+    int code;
+    try {
+      code = body(report);
+    } catch (const std::exception& e) {
+      report += std::string("unexpected exception: ") + e.what();
+      code = 99;
+    }
+    if (::write(pipe_fd[1], report.data(), report.size()) < 0) code = 98;
+    ::_exit(code);
+  }
+  ::close(pipe_fd[1]);
+  child_result r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(pipe_fd[0], buf, sizeof buf)) > 0) r.report.append(buf, static_cast<size_t>(n));
+  ::close(pipe_fd[0]);
+  ::waitpid(pid, &r.status, 0);
+  return r;
+}
+
+// A private mount namespace with a small tmpfs at dir, gone when the child
+// ends. False when this machine does not allow it (no privileges).
+bool mount_small_tmpfs(const std::string& dir, const char* size) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", dir.c_str(), "tmpfs", 0, size) == 0;
+}
+
+void some_points(int nrec) {
+  for (int i = 0; i < nrec; ++i) {
+    korva::obsarray.xrec[i] = i;
+    korva::obsarray.yrec[i] = -i;
+    for (int c = 0; c < 6; ++c) korva::obsarray.strn[c * korva::NRECMAX + i] = 1e-6 * (c + 1) + i;
+  }
+}
+
+std::string entries_text(const korva_test::scratch_dir& d) {
+  std::string s;
+  for (const auto& e : d.entries()) s += e + " ";
+  return s;
+}
+
+class SafeTables : public ::testing::Test {
+protected:
+  korva_test::scratch_dir dir;
+  korva::name80 outdir = make_name80(dir.slash());
+  const std::string old_text = "old contents that must survive\n";
+};
+
+TEST_F(SafeTables, CheckReportsDestinationsThatCannotBeWritten) {
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_directory(dir.file("sub/disp.dat"));
+  write_file(dir.file("plain"), "x");
+  struct {
+    const char* label;
+    std::string outdir;
+    std::array<int, 4> iout;
+    std::string message; // empty: accepted
+  } cases[] = {
+      {"missing directory",
+       dir.file("missing") + "/",
+       {1, 0, 0, 0},
+       "cannot write '" + dir.file("missing/disp.dat") + "': directory '" + dir.file("missing") +
+           "': No such file or directory"},
+      {"a file where the directory should be",
+       dir.file("plain") + "/",
+       {0, 0, 0, 1},
+       "cannot write '" + dir.file("plain/tilt.dat") + "': '" + dir.file("plain") + "' is not a directory"},
+      {"the table's path is a directory",
+       dir.file("sub") + "/",
+       {1, 0, 0, 0},
+       "cannot write '" + dir.file("sub/disp.dat") + "': it is a directory"},
+      {"only selected tables are checked", dir.file("missing") + "/", {0, 2, -1, 0}, ""},
+      {"a writable directory", dir.slash(), {1, 1, 1, 1}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      korva::koroutput_check(make_name80(c.outdir), c.iout, file_names);
+      EXPECT_EQ(c.message, "");
+    } catch (const korva::io_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(entries_text(dir), "plain sub ");
+}
+
+TEST_F(SafeTables, LongerFileIsReplacedCompletelyAndKeepsItsPermissions) {
+  std::string longer;
+  for (int i = 0; i < 20000; ++i) longer += "an old line of an earlier run, longer than the new table\n";
+  write_file(dir.file("strn.dat"), longer);
+  ::chmod(dir.file("strn.dat").c_str(), 0640);
+  some_points(2);
+  const mode_t old_umask = ::umask(022);
+  korva::koroutput(2, make_name80("x"), outdir, {0, 1, 0, 1}, file_names);
+  ::umask(old_umask);
+  const auto lines = korva_test::lines_of(read_file(dir.file("strn.dat")));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[4],
+            "  0.1000E+01 -0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01  0.1000E+01");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("strn.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its mode";
+  ASSERT_EQ(::stat(dir.file("tilt.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u) << "a new file gets the mode of any new file";
+  EXPECT_EQ(entries_text(dir), "strn.dat tilt.dat ");
+}
+
+// The write fails part way through the table: a file-size limit (EFBIG,
+// possible everywhere) and a full file system (ENOSPC, where a tmpfs can be
+// mounted). The run ends with the message naming the table, the earlier file
+// is untouched and the temporary is gone.
+TEST_F(SafeTables, FailedWriteLeavesTheEarlierFileIntact) {
+  struct {
+    const char* label; // also the directory name: no blanks
+    bool full_disk;
+    const char* reason;
+  } cases[] = {{"file-size-limit", false, "File too large"}, {"full-file-system", true, "No space left on device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string where = dir.file(c.label);
+    std::filesystem::create_directory(where);
+    const child_result r = in_child([&](std::string& report) {
+      if (c.full_disk && !mount_small_tmpfs(where, "size=256k")) return cannot_set_up;
+      write_file(where + "/strn.dat", old_text);
+      some_points(20000); // about 2 MB of strains
+      if (!c.full_disk) {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      try {
+        korva::koroutput(20000, make_name80("x"), make_name80(where + "/"), strains_only, file_names);
+        report = "written in full";
+        return 0;
+      } catch (const korva::io_error& e) {
+        report = e.what();
+      }
+      report += "|" + read_file(where + "/strn.dat") + "|";
+      for (const auto& e : std::filesystem::directory_iterator(where)) report += e.path().filename().string() + " ";
+      return korva::exit_io;
+    });
+    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == cannot_set_up) {
+      std::printf("skipped the %s: cannot mount a tmpfs here\n", c.label);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.report;
+    EXPECT_EQ(WEXITSTATUS(r.status), korva::exit_io) << r.report;
+    EXPECT_EQ(r.report, "cannot write '" + where + "/strn.dat': " + c.reason + "|" + old_text + "|strn.dat ");
+  }
+}
+
+// A directory that cannot be written is found by the check before the
+// computation; should it become read-only later, the table fails to open and
+// the earlier file stays. Read-only by permissions for an ordinary user, by a
+// read-only mount for root (whom permissions do not stop).
+TEST_F(SafeTables, ReadOnlyDirectoryIsReportedAndTheEarlierFileStays) {
+  const std::string where = dir.file("ro");
+  std::filesystem::create_directory(where);
+  const child_result r = in_child([&](std::string& report) {
+    const bool root = ::geteuid() == 0;
+    if (root && !mount_small_tmpfs(where, "size=64k")) return cannot_set_up;
+    write_file(where + "/disp.dat", old_text);
+    if (root ? ::mount(nullptr, where.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0
+             : ::chmod(where.c_str(), 0555) != 0)
+      return cannot_set_up;
+    const korva::name80 ro = make_name80(where + "/");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        if (attempt == 0)
+          korva::koroutput_check(ro, {1, 0, 0, 0}, file_names);
+        else
+          korva::koroutput(3, make_name80("x"), ro, {1, 0, 0, 0}, file_names);
+        report += "accepted|";
+      } catch (const korva::io_error& e) {
+        report += std::string(e.what()) + "|";
+      }
+    }
+    report += read_file(where + "/disp.dat");
+    if (!root) ::chmod(where.c_str(), 0755);
+    return 0;
+  });
+  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == cannot_set_up)
+    GTEST_SKIP() << "cannot make a read-only directory";
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.report;
+  const std::string path = where + "/disp.dat";
+  EXPECT_NE(r.report.find("cannot write '" + path + "': directory '" + where + "' is not writable: "),
+            std::string::npos)
+      << r.report;
+  EXPECT_NE(r.report.find("|cannot write '" + path + "': cannot create the temporary file '" + path + ".korva-tmp-"),
+            std::string::npos)
+      << r.report;
+  EXPECT_EQ(r.report.substr(r.report.size() - old_text.size()), old_text);
+}
+
+// A link to a regular file stays a link and the file it points to gets the
+// table; a FIFO (like a device) cannot be replaced and is written in place.
+TEST_F(SafeTables, LinksAndFifosAreWrittenThrough) {
+  std::filesystem::create_directory(dir.file("real"));
+  write_file(dir.file("real/target.dat"), old_text);
+  ::chmod(dir.file("real/target.dat").c_str(), 0600);
+  std::filesystem::create_symlink(dir.file("real/target.dat"), dir.file("disp.dat"));
+  ASSERT_EQ(::mkfifo(dir.file("tilt.dat").c_str(), 0600), 0);
+  some_points(3);
+  korva::koroutput_check(outdir, {1, 0, 0, 1}, file_names);
+
+  // The reader at the other end of the FIFO counts the lines it receives.
+  int pipe_fd[2];
+  ASSERT_EQ(::pipe(pipe_fd), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::alarm(10); // no writer ever coming must not hang the test
+    const std::string text = read_file(dir.file("tilt.dat"));
+    const std::string lines = std::to_string(korva_test::lines_of(text).size());
+    ::_exit(::write(pipe_fd[1], lines.data(), lines.size()) > 0 ? 0 : 1);
+  }
+  ::close(pipe_fd[1]);
+  korva::koroutput(3, make_name80("x"), outdir, {1, 0, 0, 1}, file_names);
+  char got[16] = {};
+  const ssize_t n = ::read(pipe_fd[0], got, sizeof got - 1);
+  ::close(pipe_fd[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), "6");
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("disp.dat")));
+  EXPECT_EQ(korva_test::lines_of(read_file(dir.file("real/target.dat"))).size(), 6u);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("real/target.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("tilt.dat")));
+  EXPECT_EQ(entries_text(dir), "disp.dat real tilt.dat ");
+  std::vector<std::string> in_real;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("real"))) in_real.push_back(e.path().filename());
+  EXPECT_EQ(in_real, std::vector<std::string>{"target.dat"});
+}
+
+// A signal while the temporary exists removes it and ends the process the
+// way the signal would have; the earlier file stays as it was.
+TEST_F(SafeTables, SignalWhileWritingRemovesTheTemporary) {
+  const std::string target = dir.file("disp.dat");
+  write_file(target, old_text);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const child_result r = in_child([&](std::string&) {
+      korva::replacing_file file(target);
+      file.write("a partial table\n", 16);
+      ::raise(sig);
+      return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << r.report;
+    EXPECT_EQ(WTERMSIG(r.status), sig);
+    EXPECT_EQ(entries_text(dir), "disp.dat ");
+    EXPECT_EQ(read_file(target), old_text);
+  }
+}
+
+// The same from outside, as a user would stop a run: the tables are written
+// again and again until the signal comes while a temporary exists. Every
+// table is afterwards either the earlier file or complete.
+TEST_F(SafeTables, InterruptedRunLeavesNoTemporaryAndNoTruncatedTable) {
+  for (const auto& f : file_names) write_file(dir.file(std::string(korva::trimmed(f))), old_text);
+  const int nrec = 100000;
+  some_points(nrec);
+  korva::flush_terminal();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(1); // the progress lines are not wanted here
+    try {
+      for (;;) korva::koroutput(nrec, make_name80("x"), outdir, {1, 1, 1, 1}, file_names);
+    } catch (...) {
+    }
+    ::_exit(99);
+  }
+  bool seen = false;
+  for (int wait = 0; wait < 20000 && !seen; ++wait) {
+    for (const auto& e : dir.entries()) seen = seen || e.find(".korva-tmp-") != std::string::npos;
+    if (!seen) ::usleep(500);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(seen) << "no temporary file appeared";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(entries_text(dir), "disp.dat strn.dat strs.dat tilt.dat ");
+  for (const auto& f : file_names) {
+    const std::string text = read_file(dir.file(std::string(korva::trimmed(f))));
+    if (text == old_text) continue;
+    EXPECT_EQ(korva_test::lines_of(text).size(), 3u + nrec) << korva::trimmed(f);
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+// The handlers exist only while a temporary does, and a signal the caller
+// ignores is left ignored.
+TEST_F(SafeTables, SignalDispositionsAreGivenBack) {
+  auto handler_of = [](int sig) {
+    struct sigaction a {};
+    ::sigaction(sig, nullptr, &a);
+    return a.sa_handler;
+  };
+  const auto old_term = std::signal(SIGTERM, SIG_IGN);
+  {
+    korva::replacing_file file(dir.file("t.dat"));
+    EXPECT_NE(handler_of(SIGINT), SIG_DFL);
+    EXPECT_EQ(handler_of(SIGTERM), SIG_IGN);
+    file.write("x\n", 2);
+    file.commit();
+  }
+  EXPECT_EQ(handler_of(SIGINT), SIG_DFL);
+  EXPECT_EQ(handler_of(SIGTERM), SIG_IGN);
+  std::signal(SIGTERM, old_term);
+  { korva::replacing_file abandoned(dir.file("u.dat")); }
+  EXPECT_EQ(handler_of(SIGINT), SIG_DFL);
+  EXPECT_EQ(entries_text(dir), "t.dat ");
+}
+
+} // namespace

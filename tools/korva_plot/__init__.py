@@ -1,0 +1,1 @@
+"""Figures from korva's result tables: maps for grid runs, curves for profiles."""

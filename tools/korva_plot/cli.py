@@ -1,0 +1,177 @@
+"""Command line of korva-plot."""
+
+import argparse
+import os
+import re
+import sys
+
+from .errors import UnreadableFile
+
+EXIT_UNREADABLE = 2
+
+DESCRIPTION = """\
+Draw korva's result tables as PNG figures.
+
+For a grid run each chosen component becomes a map with a colour scale centred
+on zero; a displacement table gives by default the map of the vertical
+displacement, shown as uplift (-Uz, since korva counts Uz positive down), with
+arrows of the horizontal displacement. With the input file the rectangles are
+drawn on every map: the upper edge as a thick line, the surface projection of
+the rectangle dashed. For a profile run every component is drawn against the
+distance along the profile, with the crossings of the faults' upper edges.
+Scattered stations are drawn as coloured markers. The kind of run is read from
+the coordinates in the table."""
+
+EPILOG = """\
+components:
+  displacement  Ux Uy Uz          stress  Sxx Syy Szz Sxy Syz Szx
+  strain        Exx Eyy Ezz Exy Eyz Ezx  tilt  dUx/dz dUy/dz
+  (case does not matter; several as a comma list, or 'all')
+
+examples:
+  korva-plot --table out/disp.dat --input grid.inp --out uplift.png
+  korva-plot --table out/strn.dat --component Exx,Eyy --input grid.inp
+  korva-plot --table out/disp.dat --out profile.png --size 1200x1400
+
+exit status: 0 figure written (its name is printed); 2 a file that cannot be
+read (the message names the file and the line) or a wrong command line;
+1 the figure cannot be written, or numpy or matplotlib is missing."""
+
+
+def _size(text):
+    m = re.fullmatch(r"(\d+)[xX](\d+)", text)
+    if not m or not (100 <= int(m.group(1)) <= 10000 and 100 <= int(m.group(2)) <= 10000):
+        raise argparse.ArgumentTypeError(f"expected WIDTHxHEIGHT in pixels, 100 to 10000 each, found '{text}'")
+    return int(m.group(1)), int(m.group(2))
+
+
+def _dpi(text):
+    if not re.fullmatch(r"\d+", text) or not 40 <= int(text) <= 600:
+        raise argparse.ArgumentTypeError(f"expected a whole number from 40 to 600, found '{text}'")
+    return int(text)
+
+
+def _parser():
+    p = argparse.ArgumentParser(prog="korva-plot", description=DESCRIPTION, epilog=EPILOG,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--table", "--disp", required=True, metavar="FILE",
+                   help="result table written by korva (displacements, strains, stresses or tilts)")
+    p.add_argument("--input", metavar="FILE",
+                   help="korva input file of the run, for the fault traces (default: the file named in "
+                        "the table's second line, if it is found from the current directory)")
+    p.add_argument("--component", metavar="NAMES",
+                   help="component(s) to draw (default: Uz for a displacement map, all otherwise)")
+    p.add_argument("--out", metavar="PNG", help="figure to write (default: the table's name with .png)")
+    p.add_argument("--size", type=_size, metavar="WxH",
+                   help="image size in pixels (default: 1600 wide, as high as the maps or curves need)")
+    p.add_argument("--dpi", type=_dpi, default=160,
+                   help="dots per inch, 40 to 600: sets the size of text and lines in pixels (default 160)")
+    p.add_argument("--units", choices=("auto", "m", "km"), default="auto",
+                   help="unit of the coordinate axes (default: km when the points reach 5 km or more)")
+    p.add_argument("--no-arrows", action="store_true", help="no horizontal displacement arrows on maps")
+    p.add_argument("--title", help="figure title (default: what is shown and from which files)")
+    return p
+
+
+def _components(kind, text, is_map):
+    if text is None:
+        if kind.quantity == "displacement" and is_map:
+            return ["Uz"]
+        return list(kind.labels)
+    if text.strip().lower() == "all":
+        return list(kind.labels)
+    by_name = {}
+    for label in kind.labels:
+        by_name[label.lower()] = label
+        by_name[label.lower().replace("/", "")] = label
+    chosen = []
+    for word in text.split(","):
+        key = re.sub(r"_(m|pa)$", "", word.strip().lower())
+        if key not in by_name:
+            raise ValueError(f"no component '{word.strip()}' in a {kind.quantity} table; "
+                             f"it has {', '.join(kind.labels)}")
+        chosen.append(by_name[key])
+    return chosen
+
+
+def _model(args, table):
+    from .inputfile import read_input
+    if args.input:
+        return read_input(args.input)
+    name = table.input_name
+    if not name or not os.path.isfile(name):
+        return None
+    # Only a guess: a file of that name that korva could not have read is
+    # reported and left out, not a reason to refuse the table.
+    try:
+        model = read_input(name)
+    except UnreadableFile as e:
+        print(f"korva-plot: note: no fault traces: {e}", file=sys.stderr)
+        return None
+    print(f"korva-plot: note: fault traces from {name}, named in {table.path}", file=sys.stderr)
+    return model
+
+
+def main(argv=None):
+    parser = _parser()
+    args = parser.parse_args(argv)
+    try:
+        from .tables import read_table
+        from .layout import Profile, find_layout
+        table = read_table(args.table)
+        model = _model(args, table)
+        if model is not None and model.nrec != len(table.x):
+            print(f"korva-plot: note: {model.path} gives {model.nrec} observation points, {table.path} holds "
+                  f"{len(table.x)}: are they from the same run?", file=sys.stderr)
+        layout = find_layout(table.x, table.y)
+        is_map = not isinstance(layout, Profile)
+        try:
+            labels = _components(table.kind, args.component, is_map)
+        except ValueError as e:
+            parser.error(str(e))
+        from . import figures, maps, profiles
+        from .units import coordinate_units
+
+        comps = [figures.Component(table, label) for label in labels]
+        missing = sum(c.not_finite() for c in comps)
+        if missing:
+            print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
+                  file=sys.stderr)
+        coords = coordinate_units(args.units, table.x, table.y)
+        size = args.size or figures.natural_size(layout, table, len(comps), args.dpi)
+        fig = figures.new_figure(*size, args.dpi)
+        fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
+        if is_map:
+            arrows = None
+            if table.kind.quantity == "displacement" and not args.no_arrows:
+                arrows = (table.column("Ux"), table.column("Uy"))
+            maps.draw_maps(fig, layout, table, comps, model, arrows, coords)
+        else:
+            profiles.draw_profiles(fig, layout, table, comps, model, coords)
+        out = args.out or os.path.splitext(args.table)[0] + ".png"
+        figures.save(fig, out)
+    except UnreadableFile as e:
+        print(f"korva-plot: {e}", file=sys.stderr)
+        return EXIT_UNREADABLE
+    except OSError as e:
+        print(f"korva-plot: cannot write the figure: {e}", file=sys.stderr)
+        return 1
+    print(out)
+    return 0
+
+
+def _title(table, model, layout):
+    from .layout import Grid, Profile
+
+    what = {"displacement": "Displacements", "strain": "Strains", "stress": "Stresses",
+            "tilt": "Vertical tilts"}[table.kind.quantity]
+    n = len(table.x)
+    if isinstance(layout, Grid):
+        shape = f"grid of {len(layout.xs)} × {len(layout.ys)} points"
+    elif isinstance(layout, Profile):
+        shape = f"profile of {n} points"
+    else:
+        shape = f"{n} station{'s' if n != 1 else ''}"
+    source = f", {len(model.rectangles)} rectangle{'s' if len(model.rectangles) != 1 else ''}" if model else ""
+    return f"{what} computed by korva: {shape}{source}\n{os.path.basename(table.path)}" + \
+        (f" · input {os.path.basename(model.path)}" if model else "")

@@ -1,0 +1,58 @@
+"""Profile runs: each component against the distance along the line, with
+the places where the line crosses the upper edge of a rectangle."""
+
+import numpy as np
+
+from .faults import trace
+
+
+def draw_profiles(fig, layout, table, components, model, coords):
+    """One panel per component against the distance along the profile."""
+    axes = fig.subplots(len(components), 1, sharex=True, squeeze=False).ravel()
+    # Stations of a list may lie on a line in any order; curves follow the line.
+    order = np.argsort(layout.distance, kind="stable")
+    d = layout.distance[order] / coords.factor
+    crossings = _crossings(layout, model) if model is not None else []
+    for ax, comp in zip(axes, components):
+        ax.axhline(0, color="0.6", linewidth=0.8)
+        for n, at in crossings:
+            ax.axvline(at / coords.factor, color="0.35", linewidth=1.0, linestyle=(0, (4, 2)))
+        ax.plot(d, comp.values[order] / comp.scale.factor, color="C0", linewidth=1.6,
+                marker="o" if len(d) <= 40 else None, markersize=3)
+        ax.set_ylabel(comp.axis_label())
+        ax.set_title(comp.meaning + (" (zero at every point)" if comp.all_zero() else ""), loc="left")
+        ax.grid(True, color="0.9", linewidth=0.6)
+        ax.yaxis.get_major_formatter().set_useOffset(False)
+        ax.set_xlim(d.min(), d.max() if d.max() > d.min() else d.min() + 1)
+    if crossings:
+        top = axes[0]
+        for n, at in crossings:
+            top.annotate(f"fault {n}", xy=(at / coords.factor, 1), xycoords=("data", "axes fraction"),
+                         xytext=(2, -2), textcoords="offset points", va="top", fontsize=7, color="0.25")
+    s, e = layout.start / coords.factor, layout.end / coords.factor
+    axes[-1].set_xlabel(f"Distance along the profile from ({s[0]:g}, {s[1]:g}) towards "
+                        f"({e[0]:g}, {e[1]:g}) [{coords.unit}]")
+
+
+def _crossings(layout, model):
+    """Distances at which the profile crosses the upper edge of a rectangle."""
+    p, r = layout.start, layout.end - layout.start
+    length = float(np.hypot(*r))
+    if length == 0:
+        return []
+    out = []
+    for n, rect in enumerate(model.rectangles, start=1):
+        t = trace(rect)
+        if len(t.upper) != 2:
+            continue
+        q = np.array(t.upper[0])
+        s = np.array(t.upper[1]) - q
+        denom = r[0] * s[1] - r[1] * s[0]
+        if denom == 0:
+            continue
+        w = q - p
+        a = (w[0] * s[1] - w[1] * s[0]) / denom  # along the profile, 0..1
+        b = (w[0] * r[1] - w[1] * r[0]) / denom  # along the edge, 0..1
+        if 0 <= a <= 1 and 0 <= b <= 1:
+            out.append((n, a * length))
+    return out

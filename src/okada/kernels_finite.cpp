@@ -252,7 +252,6 @@ vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, dou
   template vec12_of<T> ub(const T&, const T&, const T&, double, double, double, const c0_t&, const basic_c2<T>&);   \
   template vec12_of<T> uc(const T&, const T&, const T&, double, double, double, double, const c0_t&,                \
                           const basic_c2<T>&);
-KORVA_KERNELS(double)
 KORVA_KERNELS(lanes2)
 #undef KORVA_KERNELS
 

@@ -13,8 +13,9 @@
 
 namespace korva {
 
-// T is double for one corner or lanes2 for the two corners of an edge at once
-// (the result vector then holds one lane per corner).
+// T is lanes2: the two corners of an edge at once, one lane per corner (the
+// formulas are written for any number type; the literal one-corner form lives
+// in the tests as the reference).
 template <class T>
 using vec12_of = std::array<T, 12>;
 
@@ -28,12 +29,6 @@ template <class T>
 vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2, double disl3,
                const c0_t& c0, const basic_c2<T>& c2);
 
-extern template vec12_of<double> ua(const double&, const double&, const double&, double, double, double, const c0_t&,
-                                    const c2_t&);
-extern template vec12_of<double> ub(const double&, const double&, const double&, double, double, double, const c0_t&,
-                                    const c2_t&);
-extern template vec12_of<double> uc(const double&, const double&, const double&, double, double, double, double,
-                                    const c0_t&, const c2_t&);
 extern template vec12_of<lanes2> ua(const lanes2&, const lanes2&, const lanes2&, double, double, double, const c0_t&,
                                     const basic_c2<lanes2>&);
 extern template vec12_of<lanes2> ub(const lanes2&, const lanes2&, const lanes2&, double, double, double, const c0_t&,

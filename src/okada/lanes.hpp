@@ -16,7 +16,6 @@ namespace korva {
 using lanes2 = double __attribute__((vector_size(16)));
 
 // r = ln v, lane by lane.
-inline void lane_log(const double& v, double& r) { r = std::log(v); }
 // Vectors are assembled whole from scalars, never lane by lane in memory:
 // a vector load right after scalar stores to its lanes stalls the processor
 // (store forwarding fails).

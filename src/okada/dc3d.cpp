@@ -117,7 +117,7 @@ void zero_if_tiny(double& v) {
 // station within 1e-6 of a corner that the single-precision tests let
 // through.
 template <class V, bool image>
-bool add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0) {
+[[gnu::always_inline]] inline bool add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0) {
   constexpr int n = lane_count<V>;
   zero_if_tiny(xi[0]);
   zero_if_tiny(xi[1]);
@@ -170,8 +170,9 @@ vec12 singular(int& iret) {
 
 // The evaluation for one lane width.
 template <class V>
-vec12 evaluate(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
-               float disl1, float disl2, float disl3, int& iret) {
+[[gnu::always_inline]] inline vec12 evaluate(const c0_t& c0, float x, float y, float z, float depth, float al1,
+                                             float al2, float aw1, float aw2, float disl1, float disl2, float disl3,
+                                             int& iret) {
   const double yy = y, aw1d = aw1, aw2d = aw2;
   const slip3 s{disl1, disl2, disl3, z};
   vec12 u{};

@@ -16,8 +16,8 @@
 namespace korva {
 
 template <class V>
-void dccon2_lanes(const V& xi, const V& et, double q, double sd, double cd, const int* kxi, const int* ket,
-                  basic_c2<V>& c2) {
+[[gnu::always_inline]] inline void dccon2_lanes(const V& xi, const V& et, double q, double sd, double cd,
+                                                const int* kxi, const int* ket, basic_c2<V>& c2) {
   constexpr int n = lane_count<V>;
   c2.xi2 = xi * xi;
   c2.et2 = et * et;

@@ -20,8 +20,9 @@
 //   T is a vector of corner lanes, lanes2 or lanes4 (okada/lanes.hpp).
 
 //
-// The kernels are defined here, in the header, so that the evaluation of dc3d
-// can compile them for each lane width and instruction set it runs with.
+// The kernels are defined here, in the header, and always inlined, so that
+// the evaluation of dc3d compiles them for each lane width and instruction
+// set it runs with.
 // c0 must hold the medium and dip constants and c2 the station constants of
 // the same corners. The result is a sum over the dislocation components, each
 // divided by 2 pi; a component that is exactly 0 costs nothing. Only
@@ -73,8 +74,8 @@ void ub_i4(const V& xi, const V& et, const V& q, const V& r, const V& rd, const 
 } // namespace finite_detail
 
 template <class T>
-vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
-               const basic_c2<T>& c2) {
+[[gnu::always_inline]] inline vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2,
+                                             double disl3, const c0_t& c0, const basic_c2<T>& c2) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   (void)disl3;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
@@ -121,8 +122,8 @@ vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2,
 }
 
 template <class T>
-vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
-               const basic_c2<T>& c2) {
+[[gnu::always_inline]] inline vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2,
+                                             double disl3, const c0_t& c0, const basic_c2<T>& c2) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   (void)disl3;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
@@ -200,8 +201,8 @@ vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2,
 }
 
 template <class T>
-vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2, double disl3,
-               const c0_t& c0, const basic_c2<T>& c2) {
+[[gnu::always_inline]] inline vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2,
+                                             double disl3, const c0_t& c0, const basic_c2<T>& c2) {
   assert(disl3 == 0 && "tensile dislocations are not supported");
   (void)disl3;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;

@@ -12,8 +12,8 @@
 // uxz, uyz, uzz, with uyx = d(uy)/dx.
 //
 // Single-precision arguments; computed in double precision and rounded once at
-// the end. A station on an edge or a corner of the rectangle is singular:
-// twelve zeros and iret = 1 (else iret = 0). A station above the surface
+// the end. A station on an edge or a corner of the rectangle (or within 1e-6
+// of a corner) is singular: twelve zeros and iret = 1 (else iret = 0). A station above the surface
 // (z > 0) is evaluated all the same, and the line
 // " ** POSITIVE Z WAS GIVEN IN SUB-DC3D" is written to standard output.
 
@@ -53,9 +53,9 @@ vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, fl
                      float aw2, float disl1, float disl2, float disl3, int& iret);
 
 // The corners are evaluated in vector lanes: four at a time with AVX where the
-// processor has it (true here), else two at a time with SSE2. Both give the
-// same bits; dc3d_unrounded_sse2 is the SSE2 form, whatever the processor,
-// for the tests.
+// processor has it (dc3d_uses_avx() is then true), else two at a time with
+// SSE2. Both give the same bits; dc3d_unrounded_sse2 is the SSE2 form
+// whatever the processor, for the tests.
 bool dc3d_uses_avx();
 vec12 dc3d_unrounded_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
                           float aw2, float disl1, float disl2, int& iret);

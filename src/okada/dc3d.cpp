@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "okada/dccon_lanes.hpp"
 #include "okada/kernels_finite.hpp"
 #include "run/terminal.hpp"
 
@@ -17,8 +18,6 @@ constexpr double eps = static_cast<double>(1e-6f);
 void zero_below_eps(double& v) {
   if (std::fabs(v) < eps) v = 0;
 }
-
-
 
 // Coordinates of the station relative to one source block (the real source
 // or its image): the two up-dip corner offsets and the distance from the
@@ -103,38 +102,62 @@ struct slip3 {
   double d1, d2, d3, z;
 };
 
-// One block: the corners (xi1, et) and (xi2, et) of each edge in the two
-// lanes of one evaluation of dccon2 and the kernels, the edges in loop order,
-// so that zeros written back by dccon2 reach the later corners as in a loop
-// over the corners, and the corner terms summed in that loop's order. false
-// if a corner has R = 0 after dccon2's zeroing: a station within 1e-6 of a
-// corner that the tests on single-precision offsets let through.
-template <bool image>
-bool add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0, basic_c2<lanes2>& cv) {
-  lanes2 xv = {xi[0], xi[1]};
-  for (int k = 0; k < 2; ++k) {
-    dccon2(xv, b.et[k], b.q, c0.sd, c0.cd, b.kxi[k], b.ket, cv);
-    xi[0] = xv[0];
-    xi[1] = xv[1];
-    if (cv.r[0] == 0 || cv.r[1] == 0) return false;
-    const lanes2 ev = {b.et[k], b.et[k]};
-    const lanes2 qv = {b.q, b.q};
-    vec12_of<lanes2> du;
-    const vec12_of<lanes2> a = ua(xv, ev, qv, s.d1, s.d2, s.d3, c0, cv);
+// dccon2's threshold, double-precision 1e-6.
+void zero_if_tiny(double& v) {
+  if (std::fabs(v) < 1e-6) v = 0;
+}
+
+// One block (the real source or its image): the four corners in the lanes of
+// V, two edges of two corners each (lanes2) or all four at once (lanes4),
+// with the corner l = 2k + j at (xi_j, et_k) in the loop order of dccon2's
+// calls. dccon2 replaces offsets below 1e-6 by 0 in its caller's variables
+// before their first use by any corner, so they are replaced here at once.
+// The corner terms are summed in loop order: (xi1, et1) and (xi2, et2) with
+// +, the others with -. false if a corner has R = 0 after the replacement: a
+// station within 1e-6 of a corner that the single-precision tests let
+// through.
+template <class V, bool image>
+[[gnu::always_inline]] inline bool add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0) {
+  constexpr int n = lane_count<V>;
+  zero_if_tiny(xi[0]);
+  zero_if_tiny(xi[1]);
+  zero_if_tiny(b.et[0]);
+  zero_if_tiny(b.et[1]);
+  zero_if_tiny(b.q);
+  for (int first = 0; first < 4; first += n) {
+    double xa[n], ea[n];
+    int kxi[n], ket[n];
+    for (int l = 0; l < n; ++l) {
+      const int k = (first + l) / 2, j = (first + l) % 2;
+      xa[l] = xi[j];
+      ea[l] = b.et[k];
+      kxi[l] = b.kxi[k];
+      ket[l] = b.ket[j];
+    }
+    V xv, ev, qv;
+    load_lanes(xa, xv);
+    load_lanes(ea, ev);
+    splat(b.q, qv);
+    basic_c2<V> c2;
+    dccon2_lanes(xv, ev, b.q, c0.sd, c0.cd, kxi, ket, c2);
+    for (int l = 0; l < n; ++l)
+      if (c2.r[l] == 0) return false;
+    vec12_of<V> du;
+    const vec12_of<V> a = ua(xv, ev, qv, s.d1, s.d2, s.d3, c0, c2);
     if constexpr (image) {
-      const vec12_of<lanes2> bb = ub(xv, ev, qv, s.d1, s.d2, s.d3, c0, cv);
-      const vec12_of<lanes2> c = uc(xv, ev, qv, s.z, s.d1, s.d2, s.d3, c0, cv);
+      const vec12_of<V> bb = ub(xv, ev, qv, s.d1, s.d2, s.d3, c0, c2);
+      const vec12_of<V> c = uc(xv, ev, qv, s.z, s.d1, s.d2, s.d3, c0, c2);
       du = image_rule(a, bb, c, s.z, c0.sd, c0.cd);
     } else {
       du = real_rule(a, c0.sd, c0.cd);
     }
-    // The corners (xi1, et1) and (xi2, et2) enter with +, the others with -.
-    if (k == 0) {
-      for (int i = 0; i < 12; ++i) u[i] += du[i][0];
-      for (int i = 0; i < 12; ++i) u[i] -= du[i][1];
-    } else {
-      for (int i = 0; i < 12; ++i) u[i] -= du[i][0];
-      for (int i = 0; i < 12; ++i) u[i] += du[i][1];
+    for (int l = 0; l < n; ++l) {
+      const int k = (first + l) / 2, j = (first + l) % 2;
+      if (j == k) {
+        for (int i = 0; i < 12; ++i) u[i] += du[i][l];
+      } else {
+        for (int i = 0; i < 12; ++i) u[i] -= du[i][l];
+      }
     }
   }
   return true;
@@ -145,13 +168,11 @@ vec12 singular(int& iret) {
   return vec12{};
 }
 
-} // namespace
-
-vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1,
-                     float aw2, float disl1, float disl2, float disl3, int& iret) {
-  assert(disl3 == 0 && "tensile dislocations are not supported");
-  w.positive_z = z > 0;
-  const c0_t& c0 = w.c0;
+// The evaluation for one lane width.
+template <class V>
+[[gnu::always_inline]] inline vec12 evaluate(const c0_t& c0, float x, float y, float z, float depth, float al1,
+                                             float al2, float aw1, float aw2, float disl1, float disl2, float disl3,
+                                             int& iret) {
   const double yy = y, aw1d = aw1, aw2d = aw2;
   const slip3 s{disl1, disl2, disl3, z};
   vec12 u{};
@@ -164,17 +185,52 @@ vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, fl
   block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
   if (on_edge(xi, b)) return singular(iret);
   set_flags(xi, b);
-  if (!add_block<false>(u, xi, b, s, c0, w.c2)) return singular(iret);
+  if (!add_block<V, false>(u, xi, b, s, c0)) return singular(iret);
 
   // Image source: A, the surface correction B and z times C. xi keeps any
   // zero that dccon2 wrote back above.
   b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
   if (on_edge(xi, b)) return singular(iret);
   set_flags(xi, b);
-  if (!add_block<true>(u, xi, b, s, c0, w.c2)) return singular(iret);
+  if (!add_block<V, true>(u, xi, b, s, c0)) return singular(iret);
 
   iret = 0;
   return u;
+}
+
+// With AVX all four corners share one register. flatten compiles everything
+// the evaluation calls (but the library functions) into this function, for
+// AVX; nothing else is compiled for AVX, so the program runs on any x86-64.
+// AVX has no fused multiply-add: the results are those of the SSE2 form.
+__attribute__((target("avx"), flatten)) vec12 evaluate_avx(const c0_t& c0, float x, float y, float z, float depth,
+                                                           float al1, float al2, float aw1, float aw2, float disl1,
+                                                           float disl2, float disl3, int& iret) {
+  return evaluate<lanes4>(c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
+}
+
+vec12 evaluate_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
+                    float aw2, float disl1, float disl2, float disl3, int& iret) {
+  return evaluate<lanes2>(c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
+}
+
+} // namespace
+
+bool dc3d_uses_avx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
+vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1,
+                     float aw2, float disl1, float disl2, float disl3, int& iret) {
+  assert(disl3 == 0 && "tensile dislocations are not supported");
+  w.positive_z = z > 0;
+  return dc3d_uses_avx() ? evaluate_avx(w.c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret)
+                         : evaluate_sse2(w.c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
+}
+
+vec12 dc3d_unrounded_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
+                          float aw2, float disl1, float disl2, int& iret) {
+  return evaluate_sse2(c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, 0.0f, iret);
 }
 
 void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,

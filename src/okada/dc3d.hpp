@@ -12,8 +12,8 @@
 // uxz, uyz, uzz, with uyx = d(uy)/dx.
 //
 // Single-precision arguments; computed in double precision and rounded once at
-// the end. A station on an edge or a corner of the rectangle is singular:
-// twelve zeros and iret = 1 (else iret = 0). A station above the surface
+// the end. A station on an edge or a corner of the rectangle (or within 1e-6
+// of a corner) is singular: twelve zeros and iret = 1 (else iret = 0). A station above the surface
 // (z > 0) is evaluated all the same, and the line
 // " ** POSITIVE Z WAS GIVEN IN SUB-DC3D" is written to standard output.
 
@@ -29,13 +29,12 @@ void dc3d(float alpha, float x, float y, float z, float depth, float dip, float 
 
 // The scratch record of one evaluation, for callers that run evaluations on
 // several threads: c0 is filled by the caller (dccon0 of the rectangle's alpha
-// and dip, widened to double), c2 by the evaluation, for two corners at a
-// time. Instead of printing, the
-// evaluation sets positive_z when the station lies above the surface, and the
-// caller writes the warning line in its own order.
+// and dip, widened to double); the station constants c2 of the corners are
+// locals of the evaluation. Instead of printing, the evaluation sets
+// positive_z when the station lies above the surface, and the caller writes
+// the warning line in its own order.
 struct dc3d_scratch {
   c0_t c0;
-  basic_c2<lanes2> c2;  // the two corners of the edge in hand
   bool positive_z = false;
 };
 
@@ -52,6 +51,14 @@ void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, fl
 // station). The tests compare it with a literal evaluation of the formulas.
 vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1,
                      float aw2, float disl1, float disl2, float disl3, int& iret);
+
+// The corners are evaluated in vector lanes: four at a time with AVX where the
+// processor has it (dc3d_uses_avx() is then true), else two at a time with
+// SSE2. Both give the same bits; dc3d_unrounded_sse2 is the SSE2 form
+// whatever the processor, for the tests.
+bool dc3d_uses_avx();
+vec12 dc3d_unrounded_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
+                          float aw2, float disl1, float disl2, int& iret);
 
 // The warning line of a station above the surface.
 inline constexpr const char* dc3d_positive_z_line = " ** POSITIVE Z WAS GIVEN IN SUB-DC3D";

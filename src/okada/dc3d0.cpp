@@ -45,9 +45,9 @@ void dc3d0(dc3d0_scratch& w, float x, float y, float z, float depth, float pot1,
   iret = 0;
 }
 
-void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3, float pot4,
-           float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy, float& uzy,
-           float& uxz, float& uyz, float& uzz, int& iret) {
+void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3,
+           float pot4, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy,
+           float& uzy, float& uxz, float& uyz, float& uzz, int& iret) {
   if (z > 0) exact_line(dc3d0_positive_z_line);
   dc3d0_scratch w;
   dccon0(static_cast<double>(alpha), static_cast<double>(dip), w.c0);

@@ -17,8 +17,6 @@ void zero_if_tiny(double& v) {
   if (std::fabs(v) < tiny) v = 0;
 }
 
-lanes2 splat(double v) { return lanes2{v, v}; }
-
 } // namespace
 
 void dccon0(double alpha, double dip, c0_t& c0) {
@@ -132,77 +130,6 @@ void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, in
   c2.gz = 2 * c2.x11 * cd + c2.dtil * q * c2.x32;
   c2.hy = c2.dtil * q * c2.x32 + xi * q * c2.y32 * sd;
   c2.hz = c2.ytil * q * c2.x32 + xi * q * c2.y32 * cd;
-}
-
-void dccon2(lanes2& xi, double& et, double& q, double sd, double cd, int kxi, const int ket[2],
-            basic_c2<lanes2>& c2) {
-  zero_if_tiny(xi[0]);
-  zero_if_tiny(xi[1]);
-  zero_if_tiny(et);
-  zero_if_tiny(q);
-
-  c2.xi2 = xi * xi;
-  c2.et2 = splat(et * et);
-  c2.q2 = splat(q * q);
-  c2.r2 = c2.xi2 + c2.et2 + c2.q2;
-  const lanes2 r = lanes2{std::sqrt(c2.r2[0]), std::sqrt(c2.r2[1])};
-  c2.r = r;
-  if (r[0] == 0 || r[1] == 0) return;
-  c2.r3 = r * c2.r2;
-  c2.r5 = c2.r3 * c2.r2;
-  const double ytil = et * cd + q * sd;
-  const double dtil = et * sd - q * cd;
-  c2.ytil = splat(ytil);
-  c2.dtil = splat(dtil);
-
-  // The library functions one after another, so that few vectors are live
-  // across the calls (every vector register is lost in a call).
-  const lanes2 t = xi * et / (q * r);
-  const lanes2 rxi = kxi == 1 ? r - xi : r + xi;
-  const lanes2 ret = r + et;
-  const double rmet[2] = {r[0] - et, r[1] - et};
-  double theta[2] = {0, 0}, logxi[2], loget[2];
-  if (q != 0) {
-    theta[0] = std::atan(t[0]);
-    theta[1] = std::atan(t[1]);
-  }
-  logxi[0] = std::log(rxi[0]);
-  logxi[1] = std::log(rxi[1]);
-  for (int l = 0; l < 2; ++l) loget[l] = ket[l] == 1 ? -std::log(rmet[l]) : std::log(ret[l]);
-  c2.theta = lanes2{theta[0], theta[1]};
-  c2.loget = lanes2{loget[0], loget[1]};
-
-  if (kxi == 1) {
-    c2.logxi = -lanes2{logxi[0], logxi[1]};
-    c2.x11 = splat(0);
-    c2.x32 = splat(0);
-  } else {
-    c2.logxi = lanes2{logxi[0], logxi[1]};
-    c2.x11 = 1 / (r * rxi);
-    c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
-  }
-  if (ket[0] != 1 && ket[1] != 1) {
-    c2.y11 = 1 / (r * ret);
-    c2.y32 = (ret + r) * c2.y11 * c2.y11 / r;
-  } else {
-    double y11[2], y32[2];
-    for (int l = 0; l < 2; ++l) {
-      const double rl = r[l], retl = ret[l];
-      y11[l] = ket[l] == 1 ? 0 : 1 / (rl * retl);
-      y32[l] = ket[l] == 1 ? 0 : (retl + rl) * y11[l] * y11[l] / rl;
-    }
-    c2.y11 = lanes2{y11[0], y11[1]};
-    c2.y32 = lanes2{y32[0], y32[1]};
-  }
-
-  c2.ey = sd / r - ytil * q / c2.r3;
-  c2.ez = cd / r + dtil * q / c2.r3;
-  c2.fy = dtil / c2.r3 + c2.xi2 * c2.y32 * sd;
-  c2.fz = ytil / c2.r3 + c2.xi2 * c2.y32 * cd;
-  c2.gy = 2 * c2.x11 * sd - ytil * q * c2.x32;
-  c2.gz = 2 * c2.x11 * cd + dtil * q * c2.x32;
-  c2.hy = dtil * q * c2.x32 + xi * q * c2.y32 * sd;
-  c2.hz = ytil * q * c2.x32 + xi * q * c2.y32 * cd;
 }
 
 } // namespace korva

@@ -9,8 +9,6 @@
 
 #include <array>
 
-#include "okada/lanes.hpp"
-
 namespace korva {
 
 // One result vector of a kernel or an evaluation: ux, uy, uz, then the
@@ -37,8 +35,8 @@ struct c1_t {
 // Station constants of the finite source for one corner (xi, eta, q) (dccon2).
 // With kxi (ket) set, logxi (loget) takes the form -ln(R - xi) and x11, x32
 // (y11, y32) are 0: the corner lies on the negative prolongation of an edge.
-// T is double for one corner, or a vector of lanes holding the two corners of one
-// edge of a rectangle at once (okada/lanes.hpp).
+// T is double for one corner, or a vector of lanes holding several corners of
+// a rectangle at once (okada/lanes.hpp, okada/dccon_lanes.hpp).
 template <class T>
 struct basic_c2 {
   T xi2, et2, q2, r, r2, r3, r5;
@@ -63,12 +61,5 @@ void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1);
 // later corners of the same evaluation see the zero too. For R = 0 the fields
 // from r3 on are left as they were.
 void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2);
-
-// dccon2 for the two corners (xi1, et) and (xi2, et) of one edge, one per
-// lane, by the same operations (bit-identical to two scalar calls in lane
-// order). kxi belongs to the edge, ket[j] to the corner xi_j. Returns early,
-// as the scalar form does, when R = 0 at either corner.
-void dccon2(lanes2& xi, double& et, double& q, double sd, double cd, int kxi, const int ket[2],
-            basic_c2<lanes2>& c2);
 
 } // namespace korva

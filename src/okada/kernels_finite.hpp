@@ -1,44 +1,268 @@
 #pragma once
-// The three parts A, B and C of the finite rectangular source, evaluated at
-// one corner (xi, et, q) of the rectangle. c0 must hold the medium and dip
-// constants and c2 the station constants of the same corner. The result is a
-// sum over the dislocation components, each divided by 2 pi; a component that
-// is exactly 0 costs nothing. Only strike-slip (disl1) and dip-slip (disl2)
-// terms exist: disl3 must be 0 (asserted in debug builds).
+// Kernels A, B and C of the finite rectangular source in a half-space
+// (Okada 1992): displacement and its derivatives at one corner of the
+// rectangle, before the four corners are differenced.
+//
+// Notation
+//   xi, et, q   corner coordinates: xi along strike, et up the dip in the fault
+//               plane, q the distance of the station from the fault plane.
+//   u[0..2]     displacement; u[3..5] its derivative with respect to x,
+//               u[6..8] to y, u[9..11] to z. Each triple is in the kernel
+//               frame (along strike, then the two axes turned by the dip);
+//               dc3d turns them back.
+//   alp1..alp5  (1-a)/2, a/2, (1-a)/a, 1-a, a with a = (lambda+mu)/(lambda+2mu).
+//   sd, cd      sine and cosine of the dip (clamped: cd = 0 for vertical).
+//   From c2:    R and its powers, ytil = et cd + q sd, dtil = et sd - q cd,
+//               theta, Lxi = ln(R+xi), Let = ln(R+et), X11, Y11, X32, Y32,
+//               Ey, Ez, Fy, Fz, Gy, Gz.
+//   A is the full-space term (evaluated for the real and the image source),
+//   B the surface correction and C the term multiplied by the station z.
+//   T is a vector of corner lanes, lanes2 or lanes4 (okada/lanes.hpp).
+
+//
+// The kernels are defined here, in the header, and always inlined, so that
+// the evaluation of dc3d compiles them for each lane width and instruction
+// set it runs with.
+// c0 must hold the medium and dip constants and c2 the station constants of
+// the same corners. The result is a sum over the dislocation components, each
+// divided by 2 pi; a component that is exactly 0 costs nothing. Only
+// strike-slip (disl1) and dip-slip (disl2) terms exist: disl3 must be 0
+// (asserted in debug builds).
 
 #include <array>
+#include <cassert>
+#include <cmath>
 
 #include "okada/dccon.hpp"
 #include "okada/lanes.hpp"
 
 namespace korva {
 
-// T is double for one corner or lanes2 for the two corners of an edge at once
-// (the result vector then holds one lane per corner).
+// One result vector per lane.
 template <class T>
 using vec12_of = std::array<T, 12>;
 
-template <class T>
-vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
-               const basic_c2<T>& c2);
-template <class T>
-vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2, double disl3, const c0_t& c0,
-               const basic_c2<T>& c2);
-template <class T>
-vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2, double disl3,
-               const c0_t& c0, const basic_c2<T>& c2);
+namespace finite_detail {
 
-extern template vec12_of<double> ua(const double&, const double&, const double&, double, double, double, const c0_t&,
-                                    const c2_t&);
-extern template vec12_of<double> ub(const double&, const double&, const double&, double, double, double, const c0_t&,
-                                    const c2_t&);
-extern template vec12_of<double> uc(const double&, const double&, const double&, double, double, double, double,
-                                    const c0_t&, const c2_t&);
-extern template vec12_of<lanes2> ua(const lanes2&, const lanes2&, const lanes2&, double, double, double, const c0_t&,
-                                    const basic_c2<lanes2>&);
-extern template vec12_of<lanes2> ub(const lanes2&, const lanes2&, const lanes2&, double, double, double, const c0_t&,
-                                    const basic_c2<lanes2>&);
-extern template vec12_of<lanes2> uc(const lanes2&, const lanes2&, const lanes2&, double, double, double, double,
-                                    const c0_t&, const basic_c2<lanes2>&);
+template <class T>
+void add_scaled(vec12_of<T>& u, double disl, const vec12_of<T>& du) {
+  const double f = disl / pi2;
+  for (int i = 0; i < 12; ++i) u[i] += f * du[i];
+}
+
+// I4 of the B kernel for cd != 0; 0 where xi = 0, without the arctangent.
+inline void ub_i4(const double& xi, const double& et, const double& q, const double& r, const double& rd,
+           const double& xi2, const double& q2, const c0_t& c0, double& ai4) {
+  if (xi == 0) {
+    ai4 = 0;
+    return;
+  }
+  const double sd = c0.sd, cd = c0.cd;
+  const double x = std::sqrt(xi2 + q2);
+  ai4 = 1 / c0.cdcd *
+        (xi / rd * c0.sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
+}
+
+template <class V>
+void ub_i4(const V& xi, const V& et, const V& q, const V& r, const V& rd, const V& xi2, const V& q2, const c0_t& c0,
+           V& ai4) {
+  double v[lane_count<V>];
+  for (int l = 0; l < lane_count<V>; ++l) ub_i4(xi[l], et[l], q[l], r[l], rd[l], xi2[l], q2[l], c0, v[l]);
+  load_lanes(v, ai4);
+}
+
+} // namespace finite_detail
+
+template <class T>
+[[gnu::always_inline]] inline vec12_of<T> ua(const T& xi, const T& et, const T& q, double disl1, double disl2,
+                                             double disl3, const c0_t& c0, const basic_c2<T>& c2) {
+  assert(disl3 == 0 && "tensile dislocations are not supported");
+  (void)disl3;
+  const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
+  const T r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
+  const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
+  const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
+
+  vec12_of<T> u{};
+  if (disl1 != 0) {
+    const vec12_of<T> du{
+        tt / 2 + alp2 * xi * q * y11,
+        alp2 * q / r,
+        alp1 * c2.loget - alp2 * q2 * y11,
+        -alp1 * q * y11 - alp2 * xi2 * q * y32,
+        -alp2 * xi * q / r3,
+        alp1 * xi * y11 + alp2 * xi * q2 * y32,
+        alp1 * xi * y11 * sd + alp2 * xi * c2.fy + d * x11 / 2,
+        alp2 * c2.ey,
+        alp1 * (cd / r + q * y11 * sd) - alp2 * q * c2.fy,
+        alp1 * xi * y11 * cd + alp2 * xi * c2.fz + y * x11 / 2,
+        alp2 * c2.ez,
+        -alp1 * (sd / r - q * y11 * cd) - alp2 * q * c2.fz,
+    };
+    finite_detail::add_scaled(u, disl1, du);
+  }
+  if (disl2 != 0) {
+    const vec12_of<T> du{
+        alp2 * q / r,
+        tt / 2 + alp2 * et * q * x11,
+        alp1 * c2.logxi - alp2 * q2 * x11,
+        -alp2 * xi * q / r3,
+        -q * y11 / 2 - alp2 * et * q / r3,
+        alp1 / r + alp2 * q2 / r3,
+        alp2 * c2.ey,
+        alp1 * d * x11 + xi * y11 * sd / 2 + alp2 * et * c2.gy,
+        alp1 * y * x11 - alp2 * q * c2.gy,
+        alp2 * c2.ez,
+        alp1 * y * x11 + xi * y11 * cd / 2 + alp2 * et * c2.gz,
+        -alp1 * d * x11 - alp2 * q * c2.gz,
+    };
+    finite_detail::add_scaled(u, disl2, du);
+  }
+  return u;
+}
+
+template <class T>
+[[gnu::always_inline]] inline vec12_of<T> ub(const T& xi, const T& et, const T& q, double disl1, double disl2,
+                                             double disl3, const c0_t& c0, const basic_c2<T>& c2) {
+  assert(disl3 == 0 && "tensile dislocations are not supported");
+  (void)disl3;
+  const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
+  const T r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
+  const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
+  const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
+
+  const T rd = r + d;
+  const T d11 = 1 / (r * rd);
+  T lrd;
+  lane_log(rd, lrd);
+  const T aj2 = xi * y / rd * d11;
+  const T aj5 = -(d + y * y / rd) * d11;
+  T ai3, ai4, ak1, ak3, aj3, aj6;
+  if (cd != 0) {
+    finite_detail::ub_i4(xi, et, q, r, rd, xi2, q2, c0, ai4);
+    ai3 = (y * cd / rd - c2.loget + sd * lrd) / c0.cdcd;
+    ak1 = xi * (d11 - y11 * sd) / cd;
+    ak3 = (q * y11 - y * d11) / cd;
+    aj3 = (ak1 - aj2 * sd) / cd;
+    aj6 = (ak3 - aj5 * sd) / cd;
+  } else {
+    // Vertical fault: the general forms are 0/0; these are their limits.
+    const T rd2 = rd * rd;
+    ai3 = (et / rd + y * q / rd2 - c2.loget) / 2;
+    ai4 = xi * y / rd2 / 2;
+    ak1 = xi * q / rd * d11;
+    ak3 = sd / rd * (xi2 * d11 - 1);
+    aj3 = -xi / rd2 * (q2 * d11 - 0.5);
+    aj6 = -y / rd2 * (xi2 * d11 - 0.5);
+  }
+  const T ai1 = -xi / rd * cd - ai4 * sd;
+  const T ai2 = lrd + ai3 * sd;
+  const T ak2 = 1 / r + ak3 * sd;
+  const T ak4 = xi * y11 * cd - ak1 * sd;
+  const T aj1 = aj5 * cd - aj6 * sd;
+  const T aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
+
+  vec12_of<T> u{};
+  if (disl1 != 0) {
+    const vec12_of<T> du{
+        -xi * q * y11 - tt - alp3 * ai1 * sd,
+        -q / r + alp3 * y / rd * sd,
+        q2 * y11 - alp3 * ai2 * sd,
+        xi2 * q * y32 - alp3 * aj1 * sd,
+        xi * q / r3 - alp3 * aj2 * sd,
+        -xi * q2 * y32 - alp3 * aj3 * sd,
+        -xi * c2.fy - d * x11 + alp3 * (xi * y11 + aj4) * sd,
+        -c2.ey + alp3 * (1 / r + aj5) * sd,
+        q * c2.fy - alp3 * (q * y11 - aj6) * sd,
+        -xi * c2.fz - y * x11 + alp3 * ak1 * sd,
+        -c2.ez + alp3 * y * d11 * sd,
+        q * c2.fz + alp3 * ak2 * sd,
+    };
+    finite_detail::add_scaled(u, disl1, du);
+  }
+  if (disl2 != 0) {
+    const vec12_of<T> du{
+        -q / r + alp3 * ai3 * sdcd,
+        -et * q * x11 - tt - alp3 * xi / rd * sdcd,
+        q2 * x11 + alp3 * ai4 * sdcd,
+        xi * q / r3 + alp3 * aj4 * sdcd,
+        et * q / r3 + q * y11 + alp3 * aj5 * sdcd,
+        -q2 / r3 + alp3 * aj6 * sdcd,
+        -c2.ey + alp3 * aj1 * sdcd,
+        -et * c2.gy - xi * y11 * sd + alp3 * aj2 * sdcd,
+        q * c2.gy + alp3 * aj3 * sdcd,
+        -c2.ez - alp3 * ak3 * sdcd,
+        -et * c2.gz - xi * y11 * cd - alp3 * xi * d11 * sdcd,
+        q * c2.gz - alp3 * ak4 * sdcd,
+    };
+    finite_detail::add_scaled(u, disl2, du);
+  }
+  return u;
+}
+
+template <class T>
+[[gnu::always_inline]] inline vec12_of<T> uc(const T& xi, const T& et, const T& q, double z, double disl1, double disl2,
+                                             double disl3, const c0_t& c0, const basic_c2<T>& c2) {
+  assert(disl3 == 0 && "tensile dislocations are not supported");
+  (void)disl3;
+  const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
+  const T r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
+  const T y = c2.ytil, d = c2.dtil;
+  const T x11 = c2.x11, y11 = c2.y11, x32 = c2.x32, y32 = c2.y32;
+
+  const T c = d + z;
+  const T x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 * x11 * x11 / r2;
+  const T y53 = (8 * r2 + 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / r2;
+  const T h = q * cd - z;
+  const T z32 = sd / r3 - h * y32;
+  const T z53 = 3 * sd / r5 - h * y53;
+  const T y0 = y11 - xi2 * y32;
+  const T z0 = z32 - xi2 * z53;
+  const T ppy = cd / r3 + q * y32 * sd;
+  const T ppz = sd / r3 - q * y32 * cd;
+  const T qq = z * y32 + z32 + z0;
+  const T qqy = 3 * c * d / r5 - qq * sd;
+  const T qqz = 3 * c * y / r5 - qq * cd + q * y32;
+  const T t = 3 * q / r5;
+  const T v = (c + d) / r3;
+  const T n = y / r3 - y0 * cd;
+
+  vec12_of<T> u{};
+  if (disl1 != 0) {
+    const vec12_of<T> du{
+        alp4 * xi * y11 * cd - alp5 * xi * q * z32,
+        alp4 * (cd / r + 2 * q * y11 * sd) - alp5 * c * q / r3,
+        alp4 * q * y11 * cd - alp5 * (c * et / r3 - z * y11 + xi2 * z32),
+        alp4 * y0 * cd - alp5 * q * z0,
+        -alp4 * xi * (cd / r3 + 2 * q * y32 * sd) + alp5 * c * xi * t,
+        -alp4 * xi * q * y32 * cd + alp5 * xi * (3 * c * et / r5 - qq),
+        -alp4 * xi * ppy * cd - alp5 * xi * qqy,
+        2 * alp4 * (d / r3 - y0 * sd) * sd - y / r3 * cd - alp5 * (v * sd - et / r3 - c * y * t),
+        -alp4 * q / r3 + n * sd + alp5 * (v * cd + c * d * t - (y0 * cd + q * z0) * sd),
+        alp4 * xi * ppz * cd - alp5 * xi * qqz,
+        2 * alp4 * n * sd + d / r3 * cd - alp5 * (v * cd + c * d * t),
+        n * cd - alp5 * (v * sd - c * y * t - y0 * sdsd + q * z0 * cd),
+    };
+    finite_detail::add_scaled(u, disl1, du);
+  }
+  if (disl2 != 0) {
+    const vec12_of<T> du{
+        alp4 * cd / r - q * y11 * sd - alp5 * c * q / r3,
+        alp4 * y * x11 - alp5 * c * et * q * x32,
+        -d * x11 - xi * y11 * sd - alp5 * c * (x11 - q2 * x32),
+        -alp4 * xi / r3 * cd + alp5 * c * xi * t + xi * q * y32 * sd,
+        -alp4 * y / r3 + alp5 * c * et * t,
+        d / r3 - y0 * sd + alp5 * c / r3 * (1 - 3 * q2 / r2),
+        -alp4 * et / r3 + y0 * sdsd - alp5 * (v * sd - c * y * t),
+        alp4 * (x11 - y * y * x32) - alp5 * c * ((d + 2 * q * cd) * x32 - y * et * q * x53),
+        xi * ppy * sd + y * d * x32 + alp5 * c * ((y + 2 * q * sd) * x32 - y * q2 * x53),
+        -q / r3 + y0 * sdcd - alp5 * (v * cd + c * d * t),
+        alp4 * y * d * x32 - alp5 * c * ((y - 2 * q * sd) * x32 + d * et * q * x53),
+        -xi * ppz * sd + x11 - d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
+    };
+    finite_detail::add_scaled(u, disl2, du);
+  }
+  return u;
+}
 
 } // namespace korva

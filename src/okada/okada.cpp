@@ -123,11 +123,11 @@ point_sum sum_point(double xrec, double yrec, float z, const std::vector<source>
     if (r.kind == shape::point) {
       w0.c0 = r.c0;
       dc3d0(w0, x, y, z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, u, iret);
-      if (w0.positive_z && log) *log += std::string(dc3d0_positive_z_line) + '\n';
+      if (w0.positive_z && log) log->append(dc3d0_positive_z_line).push_back('\n');
     } else {
       w.c0 = r.c0;
       dc3d(w, x, y, z, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2, 0.0f, u, iret);
-      if (w.positive_z && log) *log += std::string(dc3d_positive_z_line) + '\n';
+      if (w.positive_z && log) log->append(dc3d_positive_z_line).push_back('\n');
     }
     // iret is not examined: a singular pair returns zeros and adds nothing.
     add_rotated(p, r, u);

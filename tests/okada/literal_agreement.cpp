@@ -44,10 +44,13 @@ TEST(LiteralAgreement, Dc3dAgreesWithTheLiteralFormulas) {
     int iret_lit = -1, iret = -1;
     const vec12 want = literal::dc3d(w.c0, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, iret_lit);
     const vec12 got = dc3d_unrounded(w, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, 0.0f, iret);
+    int iret_sse2 = -1;
+    const vec12 sse2 = dc3d_unrounded_sse2(w.c0, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, iret_sse2);
     SCOPED_TRACE(testing::Message() << "case " << n << ": alpha " << alpha << " dip " << dip << " depth " << depth
                                     << " al " << al1 << " " << al2 << " aw " << aw1 << " " << aw2 << " disl " << d1
                                     << " " << d2 << " station " << x << " " << y << " " << z);
     ASSERT_EQ(iret, iret_lit);
+    ASSERT_EQ(iret_sse2, iret_lit);
     if (iret == 0) ++regular;
     double scale[2] = {0, 0};
     for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(want[i]));
@@ -57,8 +60,10 @@ TEST(LiteralAgreement, Dc3dAgreesWithTheLiteralFormulas) {
       const double floor = 1e-16 * (std::fabs(d1) + std::fabs(d2));
       ASSERT_NEAR(got[i], want[i], 1e-12 * scale[i < 3 ? 0 : 1] + floor) << "component " << i;
       // The corner lanes perform the literal operations in the literal
-      // order, so today the agreement is exact.
+      // order, so today the agreement is exact, for either lane width.
       EXPECT_EQ(got[i], want[i]) << "component " << i;
+      // Two lanes (SSE2) and, where the processor has AVX, four.
+      EXPECT_EQ(sse2[i], want[i]) << "component " << i;
     }
   }
   EXPECT_GT(regular, 2900);

@@ -76,7 +76,8 @@ void add_scaled(vec12& u, double disl, const vec12& du) {
   for (int i = 0; i < 12; ++i) u[i] += f * du[i];
 }
 
-vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2) {
+vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0,
+                 const c2_t& c2) {
   (void)disl3;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
   const double r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
@@ -121,7 +122,8 @@ vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, dou
   return u;
 }
 
-vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0, const c2_t& c2) {
+vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0,
+                 const c2_t& c2) {
   (void)disl3;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const double r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;

@@ -30,7 +30,8 @@ std::vector<source_case> sources() {
       {0.6f, 5, 120, 0, 4, -2, 1, -0.3f, 1},
   };
   for (const rect& r : rects) {
-    s.push_back({"rectangle dip " + std::to_string(r.dip), [r](float x, float y, float z) { return eval(r, x, y, z); }});
+    s.push_back(
+        {"rectangle dip " + std::to_string(r.dip), [r](float x, float y, float z) { return eval(r, x, y, z); }});
   }
   const point points[] = {
       {2.0f / 3.0f, 4, 70, 1, 0.5f},
@@ -160,7 +161,8 @@ TEST(HalfSpaceLaws, StressIsInEquilibriumInsideTheMedium) {
       const navier_residual coarse = navier(src[n].f, x0, h, lm);
       const navier_residual fine = navier(src[n].f, x0, h / 2, lm);
       for (int i = 0; i < 3; ++i) {
-        EXPECT_LT(std::fabs((4 * fine.r[i] - coarse.r[i]) / 3), 5e-4 * fine.scale + 2 * fine.noise) << "component " << i;
+        EXPECT_LT(std::fabs((4 * fine.r[i] - coarse.r[i]) / 3), 5e-4 * fine.scale + 2 * fine.noise)
+            << "component " << i;
       }
     }
   }

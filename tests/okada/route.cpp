@@ -246,7 +246,8 @@ TEST(OkadaRoute, StrikeZeroAndNinetyIdentities) {
   const results zero = run_okada(c);
   c.rects[0].strike = 90;
   const results ninety = run_okada(c);
-  const float d1 = static_cast<float>(std::cos(30 * deg2rad_single)), d2 = static_cast<float>(std::sin(30 * deg2rad_single));
+  const float d1 = static_cast<float>(std::cos(30 * deg2rad_single)),
+              d2 = static_cast<float>(std::sin(30 * deg2rad_single));
   for (int i = 0; i < 3; ++i) {
     float u[12];
     int iret;

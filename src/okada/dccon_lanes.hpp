@@ -1,0 +1,83 @@
+#pragma once
+// dccon2 for several corners at once, one per lane (okada/lanes.hpp), by the
+// operations of the one-corner dccon2, so that each lane is bit-identical to
+// a call of dccon2 for its corner. Defined in the header so that the
+// evaluation of dc3d compiles it for each lane width and instruction set.
+//
+// The caller has already replaced offsets below 1e-6 by 0, as dccon2 does;
+// kxi[l] and ket[l] are the flags of lane l. If R = 0 in any lane the
+// function returns after storing r, as dccon2 does.
+
+#include <cmath>
+
+#include "okada/dccon.hpp"
+#include "okada/lanes.hpp"
+
+namespace korva {
+
+template <class V>
+[[gnu::always_inline]] inline void dccon2_lanes(const V& xi, const V& et, double q, double sd, double cd,
+                                                const int* kxi, const int* ket, basic_c2<V>& c2) {
+  constexpr int n = lane_count<V>;
+  c2.xi2 = xi * xi;
+  c2.et2 = et * et;
+  splat(q * q, c2.q2);
+  c2.r2 = c2.xi2 + c2.et2 + c2.q2;
+  double ra[n];
+  for (int l = 0; l < n; ++l) ra[l] = std::sqrt(c2.r2[l]);
+  load_lanes(ra, c2.r);
+  const V r = c2.r;
+  for (int l = 0; l < n; ++l)
+    if (ra[l] == 0) return;
+  c2.r3 = r * c2.r2;
+  c2.r5 = c2.r3 * c2.r2;
+  const V ytil = et * cd + q * sd;
+  const V dtil = et * sd - q * cd;
+  c2.ytil = ytil;
+  c2.dtil = dtil;
+
+  // The library functions one after another, so that few vectors are live
+  // across the calls (a call loses every vector register).
+  const V t = xi * et / (q * r);
+  const V rpxi = r + xi, rmxi = r - xi, rpet = r + et, rmet = r - et;
+  double theta[n], logxi[n], loget[n];
+  for (int l = 0; l < n; ++l) theta[l] = q == 0 ? 0 : std::atan(t[l]);
+  for (int l = 0; l < n; ++l) logxi[l] = kxi[l] == 1 ? -std::log(rmxi[l]) : std::log(rpxi[l]);
+  for (int l = 0; l < n; ++l) loget[l] = ket[l] == 1 ? -std::log(rmet[l]) : std::log(rpet[l]);
+  load_lanes(theta, c2.theta);
+  load_lanes(logxi, c2.logxi);
+  load_lanes(loget, c2.loget);
+
+  // X11, X32 (Y11, Y32) vanish on a flagged corner; elsewhere the lanes use
+  // the formulas of dccon2.
+  bool any_kxi = false, any_ket = false;
+  for (int l = 0; l < n; ++l) any_kxi |= kxi[l] == 1, any_ket |= ket[l] == 1;
+  c2.x11 = 1 / (r * rpxi);
+  c2.x32 = (rpxi + r) * c2.x11 * c2.x11 / r;
+  c2.y11 = 1 / (r * rpet);
+  c2.y32 = (rpet + r) * c2.y11 * c2.y11 / r;
+  if (any_kxi || any_ket) {
+    double x11[n], x32[n], y11[n], y32[n];
+    for (int l = 0; l < n; ++l) {
+      x11[l] = kxi[l] == 1 ? 0 : c2.x11[l];
+      x32[l] = kxi[l] == 1 ? 0 : c2.x32[l];
+      y11[l] = ket[l] == 1 ? 0 : c2.y11[l];
+      y32[l] = ket[l] == 1 ? 0 : c2.y32[l];
+    }
+    load_lanes(x11, c2.x11);
+    load_lanes(x32, c2.x32);
+    load_lanes(y11, c2.y11);
+    load_lanes(y32, c2.y32);
+  }
+
+  c2.ey = sd / r - ytil * q / c2.r3;
+  c2.ez = cd / r + dtil * q / c2.r3;
+  c2.fy = dtil / c2.r3 + c2.xi2 * c2.y32 * sd;
+  c2.fz = ytil / c2.r3 + c2.xi2 * c2.y32 * cd;
+  c2.gy = 2 * c2.x11 * sd - ytil * q * c2.x32;
+  c2.gz = 2 * c2.x11 * cd + dtil * q * c2.x32;
+  c2.hy = dtil * q * c2.x32 + xi * q * c2.y32 * sd;
+  c2.hz = ytil * q * c2.x32 + xi * q * c2.y32 * cd;
+}
+
+} // namespace korva

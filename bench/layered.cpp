@@ -3,9 +3,10 @@
 // source per second, per core, on one core and on all), and the peak memory
 // of a run with a small and with a maximal table set.
 //
-// Tables are written once by the homogeneous generator into a scratch
-// directory (KORVA_BENCH_DIR, default the system's temporary directory); the
-// maximal set is about 1.7 GB of text.
+// Tables are written once per run by the homogeneous generator into a scratch
+// directory: KORVA_BENCH_DIR when set, where they are kept for the next run,
+// else one in the system's temporary directory, removed at the end (the
+// maximal set is about 1.7 GB of text).
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
@@ -37,11 +38,24 @@ struct table_set {
   double bytes = 0;
 };
 
+struct scratch {
+  fs::path dir;
+  bool keep = false;
+  scratch() {
+    const char* d = std::getenv("KORVA_BENCH_DIR");
+    keep = d != nullptr;
+    dir = keep ? fs::path(d) : fs::temp_directory_path() / ("korva_bench_layered_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  ~scratch() {
+    std::error_code ec;
+    if (!keep) fs::remove_all(dir, ec);
+  }
+};
+
 fs::path bench_dir() {
-  const char* d = std::getenv("KORVA_BENCH_DIR");
-  fs::path p = d ? fs::path(d) : fs::temp_directory_path() / "korva_bench_layered";
-  fs::create_directories(p);
-  return p;
+  static scratch s;
+  return s.dir;
 }
 
 // Tables of nr distances and nzs depths, written once per process.

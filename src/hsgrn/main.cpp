@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include "layered/hsgrn.hpp"
@@ -28,7 +30,7 @@ constexpr const char* usage =
     "                      (2 <= NR <= 10000, RMIN >= 0, RMAX > RMIN)\n"
     "  --zs ZMIN ZMAX NZS  source depths: NZS values from ZMIN to ZMAX, m\n"
     "                      (2 <= NZS <= 401, ZMIN >= 0, ZMAX > ZMIN)\n"
-    "  --out DIR           directory to write the tables into (must exist)\n"
+    "  --out DIR           directory to write the tables into (made if missing)\n"
     "  --names SS DS CL    file names of the three tables (default ss.dat ds.dat cl.dat)\n"
     "  --help              this text\n"
     "\n"
@@ -119,7 +121,12 @@ int main(int argc, char** argv) {
     require(h.nzs >= 2 && h.nzs <= korva::max_green_depths, "--zs: NZS must be between 2 and 401");
     require(h.rmin >= 0 && h.rmax > h.rmin, "--r: distances from RMIN >= 0 up to RMAX > RMIN");
     require(h.zsmin >= 0 && h.zsmax > h.zsmin, "--zs: depths from ZMIN >= 0 down to ZMAX > ZMIN");
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!dir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      if (ec) throw korva::io_error("cannot make the directory '" + dir + "': " + ec.message());
+      if (dir.back() != '/') dir += '/';
+    }
     korva::write_halfspace_tables(h, {dir + names[0], dir + names[1], dir + names[2]});
     return 0;
   } catch (const bad_argument& e) {

@@ -1,6 +1,7 @@
 #include "layered/superpose.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <omp.h>
 
 #include "layered/pointsources.hpp"
+#include "run/progress.hpp"
 #include "run/state.hpp"
 #include "run/terminal.hpp"
 
@@ -261,6 +263,8 @@ void superpose(const green_tables& g, int nrec, int nps, instruction_set set) {
   std::vector<warning_log> logs(static_cast<size_t>(wave));
   const block_sum sum_block = choose(set);
   long long nwarn = 0;
+  progress bar(nrec);
+  std::atomic<long long> done{0};
 #pragma omp parallel
   for (int first = 0; first < blocks; first += wave) {
     const int end = std::min(blocks, first + wave);
@@ -270,6 +274,7 @@ void superpose(const green_tables& g, int nrec, int nps, instruction_set set) {
       log.clear();
       const int last = std::min(nrec, (blk + 1) * per_block);
       sum_block(g, sources, xy, blk * per_block, last, log);
+      bar.update(done.fetch_add(last - blk * per_block) + (last - blk * per_block));
     }
 #pragma omp single
     for (int blk = first; blk < end; ++blk) {

@@ -13,7 +13,6 @@ namespace {
 
 #ifdef KORVA_HSGRN_BINARY
 void write_tables(const scratch_dir& dir) {
-  std::filesystem::create_directories(dir / "grn");
   const std::string cmd = "'" KORVA_HSGRN_BINARY "' --lambda 3.2e10 --mu 3.0e10 --zrec 0 --r 0 20000 41 "
                           "--zs 1000 11000 11 --out '" +
                           (dir / "grn").string() + "' --names ss.dat ds.dat cl.dat";
@@ -142,10 +141,11 @@ TEST(Hsgrn, UsageHeaderAndRefusals) {
       {"--lambda 3e10 --mu 0 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out .",
        "the medium must be stable: mu > 0 and lambda + 2 mu / 3 > 0"},
       {"--lambda x --mu 3e10", "--lambda: not a number: 'x'"},
-      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out no/such/dir",
-       "cannot open 'no/such/dir/ss.dat' for writing"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out plain/sub",
+       "cannot make the directory 'plain/sub'"},
       {"--frobnicate", "unknown option '--frobnicate'"},
   };
+  dir.write("plain", "a file, not a directory");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const run_result r = run_hsgrn(dir, c.args);

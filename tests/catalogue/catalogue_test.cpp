@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 
 namespace {
 
+using korva::testing::read_file;
 using korva::testing::run_korva;
 using korva::testing::scratch_dir;
 using korva::testing::tree;
@@ -454,6 +456,14 @@ void check(const row& c) {
   if (c.status == 0) {
     EXPECT_TRUE(finished) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     EXPECT_EQ(r.err, "");
+    // Nothing but the selected tables, complete, and no temporary left behind.
+    const std::set<std::string> tables = {"out/disp.dat", "out/strn.dat", "out/strs.dat", "out/tilt.dat"};
+    for (const std::string& p : tree(work)) {
+      if (before.count(p)) continue;
+      EXPECT_TRUE(tables.count(p)) << "korva wrote " << p;
+      const std::string text = read_file(work + "/" + p);
+      EXPECT_TRUE(text.size() > 0 && text.back() == '\n') << p << " does not end with a line end";
+    }
     return;
   }
   EXPECT_FALSE(finished);

@@ -37,5 +37,6 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
 std::set<std::string> tree(const std::string& dir);
 
 void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
 
 } // namespace korva::testing

@@ -18,12 +18,10 @@
 //   A is the full-space term (evaluated for the real and the image source),
 //   B the surface correction and C the term multiplied by the station z.
 //   T is a vector of corner lanes, lanes2 or lanes4 (okada/lanes.hpp).
-
 //
 // The kernels are defined here, in the header, and always inlined, so that
 // the evaluation of dc3d compiles them for each lane width and instruction
-// set it runs with.
-// c0 must hold the medium and dip constants and c2 the station constants of
+// set it runs with. c0 must hold the medium and dip constants and c2 the station constants of
 // the same corners. The result is a sum over the dislocation components, each
 // divided by 2 pi; a component that is exactly 0 costs nothing. Only
 // strike-slip (disl1) and dip-slip (disl2) terms exist: disl3 must be 0
@@ -69,7 +67,7 @@ struct component_sum {
 
 // I4 of the B kernel for cd != 0; 0 where xi = 0, without the arctangent.
 inline void ub_i4(const double& xi, const double& et, const double& q, const double& r, const double& rd,
-           const double& xi2, const double& q2, const c0_t& c0, double& ai4) {
+                  const double& xi2, const double& q2, const c0_t& c0, double& ai4) {
   if (xi == 0) {
     ai4 = 0;
     return;

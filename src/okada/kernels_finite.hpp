@@ -18,12 +18,10 @@
 //   A is the full-space term (evaluated for the real and the image source),
 //   B the surface correction and C the term multiplied by the station z.
 //   T is a vector of corner lanes, lanes2 or lanes4 (okada/lanes.hpp).
-
 //
 // The kernels are defined here, in the header, and always inlined, so that
 // the evaluation of dc3d compiles them for each lane width and instruction
-// set it runs with.
-// c0 must hold the medium and dip constants and c2 the station constants of
+// set it runs with. c0 must hold the medium and dip constants and c2 the station constants of
 // the same corners. The result is a sum over the dislocation components, each
 // divided by 2 pi; a component that is exactly 0 costs nothing. Only
 // strike-slip (disl1) and dip-slip (disl2) terms exist: disl3 must be 0
@@ -44,15 +42,32 @@ using vec12_of = std::array<T, 12>;
 
 namespace finite_detail {
 
+// The sum u over the dislocation components, started empty: u = 0 + f du for
+// the first component (the addition to 0 keeps the sign of zero of a sum
+// begun from 0) and u += f du for the next, with f = disl/(2 pi). Filling u
+// with zeros beforehand would cost more than the terms of a component.
 template <class T>
-void add_scaled(vec12_of<T>& u, double disl, const vec12_of<T>& du) {
-  const double f = disl / pi2;
-  for (int i = 0; i < 12; ++i) u[i] += f * du[i];
-}
+struct component_sum {
+  vec12_of<T> u;
+  bool started = false;
+  void add(double disl, const vec12_of<T>& du) {
+    const double f = disl / pi2;
+    if (started) {
+      for (int i = 0; i < 12; ++i) u[i] += f * du[i];
+    } else {
+      for (int i = 0; i < 12; ++i) u[i] = 0.0 + f * du[i];
+      started = true;
+    }
+  }
+  const vec12_of<T>& result() {
+    if (!started) u.fill(T{});
+    return u;
+  }
+};
 
 // I4 of the B kernel for cd != 0; 0 where xi = 0, without the arctangent.
 inline void ub_i4(const double& xi, const double& et, const double& q, const double& r, const double& rd,
-           const double& xi2, const double& q2, const c0_t& c0, double& ai4) {
+                  const double& xi2, const double& q2, const c0_t& c0, double& ai4) {
   if (xi == 0) {
     ai4 = 0;
     return;
@@ -83,7 +98,7 @@ template <class T>
   const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
   const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  vec12_of<T> u{};
+  finite_detail::component_sum<T> u;
   if (disl1 != 0) {
     const vec12_of<T> du{
         tt / 2 + alp2 * xi * q * y11,
@@ -99,7 +114,7 @@ template <class T>
         alp2 * c2.ez,
         -alp1 * (sd / r - q * y11 * cd) - alp2 * q * c2.fz,
     };
-    finite_detail::add_scaled(u, disl1, du);
+    u.add(disl1, du);
   }
   if (disl2 != 0) {
     const vec12_of<T> du{
@@ -116,9 +131,9 @@ template <class T>
         alp1 * y * x11 + xi * y11 * cd / 2 + alp2 * et * c2.gz,
         -alp1 * d * x11 - alp2 * q * c2.gz,
     };
-    finite_detail::add_scaled(u, disl2, du);
+    u.add(disl2, du);
   }
-  return u;
+  return u.result();
 }
 
 template <class T>
@@ -162,7 +177,7 @@ template <class T>
   const T aj1 = aj5 * cd - aj6 * sd;
   const T aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
 
-  vec12_of<T> u{};
+  finite_detail::component_sum<T> u;
   if (disl1 != 0) {
     const vec12_of<T> du{
         -xi * q * y11 - tt - alp3 * ai1 * sd,
@@ -178,7 +193,7 @@ template <class T>
         -c2.ez + alp3 * y * d11 * sd,
         q * c2.fz + alp3 * ak2 * sd,
     };
-    finite_detail::add_scaled(u, disl1, du);
+    u.add(disl1, du);
   }
   if (disl2 != 0) {
     const vec12_of<T> du{
@@ -195,9 +210,9 @@ template <class T>
         -et * c2.gz - xi * y11 * cd - alp3 * xi * d11 * sdcd,
         q * c2.gz - alp3 * ak4 * sdcd,
     };
-    finite_detail::add_scaled(u, disl2, du);
+    u.add(disl2, du);
   }
-  return u;
+  return u.result();
 }
 
 template <class T>
@@ -227,7 +242,7 @@ template <class T>
   const T v = (c + d) / r3;
   const T n = y / r3 - y0 * cd;
 
-  vec12_of<T> u{};
+  finite_detail::component_sum<T> u;
   if (disl1 != 0) {
     const vec12_of<T> du{
         alp4 * xi * y11 * cd - alp5 * xi * q * z32,
@@ -243,7 +258,7 @@ template <class T>
         2 * alp4 * n * sd + d / r3 * cd - alp5 * (v * cd + c * d * t),
         n * cd - alp5 * (v * sd - c * y * t - y0 * sdsd + q * z0 * cd),
     };
-    finite_detail::add_scaled(u, disl1, du);
+    u.add(disl1, du);
   }
   if (disl2 != 0) {
     const vec12_of<T> du{
@@ -260,9 +275,9 @@ template <class T>
         alp4 * y * d * x32 - alp5 * c * ((y - 2 * q * sd) * x32 + d * et * q * x53),
         -xi * ppz * sd + x11 - d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
     };
-    finite_detail::add_scaled(u, disl2, du);
+    u.add(disl2, du);
   }
-  return u;
+  return u.result();
 }
 
 } // namespace korva

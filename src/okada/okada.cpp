@@ -1,6 +1,7 @@
 #include "okada/okada.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
 #include "run/constants.hpp"
+#include "run/progress.hpp"
 #include "run/terminal.hpp"
 
 namespace korva {
@@ -163,13 +165,17 @@ void okada(int nrect, int /*nrectmax*/, int nrec, int nrecmax, double lambda, do
   }
 
   const int nblock = (nrec + points_per_block - 1) / points_per_block;
+  progress bar(nrec);
+  std::atomic<long long> done{0};
+  auto finished = [&](int first, int end) { bar.update(done.fetch_add(end - first) + (end - first)); };
   if (!(z > 0)) {
 #pragma omp parallel for schedule(dynamic)
     for (int b = 0; b < nblock; ++b) {
-      const int end = std::min(nrec, (b + 1) * points_per_block);
-      for (int i = b * points_per_block; i < end; ++i) {
+      const int first = b * points_per_block, end = std::min(nrec, first + points_per_block);
+      for (int i = first; i < end; ++i) {
         store(sum_point(xrec[i], yrec[i], z, sources, nullptr), i, nrecmax, disp, strn, tilt);
       }
+      finished(first, end);
     }
     return;
   }
@@ -180,12 +186,13 @@ void okada(int nrect, int /*nrectmax*/, int nrec, int nrecmax, double lambda, do
 #pragma omp parallel for schedule(dynamic) ordered
   for (int b = 0; b < nblock; ++b) {
     std::string log;
-    const int end = std::min(nrec, (b + 1) * points_per_block);
-    for (int i = b * points_per_block; i < end; ++i) {
+    const int first = b * points_per_block, end = std::min(nrec, first + points_per_block);
+    for (int i = first; i < end; ++i) {
       store(sum_point(xrec[i], yrec[i], z, sources, &log), i, nrecmax, disp, strn, tilt);
     }
 #pragma omp ordered
     exact_text(log);
+    finished(first, end);
   }
 }
 

@@ -65,7 +65,8 @@ void BM_dc3d0(benchmark::State& state) {
 }
 BENCHMARK(BM_dc3d0);
 
-// A 100 x 100 grid against 32 area rectangles of mixed strike, dip and rake.
+// A 300 x 300 grid against 32 area rectangles of mixed strike, dip and rake:
+// about two seconds on one core, long enough for the speed-up to show.
 struct route_case {
   std::vector<double> slip, xs, ys, zs, length, width, strike, dip, rake, xrec, yrec;
   std::vector<double> disp, strn, tilt;
@@ -82,10 +83,10 @@ struct route_case {
       dip.push_back(10 + 2.5 * j);
       rake.push_back(-90 + 7.0 * j);
     }
-    for (int i = 0; i < 100; ++i)
-      for (int k = 0; k < 100; ++k) {
-        xrec.push_back(-30 + 0.6 * i);
-        yrec.push_back(-30 + 0.6 * k);
+    for (int i = 0; i < 300; ++i)
+      for (int k = 0; k < 300; ++k) {
+        xrec.push_back(-30 + 0.2 * i);
+        yrec.push_back(-30 + 0.2 * k);
       }
     nrec = static_cast<int>(xrec.size());
     nrect = static_cast<int>(slip.size());
@@ -112,7 +113,8 @@ void BM_okada_route(benchmark::State& state) {
   state.counters["pairs_per_s_per_core"] = benchmark::Counter(pairs / threads, benchmark::Counter::kIsRate);
 }
 // 0 = all cores of the machine.
-BENCHMARK(BM_okada_route)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_okada_route)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_okada_route)->Arg(4)->Arg(8)->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

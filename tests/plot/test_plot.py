@@ -306,6 +306,25 @@ class KorvaTables(Scratch):
                 self.assertPng(self.path("f.png"), 640, 480)
 
 
+    def test_bundled_examples(self):
+        # The examples as a user runs them from the project's root, each
+        # plotted with the input file named in its tables.
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+        os.makedirs(self.path("examples/results"))
+        for name in ("grid.inp", "profile.inp"):
+            with open(os.path.join(source, name)) as f, open(self.path("examples/" + name), "w") as g:
+                g.write(f.read())
+        for name, table in (("grid.inp", "grid-disp.dat"), ("profile.inp", "profile-tilt.dat")):
+            with self.subTest(name):
+                run = subprocess.run([os.environ["KORVA_BINARY"]], input="examples/" + name + "\n", cwd=self.dir,
+                                     capture_output=True, text=True, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                r = subprocess.run([sys.executable, TOOL, "--table", "examples/results/" + table, "--out", "e.png",
+                                    "--size", "800x600"], cwd=self.dir, capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertPng(self.path("e.png"), 800, 600)
+
+
 class Refusals(Scratch):
     """A file that cannot be read is refused with exit status 2 and a message
     naming the file and the line; no figure is written."""

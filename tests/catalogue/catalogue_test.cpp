@@ -349,6 +349,10 @@ std::vector<row> catalogue() {
       {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
       {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
       {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
+      // A bare name that begins with "#" makes its line a comment: the selectors
+      // become the directory and the file names the selectors.
+      {"bare output directory beginning with #", with({{l_outdir, "#out/"}}), 2,
+       "(selector of the displacements table)", l_outfile},
       {"three selectors", with({{l_iout, "1 1 1"}}), 2, "(selector of the tilts table)", l_iout},
       {"selector a word", with({{l_iout, "1 1 yes 1"}}), 2, "(selector of the stresses table)", l_iout},
       {"selector a real", with({{l_iout, "1.0 1 1 1"}}), 2, "(selector of the displacements table)", l_iout},
@@ -362,6 +366,10 @@ std::vector<row> catalogue() {
 
       // Records 6 and 7: rectangles.
       {"nrect a word", with({{l_nrect, "two"}}), 2, "(number of rectangles", l_nrect},
+      // No rectangle records follow a count of zero or less; the lines after the
+      // model record are never read.
+      {"no rectangles", with({{l_nrect, "0"}, {l_rect1, "0"}, {l_rect2, "0.0 3.0e10 3.0e10"}}), 0, ""},
+      {"rectangle count negative", with({{l_nrect, "-3"}, {l_rect1, "0"}, {l_rect2, "0.0 3.0e10 3.0e10"}}), 0, ""},
       {"NRECTMAX rectangles", grid("1 0 0", "1 0 0", 1000), 0, ""},
       {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1, too_many_rects},
       {"more rectangles announced than given", with({{l_nrect, "3"}}), 2, "(slip of rectangle 3)", l_iearth},

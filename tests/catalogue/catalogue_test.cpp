@@ -87,21 +87,16 @@ std::string blanks(size_t n) { return std::string(n, ' '); }
 struct row {
   std::string label;
   std::string deck;  // contents of in.inp
-  int status;        // 0 accepted, 1 fatal check, 2 reading layer, any_clean_end
+  int status;        // 0 accepted, 1 fatal check, 2 reading layer
   // status 1: the message exactly as the program writes it after "STOP ".
   // status 2: text the report must hold; line > 0: the report begins with
   // "<file>, line <line>: ".
   std::string message;
   int line = 0;
   std::string reply = "in.inp\n"; // typed at the prompt
-  const char* pending = nullptr;  // why the row cannot pass yet (run by the DISABLED_ test)
   std::string file = "in.inp";    // the file a status-2 report names
   std::vector<std::pair<std::string, std::string>> files = {}; // further files: path, contents
 };
-
-// For faults whose mended outcome is not settled: the run must end by itself,
-// with status 0, 1 or 2, not by a signal or a sanitizer report.
-constexpr int any_clean_end = -1;
 
 const std::string wrong_ixyrec = " Error in input file: wrong input for ixyrec!";
 const std::string wrong_nrec = " Error in input file: wrong input for nrec!";
@@ -178,10 +173,7 @@ const std::string different_depth = " Error in korgrn: different obs.depth in Gr
 const std::string too_few_places = " Error in korgrn: less than two Green fct distances or depths!";
 const std::string not_increasing = " Error in korgrn: Green fct distances or depths not increasing!";
 const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
-
-const char* const fault_zero_distance =
-    "a depth step that is infinite (zsmax - zsmin overflows) or zero (rounds to zero) makes the zero-distance "
-    "test NaN-blind and crashes korva (layered/green_tables.cpp, substitute_zero_distance)";
+const std::string bad_steps = " Error in korgrn: Green fct grid steps out of range!";
 
 std::vector<row> table_rows() {
   const std::string h = table_header;
@@ -253,22 +245,21 @@ std::vector<row> table_rows() {
               layered_deck("'grn' ss.dat ds.dat cl.dat")),
       layered("directory of 80 characters without a blank", tables{}, 1, wrong_grndir, 0, "",
               layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
+      // An increasing grid whose step is not a usable number once crashed the
+      // zero-distance preparation, which divided by it and took NaN for a depth.
+      layered("depth grid whose extent overflows",
+              {table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
+               table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
+               table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
+              1, bad_steps),
+      layered("depth step that rounds to zero",
+              {table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
+               table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
+               table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", cl_record, 6)},
+              1, bad_steps),
+      layered("distance grid whose extent overflows",
+              with_ss(table("3 -1.7e308 1.7e308 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1, bad_steps),
   };
-  row crash = layered("depth grid whose extent overflows",
-                      {table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
-                       table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
-                       table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
-                      any_clean_end, "");
-  crash.pending = fault_zero_distance;
-  rows.push_back(crash);
-  // Increasing, but the step (4.9e-324 / 2) rounds to zero: (zrec0 - zsmin) / dzs is 0 / 0.
-  crash = layered("depth step that rounds to zero",
-                  {table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
-                   table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
-                   table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", cl_record, 6)},
-                  any_clean_end, "");
-  crash.pending = fault_zero_distance;
-  rows.push_back(crash);
   return rows;
 }
 
@@ -358,6 +349,10 @@ std::vector<row> catalogue() {
       {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
       {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
       {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
+      // A bare name that begins with "#" makes its line a comment: the selectors
+      // become the directory and the file names the selectors.
+      {"bare output directory beginning with #", with({{l_outdir, "#out/"}}), 2,
+       "(selector of the displacements table)", l_outfile},
       {"three selectors", with({{l_iout, "1 1 1"}}), 2, "(selector of the tilts table)", l_iout},
       {"selector a word", with({{l_iout, "1 1 yes 1"}}), 2, "(selector of the stresses table)", l_iout},
       {"selector a real", with({{l_iout, "1.0 1 1 1"}}), 2, "(selector of the displacements table)", l_iout},
@@ -371,6 +366,10 @@ std::vector<row> catalogue() {
 
       // Records 6 and 7: rectangles.
       {"nrect a word", with({{l_nrect, "two"}}), 2, "(number of rectangles", l_nrect},
+      // No rectangle records follow a count of zero or less; the lines after the
+      // model record are never read.
+      {"no rectangles", with({{l_nrect, "0"}, {l_rect1, "0"}, {l_rect2, "0.0 3.0e10 3.0e10"}}), 0, ""},
+      {"rectangle count negative", with({{l_nrect, "-3"}, {l_rect1, "0"}, {l_rect2, "0.0 3.0e10 3.0e10"}}), 0, ""},
       {"NRECTMAX rectangles", grid("1 0 0", "1 0 0", 1000), 0, ""},
       {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1, too_many_rects},
       {"more rectangles announced than given", with({{l_nrect, "3"}}), 2, "(slip of rectangle 3)", l_iearth},
@@ -447,10 +446,6 @@ void check(const row& c) {
   auto r = run_korva(work, c.reply);
   ASSERT_FALSE(r.timed_out) << "korva did not finish";
   const bool finished = r.out.find("Successful computations with KORVA") != std::string::npos;
-  if (c.status == any_clean_end) {
-    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << "status " << r.status << ", stderr: " << r.err;
-    return;
-  }
   EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
 
   if (c.status == 0) {
@@ -482,18 +477,7 @@ void check(const row& c) {
 }
 
 TEST(catalogue, every_bad_input_gives_its_message_and_no_result) {
-  for (const row& c : catalogue())
-    if (!c.pending) check(c);
-}
-
-// Rows that wait for work elsewhere; each names what it waits for. Run with
-// --gtest_also_run_disabled_tests.
-TEST(catalogue, DISABLED_pending_rows) {
-  for (const row& c : catalogue())
-    if (c.pending) {
-      SCOPED_TRACE(c.pending);
-      check(c);
-    }
+  for (const row& c : catalogue()) check(c);
 }
 
 } // namespace

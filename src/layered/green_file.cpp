@@ -118,7 +118,7 @@ double green_file::next_value() {
   if (b < end_ && starts_number(*b)) {
     double v = 0;
     auto [q, ec] = std::from_chars(b, end_, v, std::chars_format::general);
-    if (ec == std::errc{} && (q < end_ ? ends_value(*q) : ended_)) {
+    if (ec == std::errc{} && (q < end_ ? ends_value(*q) : ended_) && static_cast<size_t>(q - p_) <= longest_number) {
       p_ = q;
       return negative ? -v : v;
     }
@@ -129,11 +129,21 @@ double green_file::next_value() {
 // The value at the cursor through the general conversion of the free format:
 // D exponents, underflow to zero or a subnormal, and the refusals.
 double green_file::general_value() {
-  const char* t = p_;
-  while (t < end_ && !ends_value(*t)) ++t;
+  // The whole token, refilling the buffer when it runs past its end, so that
+  // a value at a block boundary is read like one in mid-block; a token longer
+  // than any number is cut and then refused.
+  size_t n = 0;
+  for (;;) {
+    const char* t = p_ + n;
+    while (t < end_ && !ends_value(*t)) ++t;
+    n = static_cast<size_t>(t - p_);
+    if (t < end_ || ended_ || n > longest_number) break;
+    const char* keep = p_;
+    if (!refill(keep)) ended_ = true;
+  }
   double v = 0;
-  if (!parse_real(std::string_view(p_, static_cast<size_t>(t - p_)), v)) bad_value();
-  p_ = t;
+  if (!parse_real(std::string_view(p_, n), v)) bad_value();
+  p_ += n;
   return v;
 }
 

@@ -10,7 +10,8 @@ namespace korva {
 void getdata(text_input& in, line180& buf, std::string_view expected) {
   std::string_view line;
   for (;;) {
-    if (!in.next_line(line))
+    // Two columns more than a record holds tell a longer line from one ending in a carriage return.
+    if (!in.next_line(line, line_columns + 2))
       throw io_error(in.name() + ", line " + std::to_string(in.last_line() + 1) + ": expected " +
                      std::string(expected) + ", found the end of the file");
     std::string_view cols = line.substr(0, std::min<size_t>(line.size(), line_columns));

@@ -33,16 +33,12 @@ bool parse_int(std::string_view token, int& value) {
 }
 
 bool parse_real(std::string_view token, double& value) {
-  char local[128];
-  if (token.empty() || token.size() >= sizeof local) return false;
-  size_t n = 0;
-  for (char c : token) {
+  if (token.empty() || token.size() > longest_number) return false;
+  std::string local(token);
+  for (char& c : local)
     if (c == 'd' || c == 'D') c = 'E'; // D exponents of double-precision literals
-    local[n++] = c;
-  }
-  local[n] = '\0';
-  const char* b = local;
-  const char* e = local + n;
+  const char* b = local.c_str();
+  const char* e = b + local.size();
   bool negative = false;
   if (*b == '+' || *b == '-') {
     negative = *b == '-';
@@ -111,7 +107,7 @@ std::string_view value_scanner::number_token() {
   const char* start = p_;
   for (;;) {
     while (p_ < end_ && !ends_number(*p_)) ++p_;
-    if (p_ < end_) break;
+    if (p_ < end_ || static_cast<size_t>(p_ - start) > longest_number) break; // cut, then refused
     size_t done = static_cast<size_t>(p_ - start);
     if (!refill(start)) break;
     p_ = start + done;

@@ -25,6 +25,10 @@
 
 namespace korva {
 
+// The longest token taken as a number. Longer runs of characters are refused
+// rather than kept, so that a file of one endless token costs no memory.
+inline constexpr size_t longest_number = 4096;
+
 // Pure conversions of one token. They return false when the token is not a
 // value of the type.
 bool parse_int(std::string_view token, int& value);

@@ -1,5 +1,6 @@
 #include "run/text_input.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,8 +24,9 @@ text_input::text_input(const std::string& path) : name_(path) {
     fd_ = -1;
     throw io_error("cannot read '" + path + "': it is a directory");
   }
-  buf_.resize(block);
-  p_ = end_ = buf_.data();
+  buf_.reset(new char[block]);
+  size_ = block;
+  p_ = end_ = buf_.get();
   line_ends_are_blanks_ = true;
 }
 
@@ -34,22 +36,23 @@ text_input::~text_input() {
 
 bool text_input::refill(const char*& keep) {
   if (eof_) return false;
-  char* base = buf_.data();
+  char* base = buf_.get();
   size_t kept = static_cast<size_t>(end_ - keep);
   size_t cursor = static_cast<size_t>(p_ - keep);
-  if (kept + block / 2 > buf_.size()) {
-    // A single line or token longer than the buffer: grow it.
-    std::vector<char> bigger(2 * buf_.size() + kept);
-    std::memcpy(bigger.data(), keep, kept);
-    buf_.swap(bigger);
-    base = buf_.data();
+  if (kept + block / 2 > size_) {
+    // More kept than a block can hold beside it: grow the buffer.
+    std::unique_ptr<char[]> bigger(new char[2 * size_ + kept]);
+    std::memcpy(bigger.get(), keep, kept);
+    buf_ = std::move(bigger);
+    size_ = 2 * size_ + kept;
+    base = buf_.get();
   } else {
     std::memmove(base, keep, kept);
   }
   keep = base;
   p_ = base + cursor;
   end_ = base + kept;
-  size_t room = buf_.size() - kept;
+  size_t room = size_ - kept;
   ssize_t got;
   do {
     got = ::read(fd_, base + kept, room);
@@ -63,12 +66,13 @@ bool text_input::refill(const char*& keep) {
   return true;
 }
 
-bool text_input::next_line(std::string_view& line) {
+bool text_input::next_line(std::string_view& line, size_t limit) {
   const char* start = p_;
   const char* nl;
   for (;;) {
     nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
     if (nl) break;
+    if (static_cast<size_t>(end_ - start) > limit) return finish_long_line(start, limit, line);
     size_t scanned = static_cast<size_t>(end_ - start);
     p_ = end_;
     if (!refill(start)) break;
@@ -79,9 +83,31 @@ bool text_input::next_line(std::string_view& line) {
     p_ = start;
     return false; // nothing left
   }
-  line = std::string_view(start, static_cast<size_t>(stop - start));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  line = std::string_view(start, std::min(static_cast<size_t>(stop - start), limit));
+  if (line.size() == static_cast<size_t>(stop - start) && !line.empty() && line.back() == '\r')
+    line.remove_suffix(1);
   p_ = nl ? nl + 1 : end_;
+  last_line_ = line_;
+  ++line_;
+  return true;
+}
+
+// A line longer than limit: keep its first limit characters and let the rest
+// stream past to the line end.
+bool text_input::finish_long_line(const char* start, size_t limit, std::string_view& line) {
+  long_line_.assign(start, limit);
+  p_ = end_;
+  for (;;) {
+    const char* keep = p_;
+    if (!refill(keep)) break;
+    const char* nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+    if (nl) {
+      p_ = nl + 1;
+      break;
+    }
+    p_ = end_;
+  }
+  line = long_line_;
   last_line_ = line_;
   ++line_;
   return true;

@@ -6,7 +6,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 #include "run/scan.hpp"
 
@@ -23,9 +23,11 @@ public:
   const std::string& name() const { return name_; }
 
   // The next physical line without its line end (a carriage return before the
-  // line feed belongs to the line end). The view lives until the next read.
-  // False at the end of the file.
-  bool next_line(std::string_view& line);
+  // line feed belongs to the line end), cut to its first `limit` characters:
+  // the rest of a longer line streams past without being kept, so a file with
+  // no line end costs no more memory than a short one. The view lives until
+  // the next read. False at the end of the file.
+  bool next_line(std::string_view& line, size_t limit = 4096);
   // Number of the line last returned by next_line.
   long last_line() const { return last_line_; }
 
@@ -39,9 +41,13 @@ protected:
   std::string_view end_name() const override { return "the end of the file"; }
 
 private:
+  bool finish_long_line(const char* start, size_t limit, std::string_view& line);
+
   int fd_ = -1;
   std::string name_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_; // not zero-filled: only what was read is looked at
+  size_t size_ = 0;
+  std::string long_line_; // the kept part of a line longer than the buffer holds at once
   bool eof_ = false;
   long last_line_ = 0;
 };

@@ -132,28 +132,25 @@ void value_scanner::fail_at_token(std::string_view kind, std::string_view what) 
   fail(kind, what, text.empty() ? std::string(end_name()) : quote_found(text));
 }
 
-int value_scanner::read_int(std::string_view what) {
-  if (!skip_separator()) fail("an integer", what, end_name());
+// The number token at the cursor converted by parse. missing names what was
+// expected where nothing is left, kind what was expected in place of a token.
+template <class T>
+T value_scanner::read_number(std::string_view missing, std::string_view kind, std::string_view what,
+                             bool (*parse)(std::string_view, T&)) {
+  if (!skip_separator()) fail(missing, what, end_name());
   const char* start = p_;
-  std::string_view token = number_token();
-  int value = 0;
-  if (!parse_int(token, value)) {
+  T value{};
+  if (!parse(number_token(), value)) {
     p_ = start;
-    fail_at_token("an integer", what);
+    fail_at_token(kind, what);
   }
   return value;
 }
 
+int value_scanner::read_int(std::string_view what) { return read_number<int>("an integer", "an integer", what, parse_int); }
+
 double value_scanner::read_real(std::string_view what) {
-  if (!skip_separator()) fail("a real number", what, end_name());
-  const char* start = p_;
-  std::string_view token = number_token();
-  double value = 0;
-  if (!parse_real(token, value)) {
-    p_ = start;
-    fail_at_token("a finite real number", what);
-  }
-  return value;
+  return read_number<double>("a real number", "a finite real number", what, parse_real);
 }
 
 std::pair<double, double> value_scanner::read_pair(std::string_view what) {

@@ -65,6 +65,9 @@ private:
   bool skip_blanks();
   bool skip_separator();
   std::string_view number_token();
+  template <class T>
+  T read_number(std::string_view missing, std::string_view kind, std::string_view what,
+                bool (*parse)(std::string_view, T&));
   [[noreturn]] void fail(std::string_view kind, std::string_view what, std::string_view found) const;
   [[noreturn]] void fail_at_token(std::string_view kind, std::string_view what);
 };

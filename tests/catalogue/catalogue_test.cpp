@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/korva_run.hpp"
+#include "support/korva_run.hpp"
 
 namespace {
 
-using korva::testing::read_file;
-using korva::testing::run_korva;
-using korva::testing::scratch_dir;
-using korva::testing::tree;
-using korva::testing::write_file;
+using korva_test::read_file;
+using korva_test::run_korva;
+using korva_test::tree;
+using korva_test::write_file;
+using scratch_dir = korva_test::temp_dir;
 
 // The valid file every row starts from: a 3 x 2 grid, two rectangles, the
 // homogeneous model. It has no comment lines, so line k is record k and the

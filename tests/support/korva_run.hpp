@@ -6,16 +6,17 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
-namespace korva::testing {
+namespace korva_test {
 
 // A fresh directory under TMPDIR, removed with everything in it at the end.
-class scratch_dir {
+class temp_dir {
 public:
-  scratch_dir();
-  ~scratch_dir();
-  scratch_dir(const scratch_dir&) = delete;
-  scratch_dir& operator=(const scratch_dir&) = delete;
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
   const std::string& path() const { return path_; }
 
 private:
@@ -29,9 +30,11 @@ struct run_result {
 };
 
 // Runs korva with working directory dir and the bytes of reply on standard
-// input. The caught streams live outside dir, so that dir holds only what the
-// test put there and what korva wrote.
-run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60);
+// input; env holds "NAME=value" settings that override the test's own
+// environment (e.g. OMP_NUM_THREADS=1). The caught streams live outside dir,
+// so that dir holds only what the test put there and what korva wrote.
+run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60,
+                     const std::vector<std::string>& env = {});
 
 // Every path below dir, relative to it (directories end with '/').
 std::set<std::string> tree(const std::string& dir);
@@ -39,4 +42,4 @@ std::set<std::string> tree(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
-} // namespace korva::testing
+} // namespace korva_test

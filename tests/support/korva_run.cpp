@@ -1,4 +1,4 @@
-#include "catalogue/korva_run.hpp"
+#include "support/korva_run.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -18,18 +18,18 @@
 
 extern char** environ;
 
-namespace korva::testing {
+namespace korva_test {
 
 namespace fs = std::filesystem;
 
-scratch_dir::scratch_dir() {
+temp_dir::temp_dir() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korva-catalogue.XXXXXX";
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korva-test.XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
   path_ = pattern;
 }
 
-scratch_dir::~scratch_dir() {
+temp_dir::~temp_dir() {
   std::error_code ec;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
@@ -48,8 +48,9 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-run_result run_korva(const std::string& dir, const std::string& reply, int seconds) {
-  scratch_dir streams;
+run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
+                     const std::vector<std::string>& env) {
+  temp_dir streams;
   const std::string in = streams.path() + "/stdin", out = streams.path() + "/stdout", err = streams.path() + "/stderr";
   write_file(in, reply);
 
@@ -61,7 +62,12 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, KORVA_BINARY, &actions, nullptr, argv, environ);
+  // The settings first: the first of two same-named entries is the one that counts.
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
+  int rc = posix_spawn(&pid, KORVA_BINARY, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " KORVA_BINARY ": " + std::string(std::strerror(rc)));
 
@@ -96,4 +102,4 @@ std::set<std::string> tree(const std::string& dir) {
   return paths;
 }
 
-} // namespace korva::testing
+} // namespace korva_test

@@ -43,6 +43,7 @@ void check_writable(const std::string& path) {
   if (::access(dir.c_str(), W_OK | X_OK) != 0)
     refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse("it is a directory");
+  if (std::string why = replace_refusal(dest); !why.empty()) refuse(why);
 }
 
 } // namespace korva

@@ -78,6 +78,19 @@ destination destination_of(const std::string& path) {
   return {path, false};
 }
 
+std::string replace_refusal(const destination& dest) {
+  struct stat st {};
+  if (::stat(dest.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (::access(dest.file.c_str(), W_OK) != 0) return std::strerror(errno);
+  const auto slash = dest.file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.file.substr(0, slash);
+  struct stat d {};
+  if (::stat(dir.c_str(), &d) == 0 && (d.st_mode & S_ISVTX) && ::geteuid() != 0 && st.st_uid != ::geteuid() &&
+      d.st_uid != ::geteuid())
+    return std::strerror(EPERM);
+  return "";
+}
+
 replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_(destination_of(path_)) {
   if (dest_.in_place) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -85,6 +98,7 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
     return;
   }
   if (temporary_armed) throw std::logic_error("a second result file opened while one is being written");
+  if (std::string why = replace_refusal(dest_); !why.empty()) throw io_error("cannot write '" + path_ + "': " + why);
   const std::string& file = dest_.file;
   if (file.size() + 64 > sizeof temporary_path) throw io_error("cannot write '" + path_ + "': the path is too long");
 

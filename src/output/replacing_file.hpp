@@ -29,6 +29,13 @@ struct destination {
 };
 destination destination_of(const std::string& path);
 
+// Whether an existing file at the destination may be replaced by this user:
+// renaming a new file over it needs no write permission to the file itself,
+// but the result must not be written where opening the file for writing
+// would be refused (a write-protected file, or another user's file in a
+// directory with the sticky bit). Empty when it may, else the reason.
+std::string replace_refusal(const destination& dest);
+
 class replacing_file {
 public:
   // Creates the temporary; io_error naming path when that fails.

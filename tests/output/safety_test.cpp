@@ -239,10 +239,45 @@ TEST_F(SafeTables, ReadOnlyDirectoryIsReportedAndTheEarlierFileStays) {
   EXPECT_NE(r.report.find("cannot write '" + path + "': directory '" + where + "' is not writable: "),
             std::string::npos)
       << r.report;
-  EXPECT_NE(r.report.find("|cannot write '" + path + "': cannot create the temporary file '" + path + ".korva-tmp-"),
-            std::string::npos)
-      << r.report;
+  // The table is refused at open (the file cannot be replaced, or no temporary
+  // can be made beside it), and the earlier file stays.
+  EXPECT_NE(r.report.find("|cannot write '" + path + "': "), std::string::npos) << r.report;
+  EXPECT_EQ(r.report.find("accepted"), std::string::npos) << r.report;
   EXPECT_EQ(r.report.substr(r.report.size() - old_text.size()), old_text);
+}
+
+// A write-protected table is not replaced behind its owner's back: opening it
+// for writing would be refused, so the rename that could replace it is too,
+// and already by the check before the computation. Run as an ordinary user
+// (root is not stopped by permissions).
+TEST_F(SafeTables, WriteProtectedTableIsRefusedBeforeTheComputation) {
+  const std::string where = dir.file("wp");
+  std::filesystem::create_directory(where);
+  write_file(where + "/disp.dat", old_text);
+  ::chmod(where.c_str(), 0777);
+  ::chmod(dir.file("").c_str(), 0777);
+  ::chmod((where + "/disp.dat").c_str(), 0444);
+  const child_result r = in_child([&](std::string& report) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return cannot_set_up;
+    const korva::name80 wp = make_name80(where + "/");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        if (attempt == 0)
+          korva::koroutput_check(wp, {1, 0, 0, 0}, file_names);
+        else
+          korva::koroutput(3, make_name80("x"), wp, {1, 0, 0, 0}, file_names);
+        report += "accepted|";
+      } catch (const korva::io_error& e) {
+        report += std::string(e.what()) + "|";
+      }
+    }
+    return 0;
+  });
+  if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == cannot_set_up) GTEST_SKIP() << "cannot become another user";
+  ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.report;
+  const std::string refused = "cannot write '" + where + "/disp.dat': Permission denied|";
+  EXPECT_EQ(r.report, refused + refused);
+  EXPECT_EQ(read_file(where + "/disp.dat"), old_text);
 }
 
 // A link to a regular file stays a link and the file it points to gets the

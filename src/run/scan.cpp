@@ -11,7 +11,11 @@ namespace korva {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// A carriage return is a blank only as part of a line end (CR LF); one in the
+// middle of a line is a character like any other, and no value contains it.
+bool is_blank(const char* p, const char* end) {
+  return *p == ' ' || *p == '\t' || (*p == '\r' && (p + 1 == end || p[1] == '\n'));
+}
 
 // Characters that end a number: separators, the closing parenthesis of a pair
 // and the slash of free format.
@@ -78,7 +82,7 @@ bool value_scanner::skip_blanks() {
   for (;;) {
     while (p_ < end_) {
       char c = *p_;
-      if (is_blank(c)) {
+      if (is_blank(p_, end_)) {
         ++p_;
       } else if (c == '\n' && line_ends_are_blanks_) {
         ++p_;
@@ -93,14 +97,16 @@ bool value_scanner::skip_blanks() {
 }
 
 // Skip the separator in front of a value: blanks, then at most one comma, then
-// blanks. False when nothing is left.
-bool value_scanner::skip_separator() {
-  if (!skip_blanks()) return false;
+// blanks. A comma before the first value of a record, or a second comma, would
+// be an empty value, which no record has: refused rather than guessed at.
+void value_scanner::begin_value(std::string_view kind, std::string_view what) {
+  if (!skip_blanks()) fail(kind, what, end_name());
   if (*p_ == ',') {
+    if (first_value_) fail(kind, what, "an empty value before the first comma");
     ++p_;
-    if (!skip_blanks()) return false;
+    if (!skip_blanks()) fail(kind, what, end_name());
+    if (*p_ == ',') fail(kind, what, "an empty value between two commas");
   }
-  return true;
 }
 
 std::string_view value_scanner::number_token() {
@@ -137,13 +143,17 @@ void value_scanner::fail_at_token(std::string_view kind, std::string_view what) 
 template <class T>
 T value_scanner::read_number(std::string_view missing, std::string_view kind, std::string_view what,
                              bool (*parse)(std::string_view, T&)) {
-  if (!skip_separator()) fail(missing, what, end_name());
+  begin_value(missing, what);
   const char* start = p_;
   T value{};
   if (!parse(number_token(), value)) {
     p_ = start;
     fail_at_token(kind, what);
   }
+  // Parentheses belong to coordinate pairs only: "2)" is no integer.
+  if (p_ < end_ && (*p_ == '(' || *p_ == ')'))
+    fail(kind, what, quote_found(std::string_view(start, static_cast<size_t>(p_ + 1 - start))));
+  first_value_ = false;
   return value;
 }
 
@@ -155,7 +165,7 @@ double value_scanner::read_real(std::string_view what) {
 
 std::pair<double, double> value_scanner::read_pair(std::string_view what) {
   constexpr std::string_view kind = "a coordinate pair (x, y)";
-  if (!skip_separator()) fail(kind, what, end_name());
+  begin_value(kind, what);
   if (*p_ != '(') fail_at_token(kind, what);
   ++p_;
   double xy[2] = {0, 0};
@@ -176,12 +186,13 @@ std::pair<double, double> value_scanner::read_pair(std::string_view what) {
   if (!skip_blanks()) fail(kind, what, end_name());
   if (*p_ != ')') fail_at_token(kind, what);
   ++p_;
+  first_value_ = false;
   return {xy[0], xy[1]};
 }
 
 name80 value_scanner::read_text(std::string_view what) {
   constexpr std::string_view kind = "a name";
-  if (!skip_separator()) fail(kind, what, end_name());
+  begin_value(kind, what);
   std::string text;
   char quote = *p_;
   if (quote == '\'' || quote == '"') {
@@ -208,6 +219,7 @@ name80 value_scanner::read_text(std::string_view what) {
     while (p_ < end_ && *p_ != ' ' && *p_ != '\t' && *p_ != ',' && *p_ != '/' && *p_ != '\n' && *p_ != '\r')
       text += *p_++;
   }
+  first_value_ = false;
   return make_name80(text);
 }
 

@@ -60,10 +60,11 @@ protected:
   const char* end_ = nullptr;
   bool line_ends_are_blanks_ = false; // stream mode: '\n' separates values
   long line_ = 1;                     // stream mode: line of the cursor
+  bool first_value_ = true;           // nothing read yet from this record or stream
 
 private:
   bool skip_blanks();
-  bool skip_separator();
+  void begin_value(std::string_view kind, std::string_view what);
   std::string_view number_token();
   template <class T>
   T read_number(std::string_view missing, std::string_view kind, std::string_view what,

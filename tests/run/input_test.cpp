@@ -84,6 +84,11 @@ TEST(Input, PointListSpreadsOverLinesAndSkipsTheRestOfItsLastLine) {
   EXPECT_EQ(obsarray.yrec[1], 4.0);
   EXPECT_EQ(trimmed(o.v.outdir), "out/");
 
+  // Windows line ends inside the list.
+  o = read_text("0\r\n2\r\n(1,2)\r\n (3, 4)\r\n" + tail);
+  EXPECT_EQ(o.stop + o.error, "");
+  EXPECT_EQ(obsarray.yrec[1], 4.0);
+
   // With no points, the line after the count is consumed all the same.
   o = read_text("0\n0\n(this line is consumed)\n" + tail);
   EXPECT_EQ(o.stop + o.error, "");

@@ -139,3 +139,34 @@ TEST(RecordReader, MessagesNameFileLineWhatAndFound) {
   EXPECT_EQ(error_of([&] { record_reader(buf, file).read_text("output directory"); }),
             "in.inp, line 7: expected a name with its closing quote (output directory), found ''unterminated'");
 }
+
+TEST(RecordReader, EmptyValuesStrayParenthesesAndCarriageReturnsAreRefused) {
+  struct {
+    const char* label;
+    std::string text;
+    int before; // integers read before the one that fails
+    std::string found;
+  } cases[] = {
+      {"comma before the first value", ",0 1 0 0", 0, "an empty value before the first comma"},
+      {"two commas", "1,,0", 1, "an empty value between two commas"},
+      {"two commas with blanks", "1 , , 0", 1, "an empty value between two commas"},
+      {"closing parenthesis", "2)", 0, "'2)'"},
+      {"opening parenthesis", "3(4)", 0, "'3('"},
+      {"carriage return inside the line", "1\r2", 1, "'?2'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    line180 buf = record(c.text);
+    record_reader r(buf, file);
+    EXPECT_EQ(error_of([&] {
+                for (int k = 0; k < c.before; ++k) r.read_int("first");
+                r.read_int("the count");
+              }),
+              "in.inp, line 7: expected an integer (the count), found " + c.found);
+  }
+  line180 names = record("f,,c d");
+  record_reader r(names, file);
+  EXPECT_EQ(trimmed(r.read_text("first name")), "f");
+  EXPECT_EQ(error_of([&] { r.read_text("second name"); }),
+            "in.inp, line 7: expected a name (second name), found an empty value between two commas");
+}

@@ -22,7 +22,7 @@
 #include "run/errors.hpp"
 #include "run/state.hpp"
 #include "run/terminal.hpp"
-#include "scratch.hpp"
+#include "support/scratch.hpp"
 
 namespace {
 

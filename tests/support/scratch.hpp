@@ -3,6 +3,7 @@
 // and read back, and runs of the korva binary (support/korva_run.hpp) with the
 // input file name fed on standard input.
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -25,6 +26,16 @@ public:
   }
   std::string read(const std::string& name) const { return read_file((path_ / name).string()); }
   bool exists(const std::string& name) const { return fs::exists(path_ / name); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // The directory text with its trailing "/", as the input file would give it.
+  std::string slash() const { return path_.string() + "/"; }
+  // Names of everything in the directory, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
 private:
   temp_dir dir_;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "run/input.hpp"
-#include "run/state.hpp"
-#include "run/text_input.hpp"
+#include "input/read_input.hpp"
+#include "app/records.hpp"
+#include "text/text_input.hpp"
 
 namespace {
 

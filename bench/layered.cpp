@@ -20,12 +20,12 @@
 #include <filesystem>
 #include <map>
 
-#include "layered/green_tables.hpp"
-#include "layered/hsgrn.hpp"
+#include "greens/green_tables.hpp"
+#include "greens/halfspace.hpp"
 #include "layered/kordisc.hpp"
 #include "layered/pointsources.hpp"
 #include "layered/superpose.hpp"
-#include "run/state.hpp"
+#include "app/records.hpp"
 
 namespace fs = std::filesystem;
 using namespace korva;

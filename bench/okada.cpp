@@ -11,7 +11,7 @@
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/okada.hpp"
-#include "run/constants.hpp"
+#include "base/constants.hpp"
 
 namespace {
 

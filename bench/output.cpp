@@ -17,9 +17,9 @@
 
 #include "output/e12_4.hpp"
 #include "output/koroutput.hpp"
-#include "run/constants.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "base/constants.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "layered/pointsources.hpp"
-#include "run/constants.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "base/constants.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 

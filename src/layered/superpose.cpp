@@ -10,9 +10,9 @@
 #include <omp.h>
 
 #include "layered/pointsources.hpp"
-#include "run/progress.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "app/progress.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 

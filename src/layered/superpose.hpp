@@ -13,7 +13,7 @@
 // and the warnings of each block are kept and written in the order of the
 // points, as one thread writes them.
 
-#include "layered/green_tables.hpp"
+#include "greens/green_tables.hpp"
 
 namespace korva {
 

@@ -5,7 +5,7 @@
 
 #include "okada/dccon_lanes.hpp"
 #include "okada/kernels_finite.hpp"
-#include "run/terminal.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 

@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "okada/kernels_point.hpp"
-#include "run/terminal.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 

@@ -9,9 +9,9 @@
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
-#include "run/constants.hpp"
-#include "run/progress.hpp"
-#include "run/terminal.hpp"
+#include "base/constants.hpp"
+#include "app/progress.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 

@@ -7,10 +7,10 @@
 #include "output/headers.hpp"
 #include "output/paths.hpp"
 #include "output/replacing_file.hpp"
-#include "output/stress.hpp"
-#include "run/constants.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "model/hooke.hpp"
+#include "base/constants.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 

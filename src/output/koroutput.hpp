@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "run/names.hpp"
+#include "base/names.hpp"
 
 namespace korva {
 

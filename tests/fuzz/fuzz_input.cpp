@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/errors.hpp"
-#include "run/input.hpp"
-#include "run/text_input.hpp"
+#include "base/errors.hpp"
+#include "input/read_input.hpp"
+#include "text/text_input.hpp"
 #include "scratch_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "layered/green_file.hpp"
-#include "layered/green_tables.hpp"
-#include "run/errors.hpp"
+#include "greens/green_file.hpp"
+#include "greens/green_tables.hpp"
+#include "base/errors.hpp"
 #include "scratch_file.hpp"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <vector>
 
-#include "layered/hsgrn.hpp"
-#include "layered/korgrn.hpp"
+#include "greens/halfspace.hpp"
+#include "app/korgrn.hpp"
 #include "layered_fixture.hpp"
 #include "okada/okada.hpp"
-#include "run/constants.hpp"
+#include "base/constants.hpp"
 
 namespace korva::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "layered/kordisc.hpp"
 #include "layered_fixture.hpp"
-#include "run/constants.hpp"
+#include "base/constants.hpp"
 
 namespace korva::test {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "layered/green_tables.hpp"
+#include "greens/green_tables.hpp"
 #include "layered/pointsources.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 
 namespace korva::test {
 

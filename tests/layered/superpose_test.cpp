@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "layered/green_tables.hpp"
+#include "greens/green_tables.hpp"
 #include "layered/superpose.hpp"
 #include "layered_fixture.hpp"
 

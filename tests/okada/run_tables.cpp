@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "okada/dc3d.hpp"
-#include "run/constants.hpp"
+#include "base/constants.hpp"
 #include "support/scratch.hpp"
 
 namespace {

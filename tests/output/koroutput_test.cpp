@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "output/stress.hpp"
-#include "run/constants.hpp"
-#include "run/errors.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "model/hooke.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 #include "support/scratch.hpp"
 
 namespace {

@@ -18,10 +18,10 @@
 
 #include "output/koroutput.hpp"
 #include "output/replacing_file.hpp"
-#include "run/constants.hpp"
-#include "run/errors.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 #include "support/scratch.hpp"
 
 namespace {

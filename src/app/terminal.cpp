@@ -1,0 +1,27 @@
+#include "app/terminal.hpp"
+
+#include <cstdio>
+
+namespace korva {
+
+void exact_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void exact_line(std::string_view text) {
+  exact_text(text);
+  std::fputc('\n', stdout);
+}
+
+void list_line(std::string_view text) {
+  std::fputc(' ', stdout);
+  exact_line(text);
+}
+
+void flush_terminal() { std::fflush(stdout); }
+
+std::string iw(long long value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) > width) return std::string(static_cast<size_t>(width), '*');
+  return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
+}
+
+} // namespace korva

@@ -29,11 +29,12 @@ struct response {
 response double_couple(const green_header& h, double r, double zs, double c, double s, double dip, double pot1,
                        double pot2) {
   const double alpha = (h.lambda + h.mu) / (h.lambda + 2 * h.mu);
-  float v[12];
+  dc3d0_scratch w;
+  dccon0(static_cast<double>(static_cast<float>(alpha)), static_cast<double>(static_cast<float>(dip)), w.c0);
+  out12 v;
   int iret = 0;
-  dc3d0(static_cast<float>(alpha), static_cast<float>(r * c), static_cast<float>(r * s), static_cast<float>(-h.zrec0),
-        static_cast<float>(zs), static_cast<float>(dip), static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f,
-        v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], iret);
+  dc3d0(w, static_cast<float>(r * c), static_cast<float>(r * s), static_cast<float>(-h.zrec0), static_cast<float>(zs),
+        static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f, v, iret);
   const double rot[3][3] = {{c, s, 0}, {s, -c, 0}, {0, 0, -1}};
   // d[a][b] = d(u'_a)/d(x'_b) from the order ux uy uz, d/dx', d/dy', d/dz'.
   double d[3][3];

@@ -42,9 +42,9 @@ TEST_F(Tables, EveryValueGoesToItsPlaceAndTheSparePlacesHoldZero) {
   EXPECT_EQ(out, " ... read Green fcts for the strike-slip source ...\n"
                  " ... read Green fcts for the dip-slip source ...\n"
                  " ... read Green fcts for the clvd source ...\n");
-  EXPECT_EQ(obsarray.zrec0, 500);
-  EXPECT_EQ(elasticity.lambda, 3.2e10);
-  EXPECT_EQ(elasticity.mu, 2.9e10);
+  EXPECT_EQ(g.grid.zrec0, 500);
+  EXPECT_EQ(g.grid.lambda, 3.2e10);
+  EXPECT_EQ(g.grid.mu, 2.9e10);
   EXPECT_EQ(g.dr, 1000);
   EXPECT_EQ(g.dzs, 1000);
   ASSERT_EQ(g.nrp, 5);

@@ -89,7 +89,9 @@ void write_tables(const table_request& request, const stations& st, const const_
   for (int k = 0; k < 4; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     if (!request.selected[kk]) continue;
-    lines.line(" " + std::string(table_layouts[kk].progress));
+    std::string progress = " ";
+    progress += table_layouts[kk].progress;
+    lines.line(progress);
     write_table(k, n, request.input_name, d, request.path[kk]);
   }
 }

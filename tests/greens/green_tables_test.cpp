@@ -197,6 +197,9 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
       {"1 2,,3", "line 2: expected a finite real number (ut of the strike-slip source at distance 1 and depth 1), "
                  "found ',3'"},
       {"1 2 3e", "found '3e'"},
+      // A carriage return inside a line separates nothing, as in the input file.
+      {"1 2\r3", "line 2: expected a finite real number (ut of the strike-slip source at distance 1 and depth 1), "
+                  "found '?3'"},
       {"1 2 0x10", "found '0x10'"},
       {"1 2 3\n\n", "ss.dat, line 4: expected a real number (ezz of the strike-slip source at distance 1 and depth 1), "
                     "found the end of the file"},

@@ -344,6 +344,25 @@ class UnitSources(Scratch):
                                              scale["disp" if c in DISPLACEMENTS else "grad"])
 
 
+    def test_dip_slip_g_columns_seen_due_east(self):
+        # The README's other reading of the dip-slip G columns: the tangential
+        # response of the w2 = 1 source (Wxz = 1) due east, where the t
+        # direction is -x: ut = -ux, ert = -exy, ezt = -ezx.
+        distances = [500, 3500, 10000, 17000]
+        xs, ys, zrec, zs = -500.0, 1500.0, 2000.0, 6000.0
+        grn = self.tables(zrec)
+        header, table = grn["ds"]
+        j = grid_index(zs, header["zsmin"], header["zsmax"], header["nzs"])
+        results = self.korva("east", [(xs, ys + r) for r in distances], [(1.0, xs, ys, zs, 90.0, 90.0, 90.0)], zrec)
+        for r, res in zip(distances, results):
+            i = grid_index(r, header["rmin"], header["rmax"], header["nr"])
+            scale = table_scale(grn, j, i)
+            for column, result, group in [("ut", "ux", "disp"), ("ert", "exy", "grad"), ("ezt", "ezx", "grad")]:
+                with self.subTest(r=r, column=column):
+                    value, half_unit = res[result]
+                    self.assertClose(f"r {r}, {column}", table[column][j, i], (-value, half_unit), scale[group])
+
+
 class Assembly(Scratch):
     """Double couples of any orientation from the three tables, by the README's
     formulas, against korva's homogeneous route."""
@@ -375,7 +394,7 @@ class Assembly(Scratch):
             stations = [(xs + dx, ys + dy) for dx, dy in OFFSETS]
             results = self.korva(f"case{n}", stations, [(potency, xs, ys, zs, strike, dip, rake)], zrec)
             w = weights(strike, dip, rake, potency)
-            worst = 0.0  # the largest difference as a fraction of its tolerance
+            worst = 0.0  # the largest difference beyond the rounding of korva's table, relative to the field
             for (dx, dy), res in zip(OFFSETS, results):
                 i = grid_index(math.hypot(dx, dy), header["rmin"], header["rmax"], header["nr"])
                 rows = {k: {c: grn[k][1][c][j, i] for c in RECORD[k]} for k in RECORD}
@@ -386,8 +405,9 @@ class Assembly(Scratch):
                         with self.subTest(label, offset=(dx, dy), result=k):
                             self.assertClose(f"{label}, offset ({dx}, {dy}), {k}", mine[k], res[k],
                                              potency * scale[group])
-                        worst = max(worst, abs(mine[k] - res[k][0]) / (res[k][1] + SINGLE * potency * scale[group]))
-            print(f"{label}: largest difference {worst:.2f} of the tolerance")
+                        beyond = max(0.0, abs(mine[k] - res[k][0]) - res[k][1])
+                        worst = max(worst, beyond / (potency * scale[group]))
+            print(f"{label}: differences within the printed rounding, plus at most {worst:.1e} of the field's size")
 
 
 class Axis(Scratch):

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace korva {
 

@@ -17,9 +17,9 @@
 
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
-#include "okada/okada.hpp"
-#include "run/constants.hpp"
-#include "run/terminal.hpp"
+#include "app/okada_entry.hpp"
+#include "base/constants.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 namespace {

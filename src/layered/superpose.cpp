@@ -92,7 +92,9 @@ struct pair_batch {
   for (int m = 0; m < place_size; ++m) v[m] = w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m];
 
   // Azimuthal factors: order 2 for the strike-slip source, order 1 for the
-  // dip-slip source, axially symmetric clvd.
+  // dip-slip source, axially symmetric clvd. The weights are the potency
+  // tensor's xy, xz, zz, (xx - yy)/2 and yz; due north of the source (t = 0)
+  // gds = -w5, so the dip-slip G columns are the response to yz = -1.
   const double c2 = c * c - s * s, s2 = 2 * s * c;
   const double* w = src.w;
   const double fss = w[3] * c2 + w[0] * s2, gss = w[0] * c2 - w[3] * s2;

@@ -23,10 +23,11 @@ namespace {
 // The records of the run from the problem read: the points with zeroed
 // results, the rectangles, and in the homogeneous model the observation depth
 // and the elastic constants (the layered route takes them from its tables).
-void fill_records(const problem& v) {
+void fill_records(problem& v) {
+  // The points move over from the problem rather than being copied.
+  obsarray.xrec = std::move(v.x);
+  obsarray.yrec = std::move(v.y);
   obsarray.resize(v.nrec);
-  std::copy(v.x.begin(), v.x.end(), obsarray.xrec.begin());
-  std::copy(v.y.begin(), v.y.end(), obsarray.yrec.begin());
   rectangles_t& r = rectangles;
   r = rectangles_t{};
   for (const rectangle& s : v.rects) {

@@ -44,7 +44,7 @@ void fill_records(problem& v) {
 } // namespace
 
 void kormain() {
-  warnings.nwarn = 0;
+  warnings = warnings_t{};
   startup_banner();
   exact_text(" Please type the file name of input data: "); // format (a,$): no line end
   flush_terminal();
@@ -82,6 +82,7 @@ void kormain() {
 
   list_line("... outputs ...");
   koroutput(v.nrec, inputfile, v.outdir, v.iout, v.outfile);
+  print_cut_diagnostics();
   closing_banner(warnings.nwarn);
   flush_terminal();
 }

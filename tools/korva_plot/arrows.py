@@ -14,7 +14,7 @@ from .units import value_scale
 # as next to the trace of a fault that breaks the surface, all others would
 # shrink to dots.
 TYPICAL = 0.7
-LONGEST = 1.6
+LONGEST = 2.0
 
 
 class Arrows:
@@ -34,7 +34,7 @@ def choose(layout, table, coords, count):
     x, y = table.x / coords.factor, table.y / coords.factor
     if isinstance(layout, Grid):
         n = max(len(layout.xs), len(layout.ys))
-        step = max(1, int(math.ceil(n / count)))
+        step = max(1, int(math.ceil((n - 1) / count)))
         rows, cols = (_centred(len(v), step) for v in (layout.ys, layout.xs))
         pick = layout.index[rows::step, cols::step].ravel()
         # The nearer of the two neighbours, along x or along y, sets the room.

@@ -13,21 +13,32 @@ EXIT_UNREADABLE = 2
 DESCRIPTION = """\
 Draw korva's result tables as PNG figures.
 
+korva's frame is right-handed with z down: x north, y east. Maps are drawn as
+seen from above, east to the right and north up (y across, x up), with a north
+arrow; strike is the azimuth clockwise from north and a fault dips to the right
+of its strike.
+
 For a grid run each chosen component becomes a map with a colour scale centred
-on zero; a displacement table gives by default the map of the vertical
-displacement, shown as uplift (-Uz, since korva counts Uz positive down), with
-arrows of the horizontal displacement. With the input file the rectangles are
-drawn on every map: the upper edge as a thick line, the surface projection of
-the rectangle dashed. For a profile run every component is drawn against the
-distance along the profile, with the crossings of the faults' upper edges.
-Scattered stations are drawn as coloured markers. The kind of run is read from
-the coordinates in the table."""
+on zero and labelled contours; a displacement table gives by default the map
+of the vertical displacement, shown as uplift (-Uz, since korva counts Uz
+positive down), with arrows of the horizontal displacement. With the input
+file the rectangles are drawn on every map: the upper edge as a thick line,
+the surface projection of the rectangle dashed (on the dip side). For a
+profile run every component is drawn against the distance along the profile,
+whose direction the axis names, with the crossings of the faults' upper edges.
+Scattered stations are drawn as coloured markers. All panels of a figure show
+one unit; a component that is zero at every point gets no panel but a line
+naming it. The kind of run is read from the coordinates in the table."""
 
 EPILOG = """\
 components:
   displacement  Ux Uy Uz          stress  Sxx Syy Szz Sxy Syz Szx
   strain        Exx Eyy Ezz Exy Eyz Ezx  tilt  dUx/dz dUy/dz
   (case does not matter; several as a comma list, or 'all')
+  Ux north, Uy east, Uz down (maps show uplift, -Uz); strains extension and
+  stresses tension positive; the tilts dUx/dz and dUy/dz equal -dUz/dx and
+  -dUz/dy at the free surface only: there dUx/dz > 0 where the ground rises
+  towards north (tiltmeter sign conventions vary).
 
 examples:
   korva-plot --table out/disp.dat --input grid.inp --out uplift.png
@@ -143,16 +154,18 @@ def make_figure(args):
               file=sys.stderr)
     arrows = is_map and table.kind.quantity == "displacement" and not args.no_arrows
     # A panel that is zero everywhere shows nothing: one line says so instead,
-    # unless arrows of horizontal motion still make it a map worth drawing.
+    # unless arrows of horizontal motion still make it a map worth drawing
+    # (then without colours).
     shown, zero = figures.split_zero(comps)
     if arrows and not shown and not all(figures.Component(table, c).all_zero() for c in ("Ux", "Uy")):
-        shown, zero = comps[:1], comps[1:]
+        shown = comps[:1]
     note = figures.zero_note(zero)
     coords = coordinate_units(args.units, table.x, table.y)
     aspect = maps.find_frame(layout, table, model, coords).aspect() if is_map else None
     size = args.size or figures.natural_size(len(shown), args.dpi, note is not None, aspect)
     fig = figures.new_figure(*size, args.dpi, constrained=not is_map)
     title = fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
+    figures.fit_width(fig, title)
     note_text = figures.add_note(fig, note, centred=not shown)
     if shown and is_map:
         title.set_y(1 - figures.EDGE / size[1] * args.dpi)

@@ -168,17 +168,46 @@ def new_figure(width_px, height_px, dpi, constrained=True):
                       layout="constrained" if constrained else None)
 
 
+def fit_width(fig, text, smallest=7):
+    """Keep a line of figure text (title, note) inside a narrow figure: break
+    its lines after a colon or a comma, then make the font smaller."""
+    renderer = fig.canvas.get_renderer()
+    room = fig.bbox.width - 2 * EDGE * fig.dpi
+
+    def width():
+        return text.get_window_extent(renderer).width
+
+    if width() <= room:
+        return
+    lines = []
+    for line in text.get_text().split("\n"):
+        for mark in (": ", ", ", " · "):
+            if mark in line:
+                head, tail = line.split(mark, 1)
+                line = head + mark.rstrip() + "\n" + tail
+                break
+        lines.append(line)
+    text.set_text("\n".join(lines))
+    size = text.get_fontsize()
+    while width() > room and size > smallest:
+        size -= 0.5
+        text.set_fontsize(size)
+
+
 def add_note(fig, note, centred):
     """The line that names the components not drawn: below the panels, or in
     the middle of a figure that has none."""
     if note is None:
         return None
     if centred:
-        return fig.text(0.5, 0.5, note, ha="center", va="center", fontsize=10, wrap=True, gid="zero-note")
-    if fig.get_layout_engine() is not None:
-        return fig.supxlabel(note, fontsize=9, gid="zero-note")
-    return fig.text(0.5, EDGE / fig.get_size_inches()[1], note, ha="center", va="bottom", fontsize=9,
-                    wrap=True, gid="zero-note")
+        text = fig.text(0.5, 0.5, note, ha="center", va="center", fontsize=10, gid="zero-note")
+    elif fig.get_layout_engine() is not None:
+        text = fig.supxlabel(note, fontsize=9, gid="zero-note")
+    else:
+        text = fig.text(0.5, EDGE / fig.get_size_inches()[1], note, ha="center", va="bottom", fontsize=9,
+                        gid="zero-note")
+    fit_width(fig, text)
+    return text
 
 
 def save(fig, path):

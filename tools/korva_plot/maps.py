@@ -91,7 +91,7 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
     blocks = []
     for comp in components:
         ax = fig.add_axes([0, 0, 0.5, 0.5])
-        cax = fig.add_axes([0.6, 0, 0.05, 0.5])
+        cax = fig.add_axes([0.6, 0, 0.05, 0.5], gid="bar:" + comp.label)
         bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small)
         blocks.append((ax, bar))
     arrange(fig, blocks, rows, cols, frame.aspect(), 0.14 if small else 0.2, top_band, bottom_band)
@@ -131,31 +131,23 @@ def _smooth(layout, table):
 
 
 def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small):
-    lim, clipped = _limits(comp)
-    shown = comp.values / comp.scale.factor
-    if isinstance(layout, Grid):
-        image = np.ma.masked_invalid(layout.as_map(shown))
-        ec, nc = east_north(layout.xs / coords.factor, layout.ys / coords.factor)
-        ee, ne = _edges(ec), _edges(nc)
-        if layout.regular():
-            smooth = _smooth(layout, table) and np.ma.count(image) == image.size
-            mesh = ax.imshow(image, cmap=COLOURS, vmin=-lim, vmax=lim, origin="lower", aspect="equal",
-                             extent=(ee[0], ee[-1], ne[0], ne[-1]), interpolation="bilinear" if smooth else "nearest")
-            if smooth:
-                mesh.set_clip_path(_data_box(ax, ec[0], ec[-1], nc[0], nc[-1]))
-        else:
-            mesh = ax.pcolormesh(ee, ne, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat", rasterized=True)
-        _contours(ax, ec, nc, image, lim)
-        ax.set_facecolor("0.93")  # beyond the grid, where a fault reaches out of it: no values
-    else:
+    """One panel. A component zero everywhere that is kept for its arrows
+    gets no colours and no colour bar: only the arrows carry information."""
+    coloured = not comp.all_zero()
+    if coloured:
+        mesh = _colours(ax, layout, table, comp, coords)
+    elif not isinstance(layout, Grid):
         east, north = east_north(table.x / coords.factor, table.y / coords.factor)
-        mesh = ax.scatter(east, north, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
-                          s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
+        ax.scatter(east, north, s=40, facecolors="white", edgecolors="0.2", linewidths=0.8, zorder=3)
     ax.set_xlim(frame.east0, frame.east1)
     ax.set_ylim(frame.north0, frame.north1)
-    bar = fig.colorbar(mesh, cax=cax, extend="both" if clipped else "neither")
-    bar.set_label(comp.axis_label(comp.name if small else comp.bar_name))
-    bar.formatter.set_useOffset(False)
+    bar = None
+    if coloured:
+        bar = fig.colorbar(mesh, cax=cax, extend="both" if _limits(comp)[1] else "neither")
+        bar.set_label(comp.axis_label(comp.name if small else comp.bar_name))
+        bar.formatter.set_useOffset(False)
+    else:
+        fig.delaxes(cax)
     if model is not None:
         _faults(ax, model, coords, small)
     if field is not None:
@@ -164,11 +156,36 @@ def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small):
     ax.set_aspect("equal", adjustable="box")
     ax.set_xlabel(axis_label("east", coords.unit))
     ax.set_ylabel(axis_label("north", coords.unit))
-    ax.set_title(comp.name if small else comp.heading, loc="left")
+    ax.set_title((comp.name if small else comp.heading) if coloured else "Horizontal displacement", loc="left")
     ax.tick_params(direction="out")
     ax.ticklabel_format(useOffset=False)
     ax.set_gid("map:" + comp.label)
     return bar
+
+
+def _colours(ax, layout, table, comp, coords):
+    """The component on its colour scale: an image of a grid, or coloured
+    markers at the stations."""
+    lim, _ = _limits(comp)
+    shown = comp.values / comp.scale.factor
+    if not isinstance(layout, Grid):
+        east, north = east_north(table.x / coords.factor, table.y / coords.factor)
+        return ax.scatter(east, north, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
+                          s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
+    image = np.ma.masked_invalid(layout.as_map(shown))
+    ec, nc = east_north(layout.xs / coords.factor, layout.ys / coords.factor)
+    ee, ne = _edges(ec), _edges(nc)
+    if layout.regular():
+        smooth = _smooth(layout, table) and np.ma.count(image) == image.size
+        mesh = ax.imshow(image, cmap=COLOURS, vmin=-lim, vmax=lim, origin="lower", aspect="equal",
+                         extent=(ee[0], ee[-1], ne[0], ne[-1]), interpolation="bilinear" if smooth else "nearest")
+        if smooth:
+            mesh.set_clip_path(_data_box(ax, ec[0], ec[-1], nc[0], nc[-1]))
+    else:
+        mesh = ax.pcolormesh(ee, ne, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat", rasterized=True)
+    _contours(ax, ec, nc, image, lim)
+    ax.set_facecolor("0.93")  # beyond the grid, where a fault reaches out of it: no values
+    return mesh
 
 
 def _data_box(ax, e0, e1, n0, n1):

@@ -6,8 +6,9 @@ displacements, arrows of the horizontal motion."""
 import numpy as np
 
 from . import arrows as arrow_field
+from . import contours
 from .faults import trace
-from .figures import COLOURS, HALO, HALO_THIN, nice_step
+from .figures import COLOURS, HALO
 from .frame import axis_label, east_north
 from .layout import Grid
 from .panels import arrange
@@ -97,7 +98,7 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
     arrange(fig, blocks, rows, cols, frame.aspect(), 0.14 if small else 0.2, top_band, bottom_band)
     renderer = fig.canvas.get_renderer()
     for ax, _ in blocks:
-        _thin_labels(ax, renderer)
+        contours.label(ax, renderer)
     return [ax for ax, _ in blocks]
 
 
@@ -183,7 +184,7 @@ def _colours(ax, layout, table, comp, coords):
             mesh.set_clip_path(_data_box(ax, ec[0], ec[-1], nc[0], nc[-1]))
     else:
         mesh = ax.pcolormesh(ee, ne, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat", rasterized=True)
-    _contours(ax, ec, nc, image, lim)
+    contours.draw(ax, ec, nc, image, lim)
     ax.set_facecolor("0.93")  # beyond the grid, where a fault reaches out of it: no values
     return mesh
 
@@ -192,64 +193,6 @@ def _data_box(ax, e0, e1, n0, n1):
     from matplotlib.patches import Rectangle
 
     return Rectangle((e0, n0), e1 - e0, n1 - n0, transform=ax.transData, facecolor="none")
-
-
-def _contours(ax, east, north, image, lim):
-    """Contours at round values of the shown unit, labelled with them. No
-    zero line: where a field is small it wanders through rounding noise."""
-    if min(image.shape) < 3 or np.ma.count(image) < image.size:
-        return
-    low, high = float(image.min()), float(image.max())
-    levels = [lv for lv in _nice_levels(lim) if lv != 0 and low < lv < high]
-    if not levels:
-        return
-    lines = ax.contour(east, north, image, levels=levels, colors="0.2", linewidths=0.5, alpha=0.8)
-    for line in lines.collections:
-        line.set_gid("contour")
-    # Not inline: a label found crowded once the map is laid out is taken
-    # away again (_thin_labels), and its line must then be whole.
-    for text in ax.clabel(lines, levels, inline=False, fontsize=7, fmt=lambda v: f"{v:g}"):
-        text.set_path_effects(HALO_THIN)
-        text.set_gid("contour-label")
-        text.set_zorder(7)  # above the arrows
-
-
-def _thin_labels(ax, renderer):
-    """Contour labels where contours crowd (next to a fault's edge) overlap
-    each other and the fault traces; keep only those that stand free."""
-    labels = [t for t in ax.texts if t.get_gid() == "contour-label"]
-    if not labels:
-        return
-    fault_pixels = []
-    for line in ax.lines:
-        if line.get_gid() in ("fault-upper-edge", "fault-outline", "fault-point"):
-            xy = ax.transData.transform(line.get_xydata())
-            for a, b in zip(xy[:-1], xy[1:]) if len(xy) > 1 else [(xy[0], xy[0])]:
-                steps = max(2, int(np.hypot(*(b - a)) / 2))
-                fault_pixels.append(a + np.linspace(0, 1, steps)[:, None] * (b - a))
-    fault_pixels = np.concatenate(fault_pixels) if fault_pixels else np.zeros((0, 2))
-    frame = ax.get_window_extent(renderer)
-    taken = [t.get_window_extent(renderer).expanded(1.0, 1.0) for t in ax.texts
-             if t.get_gid() in ("north-label",)]
-    taken += [a.get_window_extent(renderer) for a in ax.get_children() if a.get_gid() == "north-arrow"]
-    legend = ax.get_legend()
-    if legend is not None:
-        taken.append(legend.get_window_extent(renderer))
-    for text in labels:
-        box = text.get_window_extent(renderer).padded(6)  # a fault line's halo is about as wide
-        inside = frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1
-        on_fault = fault_pixels.size and np.any((fault_pixels[:, 0] >= box.x0) & (fault_pixels[:, 0] <= box.x1) &
-                                                (fault_pixels[:, 1] >= box.y0) & (fault_pixels[:, 1] <= box.y1))
-        if not inside or on_fault or any(box.overlaps(other) for other in taken):
-            text.remove()
-        else:
-            taken.append(box)
-
-
-def _nice_levels(lim):
-    step = nice_step(lim, 5)
-    n = int(lim / step)
-    return [round(k * step, 12) for k in range(-n, n + 1)]
 
 
 def _north_arrow(ax):
@@ -290,13 +233,19 @@ def _faults(ax, model, coords, small):
 
 
 def _fault_legend(ax, model):
+    """A key to the kinds of trace the map shows, and only those."""
     from matplotlib.lines import Line2D
 
-    handles = [Line2D([], [], color="black", linewidth=2.4, path_effects=HALO),
-               Line2D([], [], color="black", linewidth=0.8, linestyle=(0, (4, 2)))]
-    labels = ["upper edge of a rectangle", "surface projection (on the dip side)"]
-    if any(trace(r).outline is None and len(trace(r).upper) == 1 for r in model.rectangles):
-        handles.append(Line2D([], [], color="black", marker="*", markersize=9, markeredgecolor="white",
-                              linestyle="none"))
-        labels.append("point source")
-    ax.legend(handles, labels, loc="lower left", fontsize=7, framealpha=0.85, edgecolor="0.6")
+    traces = [trace(r) for r in model.rectangles]
+    entries = []
+    if any(len(t.upper) == 2 for t in traces):
+        entries.append((Line2D([], [], color="black", linewidth=2.4, path_effects=HALO), "upper edge of a rectangle"))
+    if any(t.outline is not None for t in traces):
+        entries.append((Line2D([], [], color="black", linewidth=0.8, linestyle=(0, (4, 2))),
+                        "surface projection (on the dip side)"))
+    if any(len(t.upper) == 1 and t.outline is None for t in traces):
+        entries.append((Line2D([], [], color="black", marker="*", markersize=9, markeredgecolor="white",
+                               linestyle="none"), "point source"))
+    if entries:
+        legend = ax.legend(*zip(*entries), loc="lower left", fontsize=7, framealpha=0.9, edgecolor="0.6")
+        legend.set_zorder(9)  # above the arrows

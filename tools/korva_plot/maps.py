@@ -95,11 +95,37 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
         cax = fig.add_axes([0.6, 0, 0.05, 0.5], gid="bar:" + comp.label)
         bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small)
         blocks.append((ax, bar))
-    arrange(fig, blocks, rows, cols, frame.aspect(), 0.14 if small else 0.2, top_band, bottom_band)
+    bar_width = 0.14 if small else 0.2
+    arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
     renderer = fig.canvas.get_renderer()
+    if any([_title_above_key(ax, renderer) for ax, _ in blocks]):
+        arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
     for ax, _ in blocks:
         contours.label(ax, renderer)
     return [ax for ax, _ in blocks]
+
+
+def _title_above_key(ax, renderer):
+    """In a narrow map the title and the arrow key above it would run into
+    each other: the title then moves up a line, above the key. True if moved."""
+    keys = with_gid(ax, "arrow-key")
+    if not keys:
+        return False
+    heading, = with_gid(ax, "map-title")
+    title = heading.get_window_extent(renderer)
+    key = keys[0].text.get_window_extent(renderer)
+    arrow = keys[0].vector.get_window_extent(renderer) if keys[0].vector is not None else key
+    x0 = min(key.x0, arrow.x0) - 6  # pixels of room between them
+    if title.x1 < x0 or title.y0 > max(key.y1, arrow.y1):
+        return False
+    # Through set_title: a title position set on the text alone is reset when drawn.
+    ax.set_title(heading.get_text(), loc="left", gid="map-title",
+                 y=1.0 + (max(key.y1, arrow.y1) - ax.bbox.y1 + 4) / ax.bbox.height)
+    return True
+
+
+def with_gid(ax, gid):
+    return [a for a in ax.get_children() if a.get_gid() == gid]
 
 
 def _limits(comp):
@@ -157,7 +183,8 @@ def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small):
     ax.set_aspect("equal", adjustable="box")
     ax.set_xlabel(axis_label("east", coords.unit))
     ax.set_ylabel(axis_label("north", coords.unit))
-    ax.set_title((comp.name if small else comp.heading) if coloured else "Horizontal displacement", loc="left")
+    ax.set_title((comp.name if small else comp.heading) if coloured else "Horizontal displacement", loc="left",
+                 gid="map-title")
     ax.tick_params(direction="out")
     ax.ticklabel_format(useOffset=False)
     ax.set_gid("map:" + comp.label)

@@ -69,9 +69,12 @@ def arrange(fig, blocks, rows, cols, aspect, bar_width, top_band, bottom_band):
         map_h = map_w * aspect
         block_w = left + map_w + GAP + bar_width + right
         block_h = top + map_h + bottom
+        # Spare width is shared out evenly between the blocks and the edges,
+        # so that maps limited by the height stand together, not apart.
+        spare = (width - 2 * MARGIN - cols * block_w) / (cols + 1)
         for n, (ax, bar) in enumerate(blocks):
             r, c = divmod(n, cols)
-            x = MARGIN + c * cell_w + (cell_w - block_w) / 2 + left
+            x = MARGIN + spare * (c + 1) + c * block_w + left
             y = height - MARGIN - above - r * cell_h - (cell_h - block_h) / 2 - top - map_h
             ax.set_position([x / width, y / height, map_w / width, map_h / height])
             if bar is not None:

@@ -40,7 +40,7 @@ def draw_profiles(fig, layout, table, components, model, coords):
     _ends(axes[-1], layout)
     s, e = layout.start / coords.factor, layout.end / coords.factor
     az = direction(layout)
-    axes[-1].set_xlabel(f"Distance along the profile [{coords.unit}], from (x, y) = ({s[0]:g}, {s[1]:g}) "
+    axes[-1].set_xlabel(f"Distance along the profile [{coords.unit}]\nfrom (x, y) = ({s[0]:g}, {s[1]:g}) "
                         f"towards ({e[0]:g}, {e[1]:g}): azimuth {az:.0f}° ({compass(az)}); x north, y east")
     return list(axes)
 

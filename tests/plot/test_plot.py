@@ -463,7 +463,8 @@ class Pictures(Scratch):
         for argv in [("--table", self.path("s.dat")), ("--table", self.path("s.dat"), "--size", "900x700"),
                      ("--table", self.path("s.dat"), "--size", "1200x500", "--dpi", "100"),
                      ("--table", self.path("d.dat"), "--component", "all", "--size", "1000x800"),
-                     ("--table", self.path("d.dat"), "--size", "700x900")]:
+                     ("--table", self.path("d.dat"), "--size", "700x900"),
+                     ("--table", self.path("d.dat"), "--size", "900x700")]:
             with self.subTest(" ".join(argv[2:]) or "natural size"):
                 fig = make_figure(*argv)
                 fig.draw_without_rendering()
@@ -480,6 +481,13 @@ class Pictures(Scratch):
                 for name, x0, y0, x1, y1 in blocks:
                     self.assertTrue(x0 >= 0 and y0 >= 0 and x1 <= width and y1 <= height,
                                     f"{name} leaves the figure: {x0:.0f} {y0:.0f} {x1:.0f} {y1:.0f}")
+                # Within a map's block: its title and the arrow key above the map.
+                renderer = fig.canvas.get_renderer()
+                for ax in map_axes(fig):
+                    for key in with_gid(ax, "arrow-key"):
+                        title, = with_gid(ax, "map-title")
+                        self.assertFalse(title.get_window_extent(renderer).overlaps(key.text.get_window_extent(renderer)),
+                                         f"the title of {ax.get_gid()} runs into the arrow key")
                 for i, (na, ax0, ay0, ax1, ay1) in enumerate(blocks):
                     for nb, bx0, by0, bx1, by1 in blocks[i + 1:]:
                         self.assertFalse(ax0 < bx1 and bx0 < ax1 and ay0 < by1 and by0 < ay1, f"{na} overlaps {nb}")

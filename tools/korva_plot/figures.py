@@ -177,17 +177,19 @@ def fit_width(fig, text, smallest=7):
     def width():
         return text.get_window_extent(renderer).width
 
-    if width() <= room:
-        return
-    lines = []
-    for line in text.get_text().split("\n"):
-        for mark in (": ", ", ", " · "):
-            if mark in line:
-                head, tail = line.split(mark, 1)
-                line = head + mark.rstrip() + "\n" + tail
+    # Break the widest line that can be broken, until the text fits.
+    while width() > room:
+        lines = text.get_text().split("\n")
+        order = sorted(range(len(lines)), key=lambda i: -len(lines[i]))
+        for i in order:
+            mark = next((m for m in (": ", " · ", ", ") if m in lines[i]), None)
+            if mark is not None:
+                head, tail = lines[i].split(mark, 1)
+                lines[i:i + 1] = [head + mark.rstrip(), tail]
                 break
-        lines.append(line)
-    text.set_text("\n".join(lines))
+        else:
+            break
+        text.set_text("\n".join(lines))
     size = text.get_fontsize()
     while width() > room and size > smallest:
         size -= 0.5

@@ -13,6 +13,8 @@ from .frame import axis_label, east_north
 from .layout import Grid
 from .panels import arrange
 
+ROUND = [1, 2, 2.5, 5, 10]  # tick steps, times a power of ten
+
 
 def panel_shape(n, width, height, aspect):
     """Rows and columns for n maps of height/width ratio `aspect` that make
@@ -96,7 +98,19 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
         bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small)
         blocks.append((ax, bar))
     bar_width = 0.14 if small else 0.2
-    arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
+    # Tick labels about half an inch apart, so that small maps keep them apart.
+    from matplotlib.ticker import MaxNLocator
+    map_w = _map_width(width, height, rows, cols, frame.aspect())
+    for ax, _ in blocks:
+        ax.xaxis.set_major_locator(MaxNLocator(nbins=int(np.clip(map_w / 0.55, 2, 8)), steps=ROUND))
+        ax.yaxis.set_major_locator(MaxNLocator(nbins=int(np.clip(map_w * frame.aspect() / 0.45, 2, 8)), steps=ROUND))
+    map_w = arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
+    for ax, _ in blocks:
+        _size_north_arrow(ax, map_w * frame.aspect())
+    if map_w < 1.2:
+        import sys
+        print(f"korva-plot: note: the maps are only {map_w * fig.dpi:.0f} pixels wide: a larger --size or a "
+              "smaller --dpi gives them room", file=sys.stderr)
     renderer = fig.canvas.get_renderer()
     if any([_title_above_key(ax, renderer) for ax, _ in blocks]):
         arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
@@ -232,6 +246,15 @@ def _north_arrow(ax):
     arrow.set_gid("north-arrow")
     ax.annotate("N", xy=(0.955, 0.97), xytext=(0, -32), xycoords="axes fraction", textcoords="offset points",
                 ha="center", va="top", fontsize=9, fontweight="bold", path_effects=HALO, zorder=8, gid="north-label")
+
+
+def _size_north_arrow(ax, map_height):
+    """The arrow is 30 points long, or a sixth of a small map's height."""
+    length = float(np.clip(map_height * 72 / 6, 10, 30))
+    for a in with_gid(ax, "north-arrow"):
+        a.xyann = (0, -length)
+    for a in with_gid(ax, "north-label"):
+        a.xyann = (0, -length - 2)
 
 
 def _faults(ax, model, coords, small):

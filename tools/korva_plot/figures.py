@@ -168,11 +168,12 @@ def new_figure(width_px, height_px, dpi, constrained=True):
                       layout="constrained" if constrained else None)
 
 
-def fit_width(fig, text, smallest=7):
-    """Keep a line of figure text (title, note) inside a narrow figure: break
-    its lines after a colon or a comma, then make the font smaller."""
+def fit_width(fig, text, smallest=7, room=None):
+    """Keep a line of text (a title, a note) inside a narrow figure, or
+    within `room` inches: break its lines after a colon or a comma or before
+    a parenthesis, then make the font smaller."""
     renderer = fig.canvas.get_renderer()
-    room = fig.bbox.width - 2 * EDGE * fig.dpi
+    room = (fig.bbox.width - 2 * EDGE * fig.dpi) if room is None else room * fig.dpi
 
     def width():
         return text.get_window_extent(renderer).width
@@ -182,10 +183,10 @@ def fit_width(fig, text, smallest=7):
         lines = text.get_text().split("\n")
         order = sorted(range(len(lines)), key=lambda i: -len(lines[i]))
         for i in order:
-            mark = next((m for m in (": ", " · ", ", ") if m in lines[i]), None)
+            mark = next((m for m in (": ", " · ", ", ", " (") if m in lines[i]), None)
             if mark is not None:
                 head, tail = lines[i].split(mark, 1)
-                lines[i:i + 1] = [head + mark.rstrip(), tail]
+                lines[i:i + 1] = [head + mark.rstrip(), tail] if mark != " (" else [head, "(" + tail]
                 break
         else:
             break

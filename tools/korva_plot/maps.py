@@ -92,10 +92,12 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
     count = int(np.clip(round(_map_width(width, height, rows, cols, frame.aspect()) / 0.6), 8, 16))
     field = arrow_field.choose(layout, table, coords, count) if with_arrows else None
     blocks = []
+    # The colour bar of a large map explains korva's sign of Uz; a small one has no room.
+    long_label = _map_width(width, height, rows, cols, frame.aspect()) * frame.aspect() > 4.5
     for comp in components:
         ax = fig.add_axes([0, 0, 0.5, 0.5])
         cax = fig.add_axes([0.6, 0, 0.05, 0.5], gid="bar:" + comp.label)
-        bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small)
+        bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label)
         blocks.append((ax, bar))
     bar_width = 0.14 if small else 0.2
     # Tick labels about half an inch apart, so that small maps keep them apart.
@@ -171,7 +173,7 @@ def _smooth(layout, table):
     return layout.regular() and min(len(layout.xs), len(layout.ys)) >= 4 and bool(np.all(np.isfinite(table.values)))
 
 
-def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small):
+def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label):
     """One panel. A component zero everywhere that is kept for its arrows
     gets no colours and no colour bar: only the arrows carry information."""
     coloured = not comp.all_zero()
@@ -185,7 +187,7 @@ def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small):
     bar = None
     if coloured:
         bar = fig.colorbar(mesh, cax=cax, extend="both" if _limits(comp)[1] else "neither")
-        bar.set_label(comp.axis_label(comp.name if small else comp.bar_name))
+        bar.set_label(comp.axis_label(comp.bar_name if long_label and not small else comp.name))
         bar.formatter.set_useOffset(False)
     else:
         fig.delaxes(cax)

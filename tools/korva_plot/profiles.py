@@ -5,6 +5,7 @@ compass directions of its two ends."""
 import numpy as np
 
 from .faults import trace
+from .figures import fit_width
 from .frame import azimuth, compass
 
 
@@ -28,7 +29,8 @@ def draw_profiles(fig, layout, table, components, model, coords):
         ax.plot(d, comp.values[order] / comp.scale.factor, color="C0", linewidth=1.6,
                 marker="o" if len(d) <= 40 else None, markersize=3)
         ax.set_ylabel(comp.axis_label())
-        ax.set_title(comp.meaning, loc="left")
+        title = ax.set_title(comp.meaning, loc="left")
+        fit_width(fig, title, room=fig.get_size_inches()[0] - 1.3)  # the room left of the axes' labels
         ax.grid(True, color="0.9", linewidth=0.6)
         ax.yaxis.get_major_formatter().set_useOffset(False)
         ax.set_xlim(d.min(), d.max() if d.max() > d.min() else d.min() + 1)

@@ -43,6 +43,10 @@ constexpr const char* usage =
     "potency that korva's discretisation weights it with. Exit status 0 on success,\n"
     "2 on a bad argument or a file that cannot be written.\n"
     "\n"
+    "korva's frame is right-handed: x north, y east, z down. The tables depend on\n"
+    "distance and depth only; korva applies the azimuth of each observation point\n"
+    "seen from a source, clockwise from north (from x towards y).\n"
+    "\n"
     "The input file of korva then names the directory and the three files in its\n"
     "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n";
 

@@ -33,6 +33,7 @@ constexpr const char* usage =
     "  --out DIR           directory to write the tables into (made if missing)\n"
     "  --names SS DS CL    file names of the three tables (default ss.dat ds.dat cl.dat)\n"
     "  --help              this text\n"
+    "  --version           the version of korva-hsgrn\n"
     "\n"
     "Each file holds '#' comment lines, the header line\n"
     "  nr rmin rmax nzs zsmin zsmax zrec0 lambda mu\n"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
       const std::string_view opt = a.next("option");
       if (opt == "--help" || opt == "-h") {
         std::fputs(usage, stdout);
+        return 0;
+      } else if (opt == "--version") {
+        std::printf("korva-hsgrn %s\n", KORVA_VERSION);
         return 0;
       } else if (opt == "--lambda") {
         h.lambda = a.real("--lambda"), have[0] = true;

@@ -1,25 +1,25 @@
 // Speed of the result writer: the E12.4 field alone, and the four tables of a
-// full observation record (500000 points, about 150 MB of text) written
-// through koroutput into a file system in memory and onto the disk of the
-// temporary directory. Everything runs on one thread: the writer is serial.
+// full observation record (500000 points, about 150 MB of text) written into a
+// file system in memory and onto the disk of the temporary directory, on one
+// thread and on all, side by side in one run.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
+#include <omp.h>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "output/e12_4.hpp"
-#include "app/koroutput.hpp"
-#include "base/constants.hpp"
 #include "app/records.hpp"
-#include "app/terminal.hpp"
+#include "base/constants.hpp"
+#include "base/diagnostics.hpp"
+#include "output/result_tables.hpp"
 
 namespace {
 
@@ -65,45 +65,47 @@ void BM_e12_4_field(benchmark::State& state) {
 }
 BENCHMARK(BM_e12_4_field);
 
-// The four tables of NRECMAX points into a fresh directory under base; lines
-// and bytes per second count all four files.
+// The four tables of NRECMAX points into a fresh directory under base, the
+// rows formatted on `threads` threads (1: the one-thread writer, the same
+// code on this thread alone); lines and bytes per second count all four files.
 void four_tables(benchmark::State& state, const std::string& base) {
+  const int threads = static_cast<int>(state.range(0));
   fill_record();
   std::string templ = base + "/korva-bench-XXXXXX";
   if (!::mkdtemp(templ.data())) {
     state.SkipWithError(("cannot create a directory in " + base).c_str());
     return;
   }
-  const std::array<korva::name80, 4> files{korva::make_name80("disp.dat"), korva::make_name80("strn.dat"),
-                                           korva::make_name80("strs.dat"), korva::make_name80("tilt.dat")};
-  const korva::name80 outdir = korva::make_name80(templ + "/");
-  // The progress lines go nowhere, so that the report stays readable.
-  korva::flush_terminal();
-  const int saved_stdout = ::dup(1);
-  const int null_fd = ::open("/dev/null", O_WRONLY);
-  ::dup2(null_fd, 1);
-  for (auto _ : state) korva::koroutput(korva::NRECMAX, korva::make_name80("bench.inp"), outdir, {1, 1, 1, 1}, files);
-  korva::flush_terminal();
-  ::dup2(saved_stdout, 1);
-  ::close(saved_stdout);
-  ::close(null_fd);
+  korva::table_request request;
+  request.input_name = "bench.inp";
+  const char* const names[4] = {"disp.dat", "strn.dat", "strs.dat", "tilt.dat"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    request.selected[k] = true;
+    request.path[k] = templ + "/" + names[k];
+  }
+  const korva::obsarray_t& o = korva::obsarray;
+  korva::discard_sink lines;
+  for (auto _ : state)
+    korva::write_tables(request, o.points(korva::NRECMAX), korva::as_const(korva::obsarray.results()), korva::NRECMAX,
+                        o.zrec0, {korva::elasticity.lambda, korva::elasticity.mu}, lines, threads);
 
   std::int64_t bytes = 0;
-  for (const auto& f : files)
-    bytes += static_cast<std::int64_t>(std::filesystem::file_size(templ + "/" + std::string(korva::trimmed(f))));
+  for (const auto& path : request.path) bytes += static_cast<std::int64_t>(std::filesystem::file_size(path));
   std::filesystem::remove_all(templ);
   state.SetItemsProcessed(state.iterations() * 4 * korva::NRECMAX);
   state.SetBytesProcessed(state.iterations() * bytes);
-  state.counters["threads"] = 1;
+  state.counters["threads"] = threads;
 }
 
 void BM_four_tables_500k_in_memory(benchmark::State& state) { four_tables(state, "/dev/shm"); }
-BENCHMARK(BM_four_tables_500k_in_memory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_four_tables_500k_in_memory)->Arg(1)->Arg(4)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MinTime(2.0);
 
 void BM_four_tables_500k_on_disk(benchmark::State& state) {
   four_tables(state, std::filesystem::temp_directory_path().string());
 }
-BENCHMARK(BM_four_tables_500k_on_disk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_four_tables_500k_on_disk)->Arg(1)->Arg(4)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "output/result_tables.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +10,7 @@
 #include "model/hooke.hpp"
 #include "output/e12_4.hpp"
 #include "output/headers.hpp"
+#include "output/ordered_blocks.hpp"
 #include "output/paths.hpp"
 #include "output/replacing_file.hpp"
 
@@ -46,33 +50,38 @@ int row_values(int k, std::int64_t i, const table_data& d, double row[8]) {
   }
 }
 
-// Lines are gathered in a fixed buffer and handed to the file in large
-// pieces; memory does not grow with the number of points.
-constexpr std::size_t chunk = std::size_t(1) << 20;
+// The rows are formatted by blocks on all threads and written in row order
+// (output/ordered_blocks.hpp); a block of 4096 rows is at most 400 kB.
+constexpr std::int64_t block_rows = 4096;
 constexpr std::size_t longest_line = 8 * e12_4_width + 1;
 
-// Table k, complete, into file (its temporary).
-void write_table(int k, std::int64_t nrec, const std::string& input_name, const table_data& d, replacing_file& file) {
+// Rows begin .. end-1 of table k into out; returns the number of characters.
+std::size_t format_rows(int k, std::int64_t begin, std::int64_t end, const table_data& d, char* const out) {
+  char* p = out;
+  for (std::int64_t i = begin; i < end; ++i) {
+    double row[8];
+    const int n = row_values(k, i, d, row);
+    for (int v = 0; v < n; ++v) p = put_e12_4(p, row[v]);
+    *p++ = '\n';
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// Table k, complete, into file (its temporary), on `threads` threads.
+void write_table(int k, std::int64_t nrec, const std::string& input_name, const table_data& d, replacing_file& file,
+                 int threads) {
   const table_layout& table = table_layouts[static_cast<std::size_t>(k)];
 
   const std::string head =
       std::string(table.title) + '\n' + input_name_line(input_name) + '\n' + column_header_line(table) + '\n';
   file.write(head.data(), head.size());
 
-  const auto buffer = std::make_unique<char[]>(chunk);
-  char* const begin = buffer.get();
-  char* out = begin;
-  for (std::int64_t i = 0; i < nrec; ++i) {
-    double row[8];
-    const int n = row_values(k, i, d, row);
-    for (int v = 0; v < n; ++v) out = put_e12_4(out, row[v]);
-    *out++ = '\n';
-    if (static_cast<std::size_t>(out - begin) > chunk - longest_line) {
-      file.write(begin, static_cast<std::size_t>(out - begin));
-      out = begin;
-    }
-  }
-  file.write(begin, static_cast<std::size_t>(out - begin));
+  const std::int64_t nblock = nrec > 0 ? (nrec + block_rows - 1) / block_rows : 0;
+  write_blocks_in_order(file, nblock, static_cast<std::size_t>(block_rows) * longest_line, threads,
+                        [&](std::int64_t b, char* out) {
+                          const std::int64_t begin = b * block_rows;
+                          return format_rows(k, begin, std::min(nrec, begin + block_rows), d, out);
+                        });
 }
 
 } // namespace
@@ -83,8 +92,9 @@ void check_tables(const table_request& request) {
 }
 
 void write_tables(const table_request& request, const stations& st, const const_results_view& results,
-                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines) {
+                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines, int threads) {
   const table_data d{st, results, zrec0, elastic};
+  const int nthreads = threads > 0 ? threads : omp_get_max_threads();
   // Every table goes to its temporary first; only when all are complete are
   // they renamed into place, one after the other, so that a failure (a full
   // disk, a signal) leaves the earlier set as it was rather than a mix of new
@@ -97,7 +107,7 @@ void write_tables(const table_request& request, const stations& st, const const_
     progress += table_layouts[kk].progress;
     lines.line(progress);
     files.push_back(std::make_unique<replacing_file>(request.path[kk]));
-    write_table(k, n, request.input_name, d, *files.back());
+    write_table(k, n, request.input_name, d, *files.back(), nthreads);
   }
   for (auto& f : files) f->close();
   for (auto& f : files) f->rename();

@@ -28,7 +28,10 @@ void check_tables(const table_request& request);
 // Writes the selected tables for points 0 .. n-1 of st and results, observed
 // at depth zrec0 (m) in the medium elastic; the line announcing each table goes
 // to lines before it is written. io_error on any failure of the file system.
+// The rows are formatted on `threads` threads (0: as many as OpenMP runs,
+// 1: this thread alone); the files are the same byte for byte whatever the
+// number.
 void write_tables(const table_request& request, const stations& st, const const_results_view& results,
-                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines);
+                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines, int threads = 0);
 
 } // namespace korva

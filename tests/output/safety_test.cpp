@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <omp.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -57,6 +58,9 @@ template <class F> child_result in_child(F body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // The OpenMP threads of the parent do not survive the fork, and a team of
+    // more than one would wait for them for ever: the child writes on one.
+    omp_set_num_threads(1);
     ::close(pipe_fd[0]);
     std::string report;
     int code;

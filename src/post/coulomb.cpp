@@ -30,6 +30,11 @@ std::string show(double v) {
 
 std::string station(index i) { return "station " + std::to_string(i) + " (counted from 0)"; }
 
+// Names the station of value i, unless one value serves all stations.
+std::string of_station(std::span<const double> values, std::size_t i) {
+  return values.size() == 1 ? std::string() : " of " + station(static_cast<index>(i));
+}
+
 index stations_of(const char* function, std::span<const double> stress) {
   if (stress.size() % 6 != 0)
     refuse(function, "stress holds " + std::to_string(stress.size()) +
@@ -104,14 +109,13 @@ void coulomb(std::span<const double> stress, const receiver_orientation& receive
     if (values.size() != 1 && values.size() != static_cast<std::size_t>(n))
       refuse(f, std::string(name) + " holds " + std::to_string(values.size()) + " values for " + std::to_string(n) +
                     " stations (give one value for all or one per station)");
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const std::string where = values.size() == 1 ? std::string() : " of " + station(static_cast<index>(i));
-      if (!std::isfinite(values[i])) refuse(f, std::string(name) + where + " is not finite: " + show(values[i]));
-    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!std::isfinite(values[i]))
+        refuse(f, std::string(name) + of_station(values, i) + " is not finite: " + show(values[i]));
   }
   for (std::size_t i = 0; i < receiver.dip.size(); ++i)
     if (!(receiver.dip[i] >= 0 && receiver.dip[i] <= 180))
-      refuse(f, "dip" + (receiver.dip.size() == 1 ? std::string() : " of " + station(static_cast<index>(i))) +
+      refuse(f, "dip" + of_station(receiver.dip, i) +
                     " must be within [0, 180] degrees (above 90 the plane is seen from its other side), got " +
                     show(receiver.dip[i]));
   check_output(f, "shear", out.shear, n);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/terminal.hpp"
+#include "base/format.hpp"
 
 namespace korva {
 
@@ -61,7 +62,7 @@ void startup_banner() {
   list_line(std::string(54, ' '));
 }
 
-void closing_banner(int nwarn) {
+void closing_banner(long long nwarn) {
   const std::string border(52, '#');
   if (nwarn == 0) {
     const std::string blank = "#" + std::string(50, ' ') + "#";

@@ -9,6 +9,6 @@ void startup_banner();
 
 // The summary: success when no warning was raised, otherwise the warning count
 // and a caution that results may be inaccurate.
-void closing_banner(int nwarn);
+void closing_banner(long long nwarn);
 
 } // namespace korva

@@ -1,8 +1,9 @@
 #pragma once
-// korgrn: the layered half-space route. Reads and cross-checks the three
-// Green-function tables (strike-slip, dip-slip, clvd), takes zrec0, lambda and
-// mu from them, has kordisc cut the rectangles into point sources and sums the
-// interpolated point-source responses at every observation point.
+// korgrn: the layered half-space route over the driver's records. Reads and
+// cross-checks the three Green-function tables (strike-slip, dip-slip, clvd),
+// takes zrec0, lambda and mu from them into obsarray and elasticity, has
+// kordisc cut the rectangles of the record into point sources and sums the
+// interpolated point-source responses at observation points 0 .. nrec-1.
 
 #include "base/names.hpp"
 

@@ -9,11 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
+
+#include "base/diagnostics.hpp"
 
 namespace korva {
 
-class progress {
+class progress final : public progress_sink {
 public:
   explicit progress(long long total);
   ~progress(); // erases the line if one was drawn
@@ -23,6 +26,8 @@ public:
   // Report that `done` of the total are finished. Safe to call from any
   // thread; cheap when nothing is to be drawn.
   void update(long long done);
+  // Report that n more are finished.
+  void advance(std::int64_t n) override { update(done_.fetch_add(n, std::memory_order_relaxed) + n); }
 
 private:
   using clock = std::chrono::steady_clock;
@@ -32,6 +37,7 @@ private:
   bool enabled_;
   clock::time_point start_;
   std::atomic<long long> next_draw_ns_;
+  std::atomic<long long> done_{0};
   std::mutex draw_;
   bool drawn_ = false;
 };

@@ -1,45 +1,54 @@
 #pragma once
-// The global records that every stage of a run shares. They have fixed
-// capacities and live for the whole process. Multi-component fields are stored
-// column by column: component k of point i (both from 0) is element
-// k * NRECMAX + i. The arrays are zero-initialised static storage; pages that a
-// run never touches cost no memory.
-//
-// During a computation the records are only read, except that each observation
-// point's result slots are written by exactly one thread.
+// The records of a run of the program: the observation points and their
+// results, the rectangles, the elastic constants and the warning counter. The
+// driver fills them from the problem it has read, hands views of them to the
+// routes and the writer, and reads the counter for the closing banner; no
+// computation reaches them. Multi-component fields hold each component in a
+// column of `leading` values (component k of point i, both from 0, at
+// k * leading + i). Storage is sized to the run.
 
-#include "base/constants.hpp"
+#include <cstdint>
+#include <vector>
+
+#include "model/fields.hpp"
 
 namespace korva {
 
 struct obsarray_t {
-  double xrec[NRECMAX];     // x of each observation point, m
-  double yrec[NRECMAX];     // y of each observation point, m
-  double zrec0;             // depth of the observation plane, m, positive down
-  double disp[3 * NRECMAX]; // ux, uy, uz; uz positive down
-  double strn[6 * NRECMAX]; // exx, eyy, ezz, exy, eyz, ezx (tensor components)
-  double tilt[2 * NRECMAX]; // dux/dz, duy/dz with z positive down
+  std::vector<double> xrec, yrec; // the observation points, m
+  double zrec0 = 0;               // depth of the observation plane, m, positive down
+  std::int64_t leading = 0;       // values per column of the fields below
+  std::vector<double> disp;       // ux, uy, uz; uz positive down
+  std::vector<double> strn;       // exx, eyy, ezz, exy, eyz, ezx (tensor components)
+  std::vector<double> tilt;       // dux/dz, duy/dz with z positive down
+
+  // Room for n points, every value zero.
+  void resize(std::int64_t n);
+  stations points(std::int64_t n) const { return station_arrays(xrec.data(), yrec.data(), n); }
+  results_view results() {
+    return {field<3>::columns(disp.data(), leading), field<6>::columns(strn.data(), leading),
+            field<2>::columns(tilt.data(), leading)};
+  }
 };
 
 struct rectangles_t {
-  double slip[NRECTMAX];   // m
-  double xs[NRECTMAX];     // reference corner: upper corner at the start of strike, m
-  double ys[NRECTMAX];
-  double zs[NRECTMAX];     // depth of the reference corner, m, >= 0
-  double length[NRECTMAX]; // along strike, m, >= 0
-  double width[NRECTMAX];  // down dip, m, >= 0
-  double strike[NRECTMAX]; // degrees from the x axis towards the y axis
-  double dip[NRECTMAX];    // degrees
-  double rake[NRECTMAX];   // degrees
+  std::vector<double> slip;   // m
+  std::vector<double> xs, ys; // reference corner: upper corner at the start of strike, m
+  std::vector<double> zs;     // depth of the reference corner, m, >= 0
+  std::vector<double> length; // along strike, m, >= 0
+  std::vector<double> width;  // down dip, m, >= 0
+  std::vector<double> strike; // degrees from the x axis towards the y axis
+  std::vector<double> dip;    // degrees
+  std::vector<double> rake;   // degrees
 };
 
 struct elasticity_t {
-  double lambda; // Lame's first parameter, Pa
-  double mu;     // shear modulus, Pa
+  double lambda = 0; // Lame's first parameter, Pa
+  double mu = 0;     // shear modulus, Pa
 };
 
 struct warnings_t {
-  int nwarn; // warnings raised while computing
+  long long nwarn = 0; // warnings raised while computing
 };
 
 extern obsarray_t obsarray;

@@ -18,10 +18,4 @@ void list_line(std::string_view text) {
 
 void flush_terminal() { std::fflush(stdout); }
 
-std::string iw(long long value, int width) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) > width) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
-}
-
 } // namespace korva

@@ -16,11 +16,4 @@ void exact_line(std::string_view text);
 void exact_text(std::string_view text);
 void flush_terminal();
 
-// An integer right-aligned in a field of width columns, or width asterisks when
-// it does not fit (the rule of the Iw edit descriptor).
-std::string iw(long long value, int width);
-
-// An integer as list style writes it: right-aligned in 11 columns.
-inline std::string list_int(long long value) { return iw(value, 11); }
-
 } // namespace korva

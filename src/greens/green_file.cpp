@@ -14,10 +14,6 @@ namespace {
 // be continued across a refill of the buffer.
 constexpr std::ptrdiff_t value_margin = 128;
 
-bool ends_value(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')' || c == '(' || c == '\n' || c == '\r';
-}
-
 bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
 const char* source_name(green_source s) {
@@ -71,11 +67,13 @@ bool green_file::skip_blanks() {
     const char* const e = end_;
     while (p < e) {
       const char c = *p;
-      if (c == ' ' || c == '\t' || c == '\r') {
-        ++p;
-      } else if (c == '\n') {
+      if (c == '\n') {
         ++p;
         ++line_;
+      } else if (c == '\r' && p + 1 == e && !ended_) {
+        break; // a line end or not: the next block tells
+      } else if (is_blank_at(p, e)) {
+        ++p;
       } else {
         p_ = p;
         return true;
@@ -118,7 +116,7 @@ double green_file::next_value() {
   if (b < end_ && starts_number(*b)) {
     double v = 0;
     auto [q, ec] = std::from_chars(b, end_, v, std::chars_format::general);
-    if (ec == std::errc{} && (q < end_ ? ends_value(*q) : ended_) && static_cast<size_t>(q - p_) <= longest_number) {
+    if (ec == std::errc{} && (q < end_ ? ends_number(*q) : ended_) && static_cast<size_t>(q - p_) <= longest_number) {
       p_ = q;
       return negative ? -v : v;
     }
@@ -135,7 +133,7 @@ double green_file::general_value() {
   size_t n = 0;
   for (;;) {
     const char* t = p_ + n;
-    while (t < end_ && !ends_value(*t)) ++t;
+    while (t < end_ && !ends_number(*t)) ++t;
     n = static_cast<size_t>(t - p_);
     if (t < end_ || ended_ || n > longest_number) break;
     const char* keep = p_;
@@ -158,7 +156,7 @@ std::string green_file::expected_value() const {
 
 void green_file::bad_value() {
   const char* t = p_;
-  while (t < end_ && *t != '\n' && !(t > p_ && ends_value(*t))) ++t;
+  while (t < end_ && *t != '\n' && !(t > p_ && ends_number(*t))) ++t;
   if (t == p_ && t < end_) ++t;
   std::string_view text(p_, static_cast<size_t>(t - p_));
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "greens/green_file.hpp"
+#include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "app/records.hpp"
-#include "app/terminal.hpp"
+#include "greens/green_file.hpp"
 
 namespace korva {
 
@@ -62,22 +61,18 @@ void check_same(const green_header& h, const green_header& ss) {
   if (h.nr != ss.nr || h.rmin != ss.rmin || h.rmax != ss.rmax || h.nzs != ss.nzs || h.zsmin != ss.zsmin ||
       h.zsmax != ss.zsmax)
     stop(" Error in korgrn: different grids in Green functions!");
-  if (h.lambda != elasticity.lambda || h.mu != elasticity.mu)
-    stop(" Error in korgrn: different Lame const. in Green fcts!");
-  if (h.zrec0 != obsarray.zrec0) stop(" Error in korgrn: different obs.depth in Green fcts!");
+  if (h.lambda != ss.lambda || h.mu != ss.mu) stop(" Error in korgrn: different Lame const. in Green fcts!");
+  if (h.zrec0 != ss.zrec0) stop(" Error in korgrn: different obs.depth in Green fcts!");
 }
 
 } // namespace
 
-green_tables read_green_tables(const std::array<std::string, 3>& path) {
+green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
   green_tables g;
   {
-    list_line("... read Green fcts for the strike-slip source ...");
+    lines.line(" ... read Green fcts for the strike-slip source ...");
     green_file in(path[0]);
     g.grid = in.read_header();
-    obsarray.zrec0 = g.grid.zrec0;
-    elasticity.lambda = g.grid.lambda;
-    elasticity.mu = g.grid.mu;
     check_limits(g.grid);
     g.nrp = g.grid.nr + 2;
     g.nzp = g.grid.nzs + 2;
@@ -87,13 +82,13 @@ green_tables read_green_tables(const std::array<std::string, 3>& path) {
     in.read_body(green_source::strike_slip, g);
   }
   {
-    list_line("... read Green fcts for the dip-slip source ...");
+    lines.line(" ... read Green fcts for the dip-slip source ...");
     green_file in(path[1]);
     check_same(in.read_header(), g.grid);
     in.read_body(green_source::dip_slip, g);
   }
   {
-    list_line("... read Green fcts for the clvd source ...");
+    lines.line(" ... read Green fcts for the clvd source ...");
     green_file in(path[2]);
     check_same(in.read_header(), g.grid);
     in.read_body(green_source::clvd, g);

@@ -29,11 +29,10 @@
 #include <string>
 #include <vector>
 
-namespace korva {
+#include "base/constants.hpp"
+#include "base/diagnostics.hpp"
 
-// Largest grid a table may have.
-inline constexpr int max_green_distances = 10000;
-inline constexpr int max_green_depths = 401;
+namespace korva {
 
 inline constexpr int place_size = 28;
 
@@ -89,12 +88,12 @@ struct green_tables {
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };
 
-// Reads the three tables (strike-slip, dip-slip, clvd paths), checks their
-// limits and their agreement, and stores zrec0, lambda and mu of the
-// strike-slip header in the shared records. Writes the progress line of each
-// table. stop_error for a failed check, io_error for a file that cannot be
-// opened or read.
-green_tables read_green_tables(const std::array<std::string, 3>& path);
+// Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
+// limits and their agreement; the strike-slip header gives the grid, the
+// observation depth and the elastic constants of the run. The progress line
+// of each table goes to lines. stop_error for a failed check, io_error for a
+// file that cannot be opened or read.
+green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines);
 
 // When the observation plane lies on a grid source depth (within a hundredth
 // of the depth step) and the grid starts at r = 0, the response at zero

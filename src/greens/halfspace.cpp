@@ -29,11 +29,12 @@ struct response {
 response double_couple(const green_header& h, double r, double zs, double c, double s, double dip, double pot1,
                        double pot2) {
   const double alpha = (h.lambda + h.mu) / (h.lambda + 2 * h.mu);
-  float v[12];
+  dc3d0_scratch w;
+  dccon0(static_cast<double>(static_cast<float>(alpha)), static_cast<double>(static_cast<float>(dip)), w.c0);
+  out12 v;
   int iret = 0;
-  dc3d0(static_cast<float>(alpha), static_cast<float>(r * c), static_cast<float>(r * s), static_cast<float>(-h.zrec0),
-        static_cast<float>(zs), static_cast<float>(dip), static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f,
-        v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], iret);
+  dc3d0(w, static_cast<float>(r * c), static_cast<float>(r * s), static_cast<float>(-h.zrec0), static_cast<float>(zs),
+        static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f, v, iret);
   const double rot[3][3] = {{c, s, 0}, {s, -c, 0}, {0, 0, -1}};
   // d[a][b] = d(u'_a)/d(x'_b) from the order ux uy uz, d/dx', d/dy', d/dz'.
   double d[3][3];
@@ -116,7 +117,7 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
   const response thrust_x = double_couple(h, r, zs, 1, 0, 45, 0, 1);
   const response thrust_y = double_couple(h, r, zs, 0, 1, 45, 0, 1);
   const response w2 = double_couple(h, r, zs, 0, 1, 90, 0, 1);
-  const response w5_minus = double_couple(h, r, zs, 1, 0, 90, 0, 1);
+  const response w5_minus = double_couple(h, r, zs, 1, 0, 90, 0, 1);  // Myz = -1: the east side up
   halfspace_record rec{};
   fill_f(combine(thrust_x, 1, thrust_y, -1), rec.ss, dc_f);
   fill_g(w1, rec.ss, dc_g);
@@ -127,10 +128,15 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
 }
 
 void write_halfspace_tables(const green_header& h, const std::array<std::string, 3>& path) {
+  // The weights of the discretisation: w1 = Mxy, w2 = Mxz, w3 = Mzz,
+  // w4 = (Mxx - Myy)/2 and w5 = Myz of the potency tensor M (the moment tensor
+  // divided by mu at the source).
   static const char* const what[3] = {
-      "strike-slip source: w1 = Mxy (G columns) and w4 = (Mxx-Myy)/2 (F columns) of unit potency",
-      "dip-slip source: w2 = Mxz (F columns) and w5 = -Myz (G columns) of unit potency",
-      "clvd source: w3 = Mzz = 1, Mxx = Myy = -1/2 of unit potency"};
+      "strike-slip source of unit potency: F columns (uz ur ezz err ett ezr duz/dr) respond to "
+      "w4 = (Mxx-Myy)/2 = 1, G columns (ut ert ezt) to w1 = Mxy = 1",
+      "dip-slip source of unit potency: F columns (uz ur ezz err ett ezr duz/dr) respond to "
+      "w2 = Mxz = 1, G columns (ut ert ezt) to w5 = Myz = -1",
+      "clvd source of unit potency: w3 = Mzz = 1 with Mxx = Myy = -1/2"};
   static const char* const columns[3] = {"uz ur ut ezz err ett ezr ert ezt duz/dr", "uz ur ut ezz err ett ezr ert ezt duz/dr",
                                          "uz ur ezz err ett ezr duz/dr"};
   std::vector<std::unique_ptr<out_file>> out;
@@ -139,7 +145,9 @@ void write_halfspace_tables(const green_header& h, const std::array<std::string,
     out_file& f = *out.back();
     f.write("# korva-hsgrn: Green functions of a homogeneous half-space (point source of Okada 1992)\n");
     f.write(std::string("# ") + what[k] + "\n");
-    f.write("# z positive down; r away from the source axis; t towards increasing azimuth\n");
+    f.write("# M: potency tensor (moment tensor / mu at the source); x north, y east, z down\n");
+    f.write("# values due north of the source (azimuth 0, counted from x towards y); "
+            "r away from the source axis, t towards increasing azimuth\n");
     f.write(std::string("# record columns: ") + columns[k] + "\n");
     f.write("# nr rmin rmax nzs zsmin zsmax zrec0 lambda mu, then nzs x nr records, depth by depth\n");
     f.write(header_text(h));

@@ -11,18 +11,6 @@ namespace korva {
 
 namespace {
 
-// A carriage return is a blank only as part of a line end (CR LF); one in the
-// middle of a line is a character like any other, and no value contains it.
-bool is_blank(const char* p, const char* end) {
-  return *p == ' ' || *p == '\t' || (*p == '\r' && (p + 1 == end || p[1] == '\n'));
-}
-
-// Characters that end a number: separators, the closing parenthesis of a pair
-// and the slash of free format.
-bool ends_number(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')' || c == '(' || c == '\n' || c == '\r';
-}
-
 } // namespace
 
 bool parse_int(std::string_view token, int& value) {
@@ -82,7 +70,13 @@ bool value_scanner::skip_blanks() {
   for (;;) {
     while (p_ < end_) {
       char c = *p_;
-      if (is_blank(p_, end_)) {
+      if (c == '\r' && p_ + 1 == end_) {
+        // A line end or not: what follows tells, if anything does.
+        const char* keep = p_;
+        if (!refill(keep)) ++p_;
+        continue;
+      }
+      if (is_blank_at(p_, end_)) {
         ++p_;
       } else if (c == '\n' && line_ends_are_blanks_) {
         ++p_;

@@ -29,6 +29,20 @@ namespace korva {
 // rather than kept, so that a file of one endless token costs no memory.
 inline constexpr size_t longest_number = 4096;
 
+// The separators of the value syntax, one definition for every reader of it.
+// Blanks are the space and the tab; a carriage return is a blank only as part
+// of a line end (before a line feed, or as the last character of the text):
+// one inside a line belongs to no value and is refused where a value is
+// expected, so that "1\r2" never reads as two values.
+inline bool is_blank_at(const char* p, const char* end) {
+  return *p == ' ' || *p == '\t' || (*p == '\r' && (p + 1 == end || p[1] == '\n'));
+}
+// Characters that end a number: separators, line ends, the parentheses of a
+// coordinate pair and the slash of free format.
+inline bool ends_number(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')' || c == '(' || c == '\n' || c == '\r';
+}
+
 // Pure conversions of one token. They return false when the token is not a
 // value of the type.
 bool parse_int(std::string_view token, int& value);

@@ -42,9 +42,9 @@ TEST_F(Tables, EveryValueGoesToItsPlaceAndTheSparePlacesHoldZero) {
   EXPECT_EQ(out, " ... read Green fcts for the strike-slip source ...\n"
                  " ... read Green fcts for the dip-slip source ...\n"
                  " ... read Green fcts for the clvd source ...\n");
-  EXPECT_EQ(obsarray.zrec0, 500);
-  EXPECT_EQ(elasticity.lambda, 3.2e10);
-  EXPECT_EQ(elasticity.mu, 2.9e10);
+  EXPECT_EQ(g.grid.zrec0, 500);
+  EXPECT_EQ(g.grid.lambda, 3.2e10);
+  EXPECT_EQ(g.grid.mu, 2.9e10);
   EXPECT_EQ(g.dr, 1000);
   EXPECT_EQ(g.dzs, 1000);
   ASSERT_EQ(g.nrp, 5);
@@ -197,6 +197,9 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
       {"1 2,,3", "line 2: expected a finite real number (ut of the strike-slip source at distance 1 and depth 1), "
                  "found ',3'"},
       {"1 2 3e", "found '3e'"},
+      // A carriage return inside a line separates nothing, as in the input file.
+      {"1 2\r3", "line 2: expected a finite real number (ut of the strike-slip source at distance 1 and depth 1), "
+                  "found '?3'"},
       {"1 2 0x10", "found '0x10'"},
       {"1 2 3\n\n", "ss.dat, line 4: expected a real number (ezz of the strike-slip source at distance 1 and depth 1), "
                     "found the end of the file"},

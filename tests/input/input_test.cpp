@@ -2,11 +2,12 @@
 // rectangle checks and notes, and the failures with their messages.
 #include <gtest/gtest.h>
 
+#include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "input/read_input.hpp"
-#include "app/records.hpp"
-#include "text/text_input.hpp"
+#include "input/problem.hpp"
 #include "support/scratch.hpp"
+#include "support/text_sink.hpp"
+#include "text/text_input.hpp"
 
 using namespace korva;
 using korva_test::scratch_dir;
@@ -17,7 +18,7 @@ namespace {
 const std::string tail = "'out/'\n1 1 1 1\nd.dat s.dat t.dat u.dat\n0\n0\n0.0 3e10 3e10\n";
 
 struct read_outcome {
-  input_values v;
+  problem v;
   std::string stop;  // message of a fatal check, if any
   std::string error; // text of a reading-layer failure, if any
   std::string out;   // what went to standard output
@@ -27,17 +28,17 @@ read_outcome read_text(const std::string& text) {
   scratch_dir dir;
   dir.write("in.inp", text);
   read_outcome o;
-  testing::internal::CaptureStdout();
+  korva_test::text_sink notes;
   try {
     text_input in((dir / "in.inp").string());
-    read_input(in, o.v);
+    o.v = read_problem(in, notes);
   } catch (const stop_error& e) {
     o.stop = e.what();
   } catch (const io_error& e) {
     o.error = e.what();
     o.error = o.error.substr(o.error.find("in.inp"));
   }
-  o.out = testing::internal::GetCapturedStdout();
+  o.out = notes.out;
   return o;
 }
 
@@ -49,21 +50,21 @@ TEST(Input, GridIsNumberedRowByRowWithXFastest) {
   ASSERT_EQ(o.v.nrec, 6);
   const double x[6] = {0, 500, 1000, 0, 500, 1000}, y[6] = {-10, -10, -10, 10, 10, 10};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(obsarray.xrec[i], x[i]) << i;
-    EXPECT_EQ(obsarray.yrec[i], y[i]) << i;
+    EXPECT_EQ(o.v.x[i], x[i]) << i;
+    EXPECT_EQ(o.v.y[i], y[i]) << i;
   }
 }
 
 TEST(Input, SingleColumnGridAndSinglePointProfileIgnoreTheEndPoint) {
   read_outcome o = read_text("2\n1 5.0 99.0\n3 0 2\n" + tail);
   ASSERT_EQ(o.v.nrec, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(obsarray.xrec[i], 5.0);
-  EXPECT_EQ(obsarray.yrec[2], 2.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(o.v.x[i], 5.0);
+  EXPECT_EQ(o.v.y[2], 2.0);
 
   o = read_text("1\n1\n(3, 4) (100, 200)\n" + tail);
   ASSERT_EQ(o.v.nrec, 1);
-  EXPECT_EQ(obsarray.xrec[0], 3.0);
-  EXPECT_EQ(obsarray.yrec[0], 4.0);
+  EXPECT_EQ(o.v.x[0], 3.0);
+  EXPECT_EQ(o.v.y[0], 4.0);
 }
 
 TEST(Input, ProfilePointsAreComputedFromTheirIndex) {
@@ -71,8 +72,8 @@ TEST(Input, ProfilePointsAreComputedFromTheirIndex) {
   ASSERT_EQ(o.v.nrec, 4);
   double dx = (0.7 - 0.1) / 3, dy = -0.3 / 3;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(obsarray.xrec[i], i * dx + 0.1);
-    EXPECT_EQ(obsarray.yrec[i], i * dy + 0.0);
+    EXPECT_EQ(o.v.x[i], i * dx + 0.1);
+    EXPECT_EQ(o.v.y[i], i * dy + 0.0);
   }
 }
 
@@ -80,14 +81,14 @@ TEST(Input, PointListSpreadsOverLinesAndSkipsTheRestOfItsLastLine) {
   read_outcome o = read_text("0\n3\n(1,2),\n (3, 4)\n(5,6) remark (7,8)\n" + tail);
   ASSERT_EQ(o.stop + o.error, "");
   ASSERT_EQ(o.v.nrec, 3);
-  EXPECT_EQ(obsarray.xrec[2], 5.0);
-  EXPECT_EQ(obsarray.yrec[1], 4.0);
+  EXPECT_EQ(o.v.x[2], 5.0);
+  EXPECT_EQ(o.v.y[1], 4.0);
   EXPECT_EQ(trimmed(o.v.outdir), "out/");
 
   // Windows line ends inside the list.
   o = read_text("0\r\n2\r\n(1,2)\r\n (3, 4)\r\n" + tail);
   EXPECT_EQ(o.stop + o.error, "");
-  EXPECT_EQ(obsarray.yrec[1], 4.0);
+  EXPECT_EQ(o.v.y[1], 4.0);
 
   // With no points, the line after the count is consumed all the same.
   o = read_text("0\n0\n(this line is consumed)\n" + tail);
@@ -116,11 +117,11 @@ TEST(Input, RectanglesNotesAndElasticity) {
   EXPECT_EQ(o.out, " the  1. rectangle is a point.\n"
                    " the  2. rectangle is a horizontal line.\n"
                    " the  3. rectangle is a vertical line.\n");
-  EXPECT_EQ(rectangles.slip[3], 2.0);
-  EXPECT_EQ(rectangles.rake[3], 8.0);
-  EXPECT_EQ(obsarray.zrec0, 1000.0);
-  EXPECT_EQ(elasticity.lambda, 3.2e10);
-  EXPECT_EQ(elasticity.mu, 3.0e10);
+  EXPECT_EQ(o.v.rects[3].slip, 2.0);
+  EXPECT_EQ(o.v.rects[3].rake, 8.0);
+  EXPECT_EQ(o.v.zrec0, 1000.0);
+  EXPECT_EQ(o.v.elastic.lambda, 3.2e10);
+  EXPECT_EQ(o.v.elastic.mu, 3.0e10);
 }
 
 TEST(Input, HundredthDegenerateRectangleShowsAsterisks) {
@@ -181,11 +182,11 @@ TEST(Input, LimitsAreAcceptedInEveryMode) {
   EXPECT_EQ(o.stop + o.error, "");
   EXPECT_EQ(o.v.nrec, 500000);
   // The last point equals the end point only up to rounding.
-  EXPECT_DOUBLE_EQ(obsarray.xrec[NRECMAX - 1], 1.0);
-  EXPECT_DOUBLE_EQ(obsarray.yrec[NRECMAX - 1], 1.0);
+  EXPECT_DOUBLE_EQ(o.v.x[NRECMAX - 1], 1.0);
+  EXPECT_DOUBLE_EQ(o.v.y[NRECMAX - 1], 1.0);
   o = read_text("1\n500000\n(0,0) (1,2)\n" + tail);
   EXPECT_EQ(o.v.nrec, 500000);
-  EXPECT_DOUBLE_EQ(obsarray.yrec[NRECMAX - 1], 2.0);
+  EXPECT_DOUBLE_EQ(o.v.y[NRECMAX - 1], 2.0);
 }
 
 TEST(Input, ReadingLayerFailuresNameLineAndValue) {

@@ -17,7 +17,7 @@
 
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
-#include "okada/okada.hpp"
+#include "app/okada_entry.hpp"
 #include "base/constants.hpp"
 #include "app/terminal.hpp"
 

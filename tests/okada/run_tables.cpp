@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/okada_entry.hpp"
 #include "okada/dc3d.hpp"
 #include "base/constants.hpp"
 #include "support/scratch.hpp"

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/koroutput.hpp"
+#include "app/koroutput.hpp"
 #include "output/replacing_file.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"
@@ -25,6 +25,13 @@
 #include "support/scratch.hpp"
 
 namespace {
+
+// The driver's records with room for the points of every test, zero at first.
+class records_environment : public ::testing::Environment {
+public:
+  void SetUp() override { korva::obsarray.resize(20000); }
+};
+[[maybe_unused]] const auto* const records = ::testing::AddGlobalTestEnvironment(new records_environment);
 
 using korva::make_name80;
 using korva_test::read_file;
@@ -80,10 +87,11 @@ bool mount_small_tmpfs(const std::string& dir, const char* size) {
 }
 
 void some_points(int nrec) {
+  if (korva::obsarray.leading < nrec) korva::obsarray.resize(nrec);
   for (int i = 0; i < nrec; ++i) {
-    korva::obsarray.xrec[i] = i;
-    korva::obsarray.yrec[i] = -i;
-    for (int c = 0; c < 6; ++c) korva::obsarray.strn[c * korva::NRECMAX + i] = 1e-6 * (c + 1) + i;
+    korva::obsarray.xrec[static_cast<size_t>(i)] = i;
+    korva::obsarray.yrec[static_cast<size_t>(i)] = -i;
+    for (int c = 0; c < 6; ++c) korva::obsarray.strn[static_cast<size_t>(c * korva::obsarray.leading + i)] = 1e-6 * (c + 1) + i;
   }
 }
 

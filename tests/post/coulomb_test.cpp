@@ -12,7 +12,7 @@
 
 #include "helpers.hpp"
 #include "model/hooke.hpp"
-#include "okada/okada.hpp"
+#include "okada/route.hpp"
 #include "post/coulomb.hpp"
 
 namespace korva::test {
@@ -22,6 +22,24 @@ resolved_stress one(const sym6& stress, plane_angles a, double friction, double 
   const double strike = a.strike, dip = a.dip, rake = a.rake;
   const coulomb_result r = coulomb(stress, {{&strike, 1}, {&dip, 1}, {&rake, 1}}, friction, skempton);
   return {r.shear[0], r.normal[0], r.cfs[0]};
+}
+
+// The stress change of korva's homogeneous route at stations (x, y) at depth
+// z, station by station, from the unrounded strains.
+std::vector<double> route_stress(const rectangle& source, const std::vector<double>& x, const std::vector<double>& y,
+                                 double z) {
+  const medium elastic{3e10, 3e10};
+  const auto n = static_cast<std::int64_t>(x.size());
+  result_columns res(n);
+  discard_sink sink;
+  okada_route({&source, 1}, elastic, z, station_arrays(x.data(), y.data(), n), 0, n, res.view(), sink);
+  std::vector<double> stress(6 * x.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    double e[6];
+    for (int c = 0; c < 6; ++c) e[c] = res.view().strn(i, c);
+    stresses(e, elastic.lambda, elastic.mu, z == 0, &stress[static_cast<std::size_t>(6 * i)]);
+  }
+  return stress;
 }
 
 // Uniaxial compression P along x (north) on a plane striking east and
@@ -109,7 +127,7 @@ TEST(Coulomb, ADislocationRelievesShearOnItsOwnPlane) {
       {"thrust", 110, 30, 90},                {"normal", 300, 60, -90},
       {"oblique reverse", 45, 45, 135},       {"steep oblique normal", 250, 75, -30},
   };
-  const double lambda = 3e10, mu = 3e10, length = 10e3, width = 6e3, zs = 2e3, slip = 1.0;
+  const double length = 10e3, width = 6e3, zs = 2e3;
   for (const source& s : sources) {
     SCOPED_TRACE(s.label);
     const double phi = radians(s.strike), delta = radians(s.dip);
@@ -118,18 +136,10 @@ TEST(Coulomb, ADislocationRelievesShearOnItsOwnPlane) {
     const double zc = zs + width / 2 * std::sin(delta);
     const double xc = length / 2 * std::cos(phi) - width / 2 * std::cos(delta) * std::sin(phi);
     const double yc = length / 2 * std::sin(phi) + width / 2 * std::cos(delta) * std::cos(phi);
-    const double xrec[2] = {xc - 20 * std::sin(phi), xc + 20 * std::sin(phi)};
-    const double yrec[2] = {yc + 20 * std::cos(phi), yc - 20 * std::cos(phi)};
-    const double x0 = 0, y0 = 0;
-    double disp[6], strn[12], tilt[4];
-    okada(1, 1, 2, 2, lambda, mu, &slip, &x0, &y0, &zs, &length, &width, &s.strike, &s.dip, &s.rake, xrec, yrec, zc,
-          disp, strn, tilt);
-    std::vector<double> stress(12);
-    for (int i = 0; i < 2; ++i) {
-      double e[6];
-      for (int c = 0; c < 6; ++c) e[c] = strn[c * 2 + i];
-      stresses(e, lambda, mu, false, &stress[6 * i]);
-    }
+    const std::vector<double> stress =
+        route_stress({1.0, 0, 0, zs, length, width, s.strike, s.dip, s.rake},
+                     {xc - 20 * std::sin(phi), xc + 20 * std::sin(phi)}, {yc + 20 * std::cos(phi), yc - 20 * std::cos(phi)},
+                     zc);
     const coulomb_result r =
         coulomb(stress, {{&s.strike, 1}, {&s.dip, 1}, {&s.rake, 1}}, 0.0);
     // The drop is of the order mu slip / width, 5 MPa here.
@@ -143,19 +153,9 @@ TEST(Coulomb, ADislocationRelievesShearOnItsOwnPlane) {
 // The lobes of a strike-slip fault on parallel receivers (King, Stein and Lin,
 // 1994): raised beyond the ends of the fault, lowered beside it.
 TEST(Coulomb, StrikeSlipFaultRaisesStressOffItsEndsAndLowersItBeside) {
-  const double lambda = 3e10, mu = 3e10, length = 20e3, width = 10e3, zs = 0, slip = 1;
-  const double strike = 0, dip = 90, rake = 0, x0 = 0, y0 = 0;
-  const double xrec[4] = {length + 5e3, -5e3, length / 2, length / 2};
-  const double yrec[4] = {0, 0, 5e3, -5e3};
-  double disp[12], strn[24], tilt[8];
-  okada(1, 1, 4, 4, lambda, mu, &slip, &x0, &y0, &zs, &length, &width, &strike, &dip, &rake, xrec, yrec, 5e3, disp,
-        strn, tilt);
-  std::vector<double> stress(24);
-  for (int i = 0; i < 4; ++i) {
-    double e[6];
-    for (int c = 0; c < 6; ++c) e[c] = strn[c * 4 + i];
-    stresses(e, lambda, mu, false, &stress[6 * i]);
-  }
+  const double length = 20e3, strike = 0, dip = 90, rake = 0;
+  const std::vector<double> stress = route_stress({1.0, 0, 0, 0, length, 10e3, strike, dip, rake},
+                                                  {length + 5e3, -5e3, length / 2, length / 2}, {0, 0, 5e3, -5e3}, 5e3);
   const coulomb_result r = coulomb(stress, {{&strike, 1}, {&dip, 1}, {&rake, 1}}, 0.4);
   EXPECT_GT(r.cfs[0], 1e5);
   EXPECT_GT(r.cfs[1], 1e5);

@@ -1,12 +1,10 @@
-#include "layered/kordisc.hpp"
+#include "layered/discretise.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "layered/pointsources.hpp"
 #include "base/constants.hpp"
-#include "app/records.hpp"
-#include "app/terminal.hpp"
+#include "base/format.hpp"
 
 namespace korva {
 
@@ -22,23 +20,23 @@ double patch_count(double extent, double step) { return std::max(1.0, std::round
 // reach the capacity warning.
 long long loop_bound(double count) { return static_cast<long long>(std::min(count, double(NPSMAX) + 1)); }
 
-void warn_depth(const char* first_line) {
-  list_line(first_line);
-  list_line("          than the Green function grids!");
-  ++warnings.nwarn;
-}
+// Widths of the printed counts: the classic ones, widened only for a build
+// whose capacity would not fit them.
+constexpr int rectangle_count_width = NPSMAX > default_NPSMAX ? std::max(6, digits(NPSMAX)) : 6;
+constexpr int total_count_width = NPSMAX > default_NPSMAX ? std::max(7, digits(NPSMAX)) : 7;
 
 } // namespace
 
-int kordisc(int nrect, double zsmin, double zsmax, double dr, double dzs) {
-  exact_line(" ... discretise rectangular plane sources:");
-  const rectangles_t& rc = rectangles;
-  pointsources_t& ps = pointsources;
+point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsmax, double dr, double dzs,
+                      diagnostics_sink& sink) {
+  sink.line(" ... discretise rectangular plane sources:");
+  point_sources ps;
   int nps = 0;
-  for (int j = 0; j < nrect; ++j) {
-    const double phi = rc.strike[j] * deg2rad_single;
-    const double delta = rc.dip[j] * deg2rad_single;
-    const double lam = rc.rake[j] * deg2rad_single;
+  for (std::size_t j = 0; j < rects.size(); ++j) {
+    const rectangle& rc = rects[j];
+    const double phi = rc.strike * deg2rad_single;
+    const double delta = rc.dip * deg2rad_single;
+    const double lam = rc.rake * deg2rad_single;
     const double cs = std::cos(phi), ss = std::sin(phi);
     const double c2s = std::cos(2 * phi), s2s = std::sin(2 * phi);
     const double cd = std::cos(delta), sd = std::sin(delta);
@@ -48,17 +46,17 @@ int kordisc(int nrect, double zsmin, double zsmax, double dr, double dzs) {
     // Down dip the point sources must stay within one depth step of each other.
     double sw = dr;
     if (delta > 0 && dzs / sd < dr) sw = dzs / sd;
-    const double nl = patch_count(rc.length[j], dr);
-    const double nw = patch_count(rc.width[j], sw);
-    const double dl = rc.length[j] / nl;
-    const double dw = rc.width[j] / nw;
+    const double nl = patch_count(rc.length, dr);
+    const double nw = patch_count(rc.width, sw);
+    const double dl = rc.length / nl;
+    const double dw = rc.width / nw;
 
     // An extent of zero adds no factor: a point carries the slip, a line the
     // slip times its patch length.
-    double m = rc.slip[j];
+    double m = rc.slip;
     if (dl > 0) m *= dl;
     if (dw > 0) m *= dw;
-    const double w[5] = {
+    const std::array<double, 5> w{
         m * (cr * sd * c2s + 0.5 * sr * s2d * s2s),  // xy
         -m * (cr * cd * cs + sr * c2d * ss),         // xz
         m * sr * s2d,                                // zz
@@ -70,28 +68,24 @@ int kordisc(int nrect, double zsmin, double zsmax, double dr, double dzs) {
     for (long long i = 1; i <= nli; ++i) {
       for (long long k = 1; k <= nwi; ++k) {
         if (nps == NPSMAX) {
-          list_line(" Warning: too large number for discrete point sources (i.e., NPSMAX too small)!");
-          ++warnings.nwarn;
-          return nps;
+          sink.report(diag::npsmax, 1);
+          return ps;
         }
         const double s = (static_cast<double>(i) - 0.5) * dl;
         const double d = (static_cast<double>(k) - 0.5) * dw;
-        const double z = rc.zs[j] + d * sd;
-        ps.xps[nps] = rc.xs[j] + s * cs - d * cd * ss;
-        ps.yps[nps] = rc.ys[j] + s * ss + d * cd * cs;
-        ps.zps[nps] = z;
-        if (z < zsmin - dzs) warn_depth(" Warning: parts of source rectangles shallower");
-        if (z > zsmax + dzs) warn_depth(" Warning: parts of source rectangles deeper");
-        std::copy_n(w, 5, ps.wps + 5 * static_cast<long long>(nps));
+        const double z = rc.zs + d * sd;
+        ps.push_back(rc.xs + s * cs - d * cd * ss, rc.ys + s * ss + d * cd * cs, z, w);
+        if (z < zsmin - dzs) sink.report(diag::shallower_sources, 1);
+        if (z > zsmax + dzs) sink.report(diag::deeper_sources, 1);
         ++nps;
       }
     }
-    exact_line(" the " + iw(j + 1, 2) + ". rectangle => " + iw(static_cast<long long>(nl * nw), 6) +
-               " point sources.");
+    sink.line(" the " + iw(static_cast<long long>(j) + 1, 2) + ". rectangle => " +
+              iw(static_cast<long long>(nl * nw), rectangle_count_width) + " point sources.");
   }
-  list_line("------------------------------------------------");
-  exact_line(" the total number of point sources: " + iw(nps, 7));
-  return nps;
+  sink.line(" ------------------------------------------------");
+  sink.line(" the total number of point sources: " + iw(nps, total_count_width));
+  return ps;
 }
 
 } // namespace korva

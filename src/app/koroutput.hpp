@@ -1,7 +1,8 @@
 #pragma once
-// koroutput: the result writer. Writes the selected tables (displacements,
-// strains, stresses, vertical tilts) into the output directory; stresses are
-// formed from the strains and the elastic constants while they are written.
+// koroutput: the result writer over the driver's records. Writes the selected
+// tables (displacements, strains, stresses, vertical tilts) of points
+// 0 .. nrec-1 of obsarray into the output directory, with the stresses from
+// the strains and the constants of elasticity.
 
 #include <array>
 
@@ -9,7 +10,7 @@
 
 namespace korva {
 
-// The output directory text and the directories of the selected tables are
+// The output directory text and the places of the selected tables are
 // checked before anything is computed: a run that cannot write its results
 // must not compute for hours first. Fatal check on the directory text
 // (stop_error), io_error for a directory that is missing or not writable.

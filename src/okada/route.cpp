@@ -1,26 +1,17 @@
-#include "okada/okada.hpp"
+#include "okada/route.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <string>
 #include <vector>
 
+#include "base/constants.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
-#include "base/constants.hpp"
-#include "app/progress.hpp"
-#include "app/terminal.hpp"
 
 namespace korva {
 
 namespace {
-
-// How a rectangle is evaluated: a rectangle with a zero extent becomes a thin
-// rectangle of extent eps = 1e-6 of the other one carrying slip/eps (a line),
-// or, with both extents zero, a point source of potency slip.
-enum class shape { area, horizontal_line, vertical_line, point };
 
 // Everything about one rectangle that does not depend on the observation
 // point, formed once per call. Each value is the one the per-pair evaluation
@@ -35,11 +26,15 @@ struct source {
   c0_t c0;
 };
 
-source prepare(float alpha, double slip, double xs, double ys, double zs, double length, double width, double strike,
-               double dip, double rake) {
+// How a rectangle is evaluated: a rectangle with a zero extent becomes a thin
+// rectangle of extent eps = 1e-6 of the other one carrying slip/eps (a line),
+// or, with both extents zero, a point source of potency slip.
+source prepare(float alpha, const rectangle& rect) {
+  const double slip = rect.slip, zs = rect.zs, length = rect.length, width = rect.width;
+  const double strike = rect.strike, dip = rect.dip, rake = rect.rake;
   source r{};
-  r.xs = xs;
-  r.ys = ys;
+  r.xs = rect.xs;
+  r.ys = rect.ys;
   const double phi = strike * deg2rad_single;
   r.c = std::cos(phi);
   r.s = std::sin(phi);
@@ -57,22 +52,17 @@ source prepare(float alpha, double slip, double xs, double ys, double zs, double
   r.disl2 = d2;
   r.al2 = static_cast<float>(length);
   r.aw1 = static_cast<float>(-width);
-  if (length != 0 && width != 0) {
-    r.kind = shape::area;
-  } else if (length != 0) {
-    r.kind = shape::horizontal_line;
+  r.kind = shape_of(rect);
+  if (r.kind == shape::horizontal_line) {
     const float eps = static_cast<float>(length * 1e-6);
     r.aw1 = -eps;
     r.disl1 = d1 / eps;
     r.disl2 = d2 / eps;
-  } else if (width != 0) {
-    r.kind = shape::vertical_line;
+  } else if (r.kind == shape::vertical_line) {
     const float eps = static_cast<float>(width * 1e-6);
     r.al2 = eps;
     r.disl1 = d1 / eps;
     r.disl2 = d2 / eps;
-  } else {
-    r.kind = shape::point;
   }
   dccon0(static_cast<double>(alpha), static_cast<double>(static_cast<float>(dip)), r.c0);
   return r;
@@ -111,8 +101,8 @@ void add_rotated(point_sum& p, const source& r, const out12& u) {
 }
 
 // The sum over all rectangles, in index order, for one observation point.
-// Warning lines of stations above the surface are appended to log.
-point_sum sum_point(double xrec, double yrec, float z, const std::vector<source>& sources, std::string* log) {
+// Evaluations of a station above the surface are noted in log.
+point_sum sum_point(double xrec, double yrec, float z, const std::vector<source>& sources, diagnostic_log* log) {
   point_sum p;
   dc3d_scratch w;
   dc3d0_scratch w0;
@@ -125,11 +115,11 @@ point_sum sum_point(double xrec, double yrec, float z, const std::vector<source>
     if (r.kind == shape::point) {
       w0.c0 = r.c0;
       dc3d0(w0, x, y, z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, u, iret);
-      if (w0.positive_z && log) log->append(dc3d0_positive_z_line).push_back('\n');
+      if (w0.positive_z && log) log->add(diag::positive_z_dc3d0);
     } else {
       w.c0 = r.c0;
       dc3d(w, x, y, z, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2, 0.0f, u, iret);
-      if (w.positive_z && log) log->append(dc3d_positive_z_line).push_back('\n');
+      if (w.positive_z && log) log->add(diag::positive_z_dc3d);
     }
     // iret is not examined: a singular pair returns zeros and adds nothing.
     add_rotated(p, r, u);
@@ -137,62 +127,57 @@ point_sum sum_point(double xrec, double yrec, float z, const std::vector<source>
   return p;
 }
 
-void store(const point_sum& p, int i, int nrecmax, double* disp, double* strn, double* tilt) {
-  for (int k = 0; k < 3; ++k) disp[k * nrecmax + i] = p.disp[k];
-  for (int k = 0; k < 6; ++k) strn[k * nrecmax + i] = p.strn[k];
-  for (int k = 0; k < 2; ++k) tilt[k * nrecmax + i] = p.tilt[k];
+void store(const point_sum& p, std::int64_t i, const results_view& out) {
+  for (int k = 0; k < 3; ++k) out.disp(i, k) = p.disp[k];
+  for (int k = 0; k < 6; ++k) out.strn(i, k) = p.strn[k];
+  for (int k = 0; k < 2; ++k) out.tilt(i, k) = p.tilt[k];
 }
 
 // Observation points are handed to the threads in blocks; each point is
 // summed by one thread in rectangle order, so the results do not depend on
 // the thread count.
-constexpr int points_per_block = 32;
+constexpr std::int64_t points_per_block = 32;
 
 } // namespace
 
-void okada(int nrect, int /*nrectmax*/, int nrec, int nrecmax, double lambda, double mu, const double* slip,
-           const double* xs, const double* ys, const double* zs, const double* length, const double* width,
-           const double* strike, const double* dip, const double* rake, const double* xrec, const double* yrec,
-           double zrec0, double* disp, double* strn, double* tilt) {
+void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
+                 std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
+                 progress_sink* progress) {
+  const double lambda = elastic.lambda, mu = elastic.mu;
   const float alpha = static_cast<float>((lambda + mu) / (lambda + 2 * mu));
   const float z = static_cast<float>(-zrec0);
-  if (nrec < 1) return;
+  if (last <= first) return;
 
   std::vector<source> sources;
-  sources.reserve(static_cast<size_t>(std::max(nrect, 0)));
-  for (int j = 0; j < nrect; ++j) {
-    sources.push_back(prepare(alpha, slip[j], xs[j], ys[j], zs[j], length[j], width[j], strike[j], dip[j], rake[j]));
-  }
+  sources.reserve(rects.size());
+  for (const rectangle& r : rects) sources.push_back(prepare(alpha, r));
 
-  const int nblock = (nrec + points_per_block - 1) / points_per_block;
-  progress bar(nrec);
-  std::atomic<long long> done{0};
-  auto finished = [&](int first, int end) { bar.update(done.fetch_add(end - first) + (end - first)); };
+  const std::int64_t nblock = (last - first + points_per_block - 1) / points_per_block;
+  auto block_of = [&](std::int64_t b) {
+    const std::int64_t begin = first + b * points_per_block;
+    return std::pair{begin, std::min(last, begin + points_per_block)};
+  };
   if (!(z > 0)) {
 #pragma omp parallel for schedule(dynamic)
-    for (int b = 0; b < nblock; ++b) {
-      const int first = b * points_per_block, end = std::min(nrec, first + points_per_block);
-      for (int i = first; i < end; ++i) {
-        store(sum_point(xrec[i], yrec[i], z, sources, nullptr), i, nrecmax, disp, strn, tilt);
-      }
-      finished(first, end);
+    for (std::int64_t b = 0; b < nblock; ++b) {
+      const auto [begin, end] = block_of(b);
+      for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, nullptr), i, out);
+      if (progress) progress->advance(end - begin);
     }
     return;
   }
 
-  // A station above the surface: every evaluation prints its warning line.
-  // Each block collects its lines, and the blocks emit them in point order,
-  // as a one-thread run prints them.
+  // A station above the surface: every evaluation reports it. Each block
+  // notes its reports, and the blocks pass them on in point order, as a
+  // one-thread run makes them.
 #pragma omp parallel for schedule(dynamic) ordered
-  for (int b = 0; b < nblock; ++b) {
-    std::string log;
-    const int first = b * points_per_block, end = std::min(nrec, first + points_per_block);
-    for (int i = first; i < end; ++i) {
-      store(sum_point(xrec[i], yrec[i], z, sources, &log), i, nrecmax, disp, strn, tilt);
-    }
+  for (std::int64_t b = 0; b < nblock; ++b) {
+    diagnostic_log log;
+    const auto [begin, end] = block_of(b);
+    for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
 #pragma omp ordered
-    exact_text(log);
-    finished(first, end);
+    log.replay(sink);
+    if (progress) progress->advance(end - begin);
   }
 }
 

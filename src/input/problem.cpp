@@ -1,11 +1,10 @@
-#include "input/read_input.hpp"
-
 #include <string>
 
+#include "base/constants.hpp"
 #include "base/errors.hpp"
+#include "base/format.hpp"
+#include "input/problem.hpp"
 #include "text/getdata.hpp"
-#include "app/records.hpp"
-#include "app/terminal.hpp"
 #include "text/text_input.hpp"
 
 namespace korva {
@@ -16,14 +15,18 @@ namespace {
 
 // Observation points given as a list of coordinate pairs, read straight from
 // the file over as many lines as they need.
-void read_point_list(text_input& in, line180& buf, input_values& v) {
+void read_point_list(text_input& in, line180& buf, problem& v) {
   getdata(in, buf, "the number of observation points");
   v.nrec = record_reader(buf, in.name()).read_int("number of observation points");
   if (v.nrec > NRECMAX) stop(" Error in input file: NRECMAX too small!");
+  if (v.nrec > 0) {
+    v.x.reserve(static_cast<size_t>(v.nrec));
+    v.y.reserve(static_cast<size_t>(v.nrec));
+  }
   for (int i = 0; i < v.nrec; ++i) {
     auto [x, y] = in.read_pair("observation point " + std::to_string(i + 1));
-    obsarray.xrec[i] = x;
-    obsarray.yrec[i] = y;
+    v.x.push_back(x);
+    v.y.push_back(y);
   }
   // The rest of the line holding the last pair is skipped; with no pairs the
   // line after the count is consumed all the same.
@@ -35,7 +38,7 @@ void read_point_list(text_input& in, line180& buf, input_values& v) {
 // A profile of nrec points from (x1, y1) to (x2, y2). Each point is computed
 // afresh from its index, never by repeated addition, so that rounding does not
 // accumulate along the profile.
-void read_profile(text_input& in, line180& buf, input_values& v) {
+void read_profile(text_input& in, line180& buf, problem& v) {
   getdata(in, buf, "the number of observation points");
   v.nrec = record_reader(buf, in.name()).read_int("number of observation points");
   getdata(in, buf, "the start and end points of the profile");
@@ -48,14 +51,16 @@ void read_profile(text_input& in, line180& buf, input_values& v) {
     dx = (x2 - x1) / (v.nrec - 1);
     dy = (y2 - y1) / (v.nrec - 1);
   }
+  v.x.resize(static_cast<size_t>(v.nrec));
+  v.y.resize(static_cast<size_t>(v.nrec));
   for (int i = 0; i < v.nrec; ++i) {
-    obsarray.xrec[i] = i * dx + x1;
-    obsarray.yrec[i] = i * dy + y1;
+    v.x[static_cast<size_t>(i)] = i * dx + x1;
+    v.y[static_cast<size_t>(i)] = i * dy + y1;
   }
 }
 
 // A regular grid, numbered row by row with x running fastest.
-void read_grid(text_input& in, line180& buf, input_values& v) {
+void read_grid(text_input& in, line180& buf, problem& v) {
   getdata(in, buf, "the grid along x (nxrec, xrec1, xrec2)");
   {
     record_reader r(buf, in.name());
@@ -78,46 +83,50 @@ void read_grid(text_input& in, line180& buf, input_values& v) {
   v.nrec = static_cast<int>(product);
   double dx = v.nxrec > 1 ? (v.xrec2 - v.xrec1) / (v.nxrec - 1) : 0.0;
   double dy = v.nyrec > 1 ? (v.yrec2 - v.yrec1) / (v.nyrec - 1) : 0.0;
+  v.x.resize(static_cast<size_t>(v.nrec));
+  v.y.resize(static_cast<size_t>(v.nrec));
   for (int iy = 0; iy < v.nyrec; ++iy) {
     for (int ix = 0; ix < v.nxrec; ++ix) {
-      int i = iy * v.nxrec + ix;
-      obsarray.xrec[i] = ix * dx + v.xrec1;
-      obsarray.yrec[i] = iy * dy + v.yrec1;
+      const size_t i = static_cast<size_t>(iy) * static_cast<size_t>(v.nxrec) + static_cast<size_t>(ix);
+      v.x[i] = ix * dx + v.xrec1;
+      v.y[i] = iy * dy + v.yrec1;
     }
   }
 }
 
-void read_rectangle(text_input& in, line180& buf, int j) {
+rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& notes) {
   std::string of = " of rectangle " + std::to_string(j + 1);
   getdata(in, buf, "rectangle " + std::to_string(j + 1));
   record_reader r(buf, in.name());
   r.read_int("number" + of); // read and not used: rectangles count by position
-  rectangles_t& s = rectangles;
-  s.slip[j] = r.read_real("slip" + of);
-  s.xs[j] = r.read_real("xs" + of);
-  s.ys[j] = r.read_real("ys" + of);
-  s.zs[j] = r.read_real("zs" + of);
-  s.length[j] = r.read_real("length" + of);
-  s.width[j] = r.read_real("width" + of);
-  s.strike[j] = r.read_real("strike" + of);
-  s.dip[j] = r.read_real("dip" + of);
-  s.rake[j] = r.read_real("rake" + of);
+  rectangle s;
+  s.slip = r.read_real("slip" + of);
+  s.xs = r.read_real("xs" + of);
+  s.ys = r.read_real("ys" + of);
+  s.zs = r.read_real("zs" + of);
+  s.length = r.read_real("length" + of);
+  s.width = r.read_real("width" + of);
+  s.strike = r.read_real("strike" + of);
+  s.dip = r.read_real("dip" + of);
+  s.rake = r.read_real("rake" + of);
 
-  if (s.length[j] < 0 || s.width[j] < 0) stop(" Error in input data: source length or width < 0!");
-  if (s.zs[j] < 0) stop(" Error in input data: source depth zs < 0!");
+  if (s.length < 0 || s.width < 0) stop(" Error in input data: source length or width < 0!");
+  if (s.zs < 0) stop(" Error in input data: source depth zs < 0!");
   const char* note = nullptr;
-  if (s.length[j] == 0 && s.width[j] == 0)
+  if (s.length == 0 && s.width == 0)
     note = ". rectangle is a point.";
-  else if (s.length[j] > 0 && s.width[j] == 0)
+  else if (s.length > 0 && s.width == 0)
     note = ". rectangle is a horizontal line.";
-  else if (s.length[j] == 0 && s.width[j] > 0)
+  else if (s.length == 0 && s.width > 0)
     note = ". rectangle is a vertical line.";
-  if (note) exact_line(" the " + iw(j + 1, 2) + note); // format (a,i2,a)
+  if (note) notes.line(" the " + iw(j + 1, 2) + note); // format (a,i2,a)
+  return s;
 }
 
 } // namespace
 
-void read_input(text_input& in, input_values& v) {
+problem read_problem(text_input& in, diagnostics_sink& notes) {
+  problem v;
   line180 buf;
   const std::string& file = in.name();
 
@@ -152,7 +161,7 @@ void read_input(text_input& in, input_values& v) {
   getdata(in, buf, "the number of rectangles");
   v.nrect = record_reader(buf, file).read_int("number of rectangles");
   if (v.nrect > NRECTMAX) stop(" Error in kormain: to large no of source rectangles!");
-  for (int j = 0; j < v.nrect; ++j) read_rectangle(in, buf, j);
+  for (int j = 0; j < v.nrect; ++j) v.rects.push_back(read_rectangle(in, buf, j, notes));
 
   getdata(in, buf, "the earth model (iearth)");
   v.iearth = record_reader(buf, file).read_int("iearth, the earth model");
@@ -161,13 +170,11 @@ void read_input(text_input& in, input_values& v) {
   if (v.iearth == 0) {
     getdata(in, buf, "the homogeneous model (zrec0, lambda, mu)");
     record_reader r(buf, file);
-    obsarray.zrec0 = r.read_real("zrec0, depth of the observation plane");
-    elasticity.lambda = r.read_real("lambda");
-    elasticity.mu = r.read_real("mu");
-    // No elastic solid has mu <= 0 or a bulk modulus lambda + 2 mu / 3 <= 0;
-    // the medium constant (lambda + mu) / (lambda + 2 mu) would then divide by
-    // zero or describe nothing physical, and every result would be meaningless.
-    if (!(elasticity.mu > 0 && 3 * elasticity.lambda + 2 * elasticity.mu > 0))
+    v.zrec0 = r.read_real("zrec0, depth of the observation plane");
+    v.elastic.lambda = r.read_real("lambda");
+    v.elastic.mu = r.read_real("mu");
+    // Moduli no elastic solid has would make every result meaningless.
+    if (!is_elastic(v.elastic))
       stop(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");
   } else {
     getdata(in, buf, "the Green function directory and table files");
@@ -177,6 +184,7 @@ void read_input(text_input& in, input_values& v) {
     v.grnfile[1] = r.read_text("dip-slip table file");
     v.grnfile[2] = r.read_text("clvd table file");
   }
+  return v;
 }
 
 } // namespace korva

@@ -99,6 +99,12 @@ resolved_stress resolve(const sym6& stress, const vec3& normal, const vec3& slip
 // itself does not depend on skempton, which shifts the normal stress of all
 // planes alike). Values are stored station by station, two per station: the
 // plane of smaller strike first (of smaller dip when the strikes are equal).
+// The change's cfs is the same on both planes (to rounding), its shear and
+// normal parts are not: of the change, in the frame of the total field's
+// principal axes e1 (greatest compression), e2, e3, the e1-e3 shear tells
+// the planes apart, and it enters their cfs with the factor
+// cos(2 theta) - friction sin(2 theta), the slope of the total field's
+// Coulomb stress with the angle, which vanishes at the optimum.
 //
 // Equal principal values leave a choice, made so that maps stay smooth under
 // rotations about the vertical:

@@ -202,6 +202,12 @@ TEST(OptimalPlanes, TriaxialFieldHasTheUniquePairThatNoOtherPlaneBeats) {
     // The two planes are distinct (conjugate about the greatest compression).
     EXPECT_NEAR(std::fabs(dot(plane_from_angles(planes[0].a).normal, plane_from_angles(planes[1].a).normal)),
                 std::cos(2 * theta), 1e-12);
+    // Their changes of Coulomb stress are equal, though shear and normal
+    // stress differ: the part of the change that tells them apart, its
+    // e1-e3 shear, enters as cos 2 theta - friction sin 2 theta, the slope of
+    // the total Coulomb stress with the angle, which vanishes at the optimum.
+    EXPECT_NEAR(planes[0].cfs, planes[1].cfs, 1e-12 * scale);
+    EXPECT_GT(std::fabs(planes[0].shear - planes[1].shear), 1e-6 * scale);
 
     // Every plane of a 5-degree grid of strikes, dips and rakes.
     std::vector<double> strikes, dips, rakes;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,33 @@ TEST(CoulombProgram, BadArgumentsAndFilesAreRefusedWithoutATable) {
   const program_result h = coulomb(dir, "--help");
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("four printed digits"), std::string::npos);
+}
+
+// The bundled example: both tables for the whole grid, the same bytes on one
+// thread and on six (the Coulomb functions share the 10201 points out over
+// the threads).
+TEST(CoulombProgram, BundledExampleIsThreadCountIndependent) {
+  namespace fs = std::filesystem;
+  const std::string build = fs::path(KORVA_BINARY).parent_path().string();
+  std::vector<std::string> tables;
+  for (const char* threads : {"1", "6"}) {
+    SCOPED_TRACE(threads);
+    scratch_dir dir;
+    fs::create_directories(dir / "examples");
+    for (const char* f : {"coulomb.inp", "coulomb.sh"})
+      fs::copy_file(fs::path(KORVA_SOURCE_DIR) / "examples" / f, dir / (std::string("examples/") + f));
+    const std::string cmd = "cd '" + dir.path().string() + "' && OMP_NUM_THREADS=" + threads + " KORVA_BUILD='" +
+                            build + "' sh examples/coulomb.sh > out.txt 2> err.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.read("err.txt");
+    std::string all;
+    for (const char* t : {"cfs", "optimal"}) {
+      const std::string text = dir.read(std::string("examples/results/coulomb-") + t + ".dat");
+      EXPECT_EQ(lines_of(text).size(), 3 + 101u * 101u) << t;
+      all += text;
+    }
+    tables.push_back(all);
+  }
+  EXPECT_TRUE(tables[0] == tables[1]);
 }
 
 #else

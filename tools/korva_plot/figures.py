@@ -11,7 +11,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 from .layout import Profile  # noqa: E402
-from .units import value_scale  # noqa: E402
+from .tables import ANGLES  # noqa: E402
+from .units import Scale, value_scale  # noqa: E402
 
 # Diverging: red for positive (uplift, tension), blue for negative, white at
 # zero; points without a finite value show grey, unlike any value.
@@ -48,7 +49,7 @@ class Component:
             self.name = label
             self.meaning = self.heading = _MEANING[label]
             self.bar_name = label
-        self.scale = value_scale(self.kind, self.values)
+        self.scale = Scale(1.0, "°") if label in ANGLES else value_scale(self.kind, self.values)
 
     def all_zero(self):
         finite = self.values[np.isfinite(self.values)]
@@ -71,7 +72,18 @@ _MEANING = {
     "Szz": "Stress Szz (tension positive)", "Sxy": "Shear stress Sxy",
     "Syz": "Shear stress Syz", "Szx": "Shear stress Szx",
     "dUx/dz": "Tilt dUx/dz", "dUy/dz": "Tilt dUy/dz",
+    "Shear": "Shear stress change in the receivers' slip direction",
+    "Normal": "Normal stress change (unclamping positive)",
+    "CFS": "Coulomb stress change",
 }
+for _plane in "12":
+    _MEANING.update({
+        f"Strike{_plane}": f"Strike of optimal plane {_plane}", f"Dip{_plane}": f"Dip of optimal plane {_plane}",
+        f"Rake{_plane}": f"Rake of optimal plane {_plane}",
+        f"Shear{_plane}": f"Shear stress change on optimal plane {_plane}",
+        f"Normal{_plane}": f"Normal stress change on optimal plane {_plane} (unclamping positive)",
+        f"CFS{_plane}": f"Coulomb stress change on optimal plane {_plane}",
+    })
 
 
 def natural_size(layout, table, count, dpi, width=1600):

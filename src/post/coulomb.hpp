@@ -12,9 +12,10 @@
 //
 //   traction  t = sigma n, the force per area that the hanging wall exerts on
 //             the footwall across the plane (n is the footwall's outward
-//             normal). The footwall pulls back on the hanging wall with -t;
-//             in equilibrium with the load, a positive t . u is what drives
-//             the hanging wall along u once the plane lets go.
+//             normal). Where t . u > 0 the hanging wall drags the footwall
+//             along u: the plane holds it back from moving along u, and once
+//             the plane lets go, the hanging wall slips along u relative to
+//             the footwall.
 //   shear     = u . sigma n, positive where the stress promotes the slip u of
 //             the hanging wall. Check: simple shear Sxy > 0 on the vertical
 //             plane of strike 0 (n = +y, the east block is the hanging wall)

@@ -100,6 +100,8 @@ resolved_stress resolve(const sym6& stress, const vec3& normal, const vec3& slip
 // itself does not depend on skempton, which shifts the normal stress of all
 // planes alike). Values are stored station by station, two per station: the
 // plane of smaller strike first (of smaller dip when the strikes are equal).
+// The order changes where a plane's strike passes north (0/360), so maps of
+// the orientations jump there; any fixed rule jumps somewhere.
 // The change's cfs is the same on both planes (to rounding), its shear and
 // normal parts are not: of the change, in the frame of the total field's
 // principal axes e1 (greatest compression), e2, e3, the e1-e3 shear tells

@@ -1,5 +1,5 @@
 // The layered route: reading the Green-function tables (MB of text per second
-// on one core), the superposition (pairs of observation point and point
+// on one core and on all), the superposition (pairs of observation point and point
 // source per second, per core, on one core and on all), and the peak memory
 // of a run with a small and with a maximal table set.
 //
@@ -96,21 +96,38 @@ struct quiet {
   int saved;
 };
 
+// The three tables of nr distances and nzs depths read on `threads` threads
+// (1: the serial reader, value after value), the files in the page cache.
 void BM_read_tables(benchmark::State& state) {
   const table_set& t = tables(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  table_reading how;
+  how.threads = static_cast<int>(state.range(2));
   for (auto _ : state) {
     quiet q;
     discard_sink sink;
-    green_tables g = read_green_tables(t.path, sink);
+    green_tables g = read_green_tables(t.path, sink, how);
     benchmark::DoNotOptimize(g.value.data());
   }
-  state.counters["MB_per_s_per_core"] =
+  state.counters["MB_per_s"] =
       benchmark::Counter(t.bytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["threads"] = 1;
+  state.counters["MB_per_s_per_core"] = benchmark::Counter(
+      t.bytes / 1e6 * static_cast<double>(state.iterations()) / how.threads, benchmark::Counter::kIsRate);
+  state.counters["threads"] = how.threads;
   state.counters["MB_text"] = t.bytes / 1e6;
 }
-BENCHMARK(BM_read_tables)->Args({2000, 100})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_read_tables)->Args({10000, 401})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_read_tables)
+    ->Args({2000, 100, 1})
+    ->Args({2000, 100, omp_get_num_procs()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_read_tables)
+    ->Args({10000, 401, 1})
+    ->Args({10000, 401, 4})
+    ->Args({10000, 401, omp_get_num_procs()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A realistic run: tables of 301 distances (100 m) and 41 depths (250 m), a
 // dipping fault of 20 x 8 km cut into 100 m patches, observation points on a

@@ -1,20 +1,18 @@
 #include "greens/green_file.hpp"
 
-#include <charconv>
+#include <cstring>
 
 #include "base/errors.hpp"
+#include "greens/body_value.hpp"
 #include "text/getdata.hpp"
 
 namespace korva {
 
 namespace {
 
-// A value longer than this is not a number the free-format reader accepts, so
-// keeping this many characters ahead of the cursor means a value never has to
-// be continued across a refill of the buffer.
+// Characters kept ahead of the cursor to show a refused token: more than
+// quote_found shows of it.
 constexpr std::ptrdiff_t value_margin = 128;
-
-bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
 const char* source_name(green_source s) {
   switch (s) {
@@ -45,20 +43,42 @@ green_header green_file::read_header() {
 }
 
 void green_file::read_body(green_source s, green_tables& g) {
+  comma_taken_ = false;
+  read_values(s, g, 0);
+}
+
+void green_file::read_body_from(green_source s, green_tables& g, long long index, long long offset, long line,
+                                bool comma_taken) {
+  seek(offset, line);
+  ended_ = false;
+  comma_taken_ = comma_taken;
+  read_values(s, g, index);
+}
+
+void green_file::read_values(green_source s, green_tables& g, long long index) {
   const record_layout& layout = layout_of(s);
   source_ = s;
   nr_ = g.grid.nr;
+  nzs_ = g.grid.nzs;
   count_ = layout.count;
-  index_ = 0;
-  for (int j = 0; j < g.grid.nzs; ++j) {
-    for (int i = 0; i < g.grid.nr; ++i) {
-      double* at = g.at(i, j);
-      for (int v = 0; v < layout.count; ++v) {
-        at[layout.offset[static_cast<size_t>(v)]] = next_value();
-        ++index_;
+  const long long total = static_cast<long long>(nzs_) * nr_ * count_;
+  const long long record = index / count_;
+  int v = static_cast<int>(index % count_);
+  int i = static_cast<int>(record % nr_);
+  int j = static_cast<int>(record / nr_);
+  double* at = g.at(i, j);
+  for (index_ = index; index_ < total; ++index_) {
+    at[layout.offset[static_cast<size_t>(v)]] = next_value();
+    if (++v == count_) {
+      v = 0;
+      if (++i == nr_) {
+        i = 0;
+        ++j;
       }
+      at = g.at(i, j);
     }
   }
+  check_end();
 }
 
 bool green_file::skip_blanks() {
@@ -93,6 +113,10 @@ bool green_file::skip_blanks() {
 
 bool green_file::skip_separator() {
   if (!skip_blanks()) return false;
+  if (comma_taken_) {
+    comma_taken_ = false;
+    return true;
+  }
   if (*p_ == ',') {
     ++p_;
     return skip_blanks();
@@ -109,45 +133,41 @@ void green_file::keep_ahead() {
 
 double green_file::next_value() {
   if (!skip_separator()) early_end();
-  keep_ahead();
-  const char* b = p_;
-  bool negative = false;
-  if (*b == '-' || *b == '+') {
-    negative = *b == '-';
-    ++b;
-  }
-  // The sign is taken here, not by from_chars, which refuses a plus sign; and
-  // only a digit or a point may follow, so that "inf" and "nan" are refused.
-  if (b < end_ && starts_number(*b)) {
-    double v = 0;
-    auto [q, ec] = std::from_chars(b, end_, v, std::chars_format::general);
-    if (ec == std::errc{} && (q < end_ ? ends_number(*q) : ended_) && static_cast<size_t>(q - p_) <= longest_number) {
-      p_ = q;
-      return negative ? -v : v;
-    }
-  }
-  return general_value();
-}
-
-// The value at the cursor through the general conversion of the free format:
-// D exponents, underflow to zero or a subnormal, and the refusals.
-double green_file::general_value() {
-  // The whole token, refilling the buffer when it runs past its end, so that
-  // a value at a block boundary is read like one in mid-block; a token longer
-  // than any number is cut and then refused.
-  size_t n = 0;
   for (;;) {
-    const char* t = p_ + n;
-    while (t < end_ && !ends_number(*t)) ++t;
-    n = static_cast<size_t>(t - p_);
-    if (t < end_ || ended_ || n > longest_number) break;
+    double v = 0;
+    const char* q = nullptr;
+    switch (convert_body_value(p_, end_, ended_, v, q)) {
+    case body_token::value: p_ = q; return v;
+    case body_token::refused: bad_value();
+    case body_token::need_more: break;
+    }
     const char* keep = p_;
     if (!refill(keep)) ended_ = true;
   }
-  double v = 0;
-  if (!parse_real(std::string_view(p_, n), v)) bad_value();
-  p_ += n;
-  return v;
+}
+
+// After the last value: blanks and line ends, and lines whose first character
+// other than a blank is "#", to the end of the file.
+void green_file::check_end() {
+  for (;;) {
+    const long line_before = line_;
+    if (!skip_blanks()) return;
+    if (*p_ != '#' || line_ == line_before)
+      throw io_error(where() + ": expected nothing but comment and blank lines after the last record (" +
+                     std::to_string(nr_) + " distances x " + std::to_string(nzs_) + " depths of the " +
+                     source_name(source_) + " source), found " + found_here());
+    // The comment to its line end; skip_blanks counts the line end.
+    for (;;) {
+      const char* nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+      if (nl) {
+        p_ = nl;
+        break;
+      }
+      p_ = end_;
+      const char* keep = p_;
+      if (!refill(keep)) return;
+    }
+  }
 }
 
 std::string green_file::expected_value() const {
@@ -159,14 +179,20 @@ std::string green_file::expected_value() const {
          " source at distance " + std::to_string(distance) + " and depth " + std::to_string(depth);
 }
 
-void green_file::bad_value() {
+// The token at the cursor as messages show it: up to the next separator or
+// the line end.
+std::string green_file::found_here() {
+  keep_ahead();
   const char* t = p_;
   while (t < end_ && *t != '\n' && !(t > p_ && ends_number(*t))) ++t;
   if (t == p_ && t < end_) ++t;
   std::string_view text(p_, static_cast<size_t>(t - p_));
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  throw io_error(where() + ": expected a finite real number (" + expected_value() + "), found " +
-                 quote_found(text));
+  return quote_found(text);
+}
+
+void green_file::bad_value() {
+  throw io_error(where() + ": expected a finite real number (" + expected_value() + "), found " + found_here());
 }
 
 void green_file::early_end() {

@@ -2,13 +2,19 @@
 // A Green-function table file: the header line through getdata, then the body
 // read straight from the file in free format (blanks, tabs, one comma or line
 // ends between values; E or D exponents; records spread over lines at will).
+// After the last record only comment lines (their first character other than
+// a blank is "#") and blank lines may follow: a value beyond the records means
+// the header does not describe the body, and every record would otherwise be
+// taken for a place it does not belong to.
 //
 // The body of the largest table set is about 1.5 GB of text, so values are
-// converted in place in the read buffer with std::from_chars; only a value
-// that this fast path does not take whole (a D exponent, an underflow, a
-// malformed token) goes to the general free-format conversion, which decides.
-// A bad value or an early end is an io_error naming the file, the line and
-// the value expected.
+// converted in place in the read buffer (greens/body_value.hpp). A bad value,
+// an early end or anything after the last record is an io_error naming the
+// file, the line and the value expected.
+//
+// This is the serial reader, one value after the other; the parallel one
+// (greens/parallel_body.hpp) reads most of a large body on all cores and hands
+// the rest to this one at a place between two values.
 
 #include <string>
 #include <string_view>
@@ -25,24 +31,35 @@ public:
   // The comment lines and the header line; the nine values of the header.
   green_header read_header();
 
-  // The body of source s for the grid of g: nzs x nr records, depth by depth,
-  // distances in increasing order, each value into its place of g.
+  // The body of source s for the grid of g, from the cursor: nzs x nr
+  // records, depth by depth, distances in increasing order, each value into
+  // its place of g; then the end of the file.
   void read_body(green_source s, green_tables& g);
 
+  // The same from value `index` of the body on (counted from 0), the cursor
+  // moved to position `offset` of the file, on line `line`, between two
+  // values; comma_taken says whether the comma that may separate them lies
+  // before that position.
+  void read_body_from(green_source s, green_tables& g, long long index, long long offset, long line, bool comma_taken);
+
 private:
+  void read_values(green_source s, green_tables& g, long long index);
   double next_value();
-  double general_value();
   bool skip_blanks();
   bool skip_separator();
   void keep_ahead();
+  void check_end();
   // What the value being read is, for messages: built only on failure.
   std::string expected_value() const;
+  std::string found_here();
   [[noreturn]] void bad_value();
   [[noreturn]] void early_end();
 
   bool ended_ = false;          // the file has no more characters
+  bool comma_taken_ = false;    // the separator before the next value has been read up to its comma
   green_source source_{};       // body being read
   int nr_ = 0;                  // distances per depth of that body
+  int nzs_ = 0;                 // depths of that body
   int count_ = 0;               // values per record of that body
   long long index_ = 0;         // values of the body read so far
 };

@@ -6,6 +6,7 @@
 #include "base/constants.hpp"
 #include "base/errors.hpp"
 #include "greens/green_file.hpp"
+#include "greens/parallel_body.hpp"
 
 namespace korva {
 
@@ -67,7 +68,8 @@ void check_same(const green_header& h, const green_header& ss) {
 
 } // namespace
 
-green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
+green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
+                               const table_reading& how) {
   green_tables g;
   {
     lines.line(" ... read Green fcts for the strike-slip source ...");
@@ -76,22 +78,22 @@ green_tables read_green_tables(const std::array<std::string, 3>& path, diagnosti
     check_limits(g.grid);
     g.nrp = g.grid.nr + 2;
     g.nzp = g.grid.nzs + 2;
-    // Value-initialised: every place the bodies do not fill, the spare ones
-    // beyond the last distance and depth included, holds zero.
-    g.value.assign(static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size, 0.0);
-    in.read_body(green_source::strike_slip, g);
+    // Zeros: every place the bodies do not fill, the spare ones beyond the
+    // last distance and depth included, holds zero.
+    g.value = zeroed_doubles(static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size);
+    read_body(in, green_source::strike_slip, g, how);
   }
   {
     lines.line(" ... read Green fcts for the dip-slip source ...");
     green_file in(path[1]);
     check_same(in.read_header(), g.grid);
-    in.read_body(green_source::dip_slip, g);
+    read_body(in, green_source::dip_slip, g, how);
   }
   {
     lines.line(" ... read Green fcts for the clvd source ...");
     green_file in(path[2]);
     check_same(in.read_header(), g.grid);
-    in.read_body(green_source::clvd, g);
+    read_body(in, green_source::clvd, g, how);
   }
   g.dr = (g.grid.rmax - g.grid.rmin) / (g.grid.nr - 1);
   g.dzs = (g.grid.zsmax - g.grid.zsmin) / (g.grid.nzs - 1);

@@ -31,6 +31,7 @@
 
 #include "base/constants.hpp"
 #include "base/diagnostics.hpp"
+#include "base/zeroed_doubles.hpp"
 
 namespace korva {
 
@@ -77,7 +78,7 @@ struct green_tables {
   double dzs = 0;    // (zsmax - zsmin) / (nzs - 1)
   int nrp = 0;       // places per depth: nr + 2
   int nzp = 0;       // depths stored: nzs + 2
-  std::vector<double> value; // nzp * nrp places of place_size doubles
+  zeroed_doubles value; // nzp * nrp places of place_size doubles
 
   // Place of distance index i and depth index j, both from 0.
   double* at(int i, int j) { return value.data() + (static_cast<size_t>(j) * nrp + i) * place_size; }
@@ -88,12 +89,25 @@ struct green_tables {
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };
 
+// How the bodies of the tables are read. On one thread, value after value;
+// on more, the body of a regular file is cut into chunks that are converted
+// side by side (greens/parallel_body.hpp). The values, and the message and
+// line of the first error in the file, are the same either way.
+struct table_reading {
+  int threads = 0;                                // 0: as many as OpenMP runs
+  std::size_t chunk_bytes = std::size_t(1) << 19; // text per chunk
+  // How far past its nominal end a chunk looks for a blank to end at; a body
+  // without one for so long is read on one thread from there on.
+  std::size_t lookahead_bytes = std::size_t(1) << 16;
+};
+
 // Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
 // limits and their agreement; the strike-slip header gives the grid, the
 // observation depth and the elastic constants of the run. The progress line
 // of each table goes to lines. stop_error for a failed check, io_error for a
 // file that cannot be opened or read.
-green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines);
+green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
+                               const table_reading& how = {});
 
 // When the observation plane lies on a grid source depth (within a hundredth
 // of the depth step) and the grid starts at r = 0, the response at zero

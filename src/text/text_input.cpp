@@ -63,7 +63,17 @@ bool text_input::refill(const char*& keep) {
     return false;
   }
   end_ += got;
+  file_end_ += got;
   return true;
+}
+
+void text_input::seek(long long offset, long line) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    throw io_error("cannot read '" + name_ + "': " + std::strerror(errno));
+  p_ = end_ = buf_.get();
+  file_end_ = offset;
+  eof_ = false;
+  line_ = line;
 }
 
 bool text_input::next_line(std::string_view& line, size_t limit) {

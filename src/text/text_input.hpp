@@ -35,7 +35,16 @@ public:
   // has ended without a line end.
   bool skip_rest_of_line();
 
+  // For readers that take parts of the file by position: the file, the
+  // position of the cursor in it and the line it is on.
+  int descriptor() const { return fd_; }
+  long long offset() const { return file_end_ - static_cast<long long>(end_ - p_); }
+  long line() const { return line_; }
+
 protected:
+  // Moves the cursor to position offset of the file, which is on line `line`;
+  // io_error when the file cannot be positioned.
+  void seek(long long offset, long line);
   bool refill(const char*& keep) override;
   std::string where() const override;
   std::string_view end_name() const override { return "the end of the file"; }
@@ -49,6 +58,7 @@ private:
   size_t size_ = 0;
   std::string long_line_; // the kept part of a line longer than the buffer holds at once
   bool eof_ = false;
+  long long file_end_ = 0; // position in the file of end_
   long last_line_ = 0;
 };
 

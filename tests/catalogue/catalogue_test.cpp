@@ -235,6 +235,18 @@ std::vector<row> table_rows() {
       layered("strike-slip body one value short",
               with_ss(table(h, ss_record, 8) + ss_record.substr(0, ss_record.rfind(' ')) + "\n"), 2,
               "(duz/dr of the strike-slip source at distance 3 and depth 3), found the end of the file", 12),
+      // Values beyond the records mean the header does not describe the body
+      // (a grid edited to fewer distances would shift every record after the
+      // first depth); comment and blank lines after the body stay allowed.
+      layered("strike-slip body one record too many", with_ss(table(h, ss_record, 10)), 2,
+              "expected nothing but comment and blank lines after the last record (3 distances x 3 depths of the "
+              "strike-slip source), found '1.0e-12'",
+              12),
+      layered("clvd body with a value after its last record",
+              with_cl(table(h, cl_record, 8) + cl_record + "  0\n"), 2,
+              "after the last record (3 distances x 3 depths of the clvd source), found '0'", 11, "grn/cl.dat"),
+      layered("dip-slip body followed by comment and blank lines",
+              with_ds(table(h, ss_record) + "\n  # written by a test\n\t\n# end\n\n"), 0, ""),
       layered("dip-slip body with NaN", with_ds(table(h, " 1 2 3 4 5 6 7 8 9 10\n 1 NaN", 1)), 2,
               "(ur of the dip-slip source at distance 2 and depth 1), found 'NaN'", 4, "grn/ds.dat"),
       layered("clvd body with a comment line", with_cl(table(h, cl_record, 4) + "# comment\n" + records(cl_record, 5)),

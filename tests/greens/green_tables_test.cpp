@@ -166,7 +166,7 @@ TEST_F(Tables, BodyValuesInEveryFreeFormat) {
       "1.5D3 2d-1 +3E0 -0.5e+1 .5 7. 1e-400 -0 8,9\n"
       "10\r\n\r\n"
       "  11 ,12,\t13 , 14\t15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35\n"
-      "36 37 38 39\n40 remark after the last value";
+      "36 37 38 39\n  # a comment line after the body\n\t\r\n# and one at the end of the file";
   auto p = paths();
   std::ofstream(p[0]) << "  # comment\n" << header_line(h) << " trailing remark\n" << body;
   write_table(p[1], h, green_source::dip_slip, distinct);
@@ -177,7 +177,7 @@ TEST_F(Tables, BodyValuesInEveryFreeFormat) {
   const record_layout& l = layout_of(green_source::strike_slip);
   for (int v = 0; v < 10; ++v) EXPECT_EQ(g.at(0, 0)[l.offset[static_cast<size_t>(v)]], expected[v]) << v;
   EXPECT_TRUE(std::signbit(g.at(0, 0)[l.offset[7]]));
-  EXPECT_EQ(g.at(1, 1)[l.offset[9]], 39); // the 40 after it is ignored
+  EXPECT_EQ(g.at(1, 1)[l.offset[9]], 39);
   EXPECT_EQ(g.at(0, 1)[l.offset[0]], 20);
 }
 
@@ -213,6 +213,66 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
     ASSERT_GE(message.size(), std::string(c.message_end).size()) << message;
     EXPECT_EQ(message.substr(message.size() - std::string(c.message_end).size()), c.message_end);
   }
+}
+
+// After the last record only comment and blank lines may follow: a value
+// there means the header does not describe the body. The case that made this
+// an error: tables written for 241 distances whose headers were edited to 240
+// (and rmax to match) read without complaint, every depth after the first
+// shifted by one record.
+TEST_F(Tables, AnythingButCommentAndBlankLinesAfterTheLastRecordIsAnError) {
+  green_header h = small_grid();
+  h.nr = 2, h.nzs = 2, h.rmax = 1000, h.zsmax = 2000;
+  const std::string records = // the 40 values of the four records, the last line without its line end
+      "1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20\n21 22 23 24 25 26 27 28 29 30\n"
+      "31 32 33 34 35 36 37 38 39 40";
+  const std::string expected = "expected nothing but comment and blank lines after the last record (2 distances x 2 "
+                               "depths of the strike-slip source), found ";
+  struct Case {
+    const char* label;
+    std::string after;   // text after the last value
+    std::string message; // end of the message, "" when the table is accepted
+  };
+  const Case cases[] = {
+      {"nothing", "", ""},
+      {"the line end", "\n", ""},
+      {"blanks, tabs and a carriage return before the line end", " \t \r\n", ""},
+      {"blank and comment lines", "\n\n  # remark\n\t# another\n#\n   \n", ""},
+      {"a comment line without its line end", "\n# remark", ""},
+      {"a value on the same line", " 41", "line 6: " + expected + "'41'"},
+      {"a record on the next line", "\n41 42 43 44 45 46 47 48 49 50\n", "line 7: " + expected + "'41'"},
+      {"a value after a comment line", "\n# remark\n\n 1.5e-3\n", "line 9: " + expected + "'1.5e-3'"},
+      {"words on the same line", "  remark", "line 6: " + expected + "'remark'"},
+      {"a comment on the same line", " # remark", "line 6: " + expected + "'#'"},
+      {"a comma", ",", "line 6: " + expected + "','"},
+      {"a carriage return inside a line", "\n \r1\n", "line 7: " + expected + "'?1'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto p = paths();
+    std::ofstream(p[0]) << "# comment\n" << header_line(h) << "\n" << records << c.after;
+    write_table(p[1], h, green_source::dip_slip, distinct);
+    write_table(p[2], h, green_source::clvd, distinct);
+    std::string message;
+    green_tables g;
+    terminal_of([&] { message = message_of<io_error>([&] { g = read_green_tables(paths()); }); });
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(g.at(1, 1)[layout_of(green_source::strike_slip).offset[9]], 40);
+    } else {
+      ASSERT_GE(message.size(), c.message.size()) << message;
+      EXPECT_EQ(message.substr(message.size() - c.message.size()), c.message);
+    }
+  }
+
+  // The edited header: a body of three distances read as two.
+  green_header written = h;
+  written.nr = 3, written.rmax = 2000;
+  auto p = paths();
+  write_table(p[0], written, green_source::strike_slip, distinct, header_line(h));
+  std::string message;
+  terminal_of([&] { message = message_of<io_error>([&] { read_green_tables(paths()); }); });
+  EXPECT_EQ(message, p[0] + ", line 7: " + expected + "'111.25'");
 }
 
 // The fast conversion agrees with the general free-format conversion on

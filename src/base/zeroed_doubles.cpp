@@ -1,0 +1,75 @@
+#include "base/zeroed_doubles.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
+
+namespace korva {
+
+namespace {
+// Below this size calloc serves: pages of one's own are not worth a system
+// call for a small table.
+constexpr std::size_t mapped_from = std::size_t(1) << 21;
+} // namespace
+
+zeroed_doubles::zeroed_doubles(std::size_t n) {
+  if (n == 0) return;
+  if (n > static_cast<std::size_t>(-1) / sizeof(double)) throw std::bad_alloc();
+  const std::size_t bytes = n * sizeof(double);
+  if (bytes >= mapped_from) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes, MADV_HUGEPAGE); // advice only: without huge pages the array is the same
+#endif
+    data_ = static_cast<double*>(p);
+    mapped_ = true;
+  } else {
+    data_ = static_cast<double*>(std::calloc(n, sizeof(double)));
+    if (!data_) throw std::bad_alloc();
+  }
+  size_ = n;
+}
+
+void zeroed_doubles::release() noexcept {
+  if (!data_) return;
+  if (mapped_)
+    ::munmap(data_, size_ * sizeof(double));
+  else
+    std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = false;
+}
+
+zeroed_doubles::~zeroed_doubles() { release(); }
+
+zeroed_doubles::zeroed_doubles(const zeroed_doubles& other) : zeroed_doubles(other.size_) {
+  if (size_) std::memcpy(data_, other.data_, size_ * sizeof(double));
+}
+
+zeroed_doubles& zeroed_doubles::operator=(const zeroed_doubles& other) {
+  if (this != &other) {
+    zeroed_doubles copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+zeroed_doubles::zeroed_doubles(zeroed_doubles&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+zeroed_doubles& zeroed_doubles::operator=(zeroed_doubles&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+} // namespace korva

@@ -1,0 +1,44 @@
+#pragma once
+// An array of doubles that starts as zeros without anything writing them.
+//
+// Large arrays take fresh anonymous pages from the system, which read as
+// zero until they are first written; so an array of a gigabyte costs nothing
+// when it is made, and its pages are touched first by the threads that fill
+// it, side by side, instead of by one thread clearing it beforehand. Such
+// arrays are offered huge pages (fewer page faults while filling, fewer TLB
+// misses while reading) where the system grants them. Small arrays come from
+// calloc. Copies are deep; a failed allocation throws std::bad_alloc.
+
+#include <cstddef>
+
+namespace korva {
+
+class zeroed_doubles {
+public:
+  zeroed_doubles() = default;
+  explicit zeroed_doubles(std::size_t n);
+  ~zeroed_doubles();
+  zeroed_doubles(const zeroed_doubles& other);
+  zeroed_doubles& operator=(const zeroed_doubles& other);
+  zeroed_doubles(zeroed_doubles&& other) noexcept;
+  zeroed_doubles& operator=(zeroed_doubles&& other) noexcept;
+
+  double* data() { return data_; }
+  const double* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  double& operator[](std::size_t i) { return data_[i]; }
+  const double& operator[](std::size_t i) const { return data_[i]; }
+  double* begin() { return data_; }
+  double* end() { return data_ + size_; }
+  const double* begin() const { return data_; }
+  const double* end() const { return data_ + size_; }
+
+private:
+  void release() noexcept;
+  double* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false; // from mmap, else from calloc
+};
+
+} // namespace korva

@@ -21,9 +21,6 @@ zeroed_doubles::zeroed_doubles(std::size_t n) {
   if (bytes >= mapped_from) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    ::madvise(p, bytes, MADV_HUGEPAGE); // advice only: without huge pages the array is the same
-#endif
     data_ = static_cast<double*>(p);
     mapped_ = true;
   } else {

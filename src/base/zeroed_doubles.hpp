@@ -4,10 +4,11 @@
 // Large arrays take fresh anonymous pages from the system, which read as
 // zero until they are first written; so an array of a gigabyte costs nothing
 // when it is made, and its pages are touched first by the threads that fill
-// it, side by side, instead of by one thread clearing it beforehand. Such
-// arrays are offered huge pages (fewer page faults while filling, fewer TLB
-// misses while reading) where the system grants them. Small arrays come from
-// calloc. Copies are deep; a failed allocation throws std::bad_alloc.
+// it, side by side, instead of by one thread clearing it beforehand (for the
+// largest table set, 0.45 s on one core). They are not advised for huge
+// pages: where the system has to compact memory to find them, the first touch
+// of a gigabyte took two seconds. Small arrays come from calloc. Copies are
+// deep; a failed allocation throws std::bad_alloc.
 
 #include <cstddef>
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,11 +98,11 @@ long long chunk_boundary(const char* text, long long text_begin, long long text_
   return -1;
 }
 
-// Chunk k of the window that begins at position base: nominally
+// Chunk k of the body that begins at position base: nominally
 // base + k * length .. base + (k + 1) * length, each end moved on to the next
 // boundary, the first beginning at base itself.
-void read_chunk(int fd, long long size, long long base, int k, long long length, long long lookahead, char* buffer,
-                chunk& c) {
+void read_chunk(int fd, long long size, long long base, long long k, long long length, long long lookahead,
+                char* buffer, chunk& c) {
   c.values.clear();
   c.newlines = 0;
   c.plain = false;
@@ -152,59 +155,106 @@ void read_body(green_file& in, green_source s, green_tables& g, const table_read
   }
   const int fd = in.descriptor();
   const long long size = st.st_size;
+  const long long start = in.offset();
   const record_layout& layout = layout_of(s);
   const long long total = static_cast<long long>(g.grid.nzs) * g.grid.nr * layout.count;
   const long long length = std::max<long long>(1, static_cast<long long>(how.chunk_bytes));
   const long long lookahead = std::max<long long>(1, static_cast<long long>(how.lookahead_bytes));
-  // A few chunks per thread, so that a slow one is balanced by the others,
-  // and at most 32 MiB of text per window.
-  const int window = static_cast<int>(std::clamp<long long>((32ll << 20) / length, 1, 4ll * threads));
+  const long long nchunks = size > start ? (size - start + length - 1) / length : 0;
 
-  // Where the serial reader would be: position, line, value index, comma.
-  long long at = in.offset();
+  // Where the serial reader would be after the chunks resolved so far:
+  // position, line, value index and comma.
+  long long at = start;
   long line = in.line();
   long long index = 0;
   bool comma = false;
 
-  std::vector<chunk> chunks(static_cast<size_t>(window));
-  std::vector<long long> first_index(static_cast<size_t>(window));
-  std::vector<std::unique_ptr<char[]>> buffers(static_cast<size_t>(threads));
-  for (;;) {
-    const long long left = size - at;
-    const int n = left <= 0 ? 0 : static_cast<int>(std::min<long long>(window, (left + length - 1) / length));
-    if (n == 0) break;
+  // Chunks in flight, each in a slot of its own from the moment it is taken
+  // until its values are placed: a few per thread, at most 32 MiB of text.
+  // Chunk k goes to slot k % slots once the chunk before it there is placed.
+  enum class state { free, converting, converted, placing };
+  struct slot {
+    chunk c;
+    state is = state::free;
+    long long number = -1; // the chunk in it
+    long long first = 0;   // the index of its first value, once resolved
+  };
+  const auto nslots = static_cast<size_t>(std::clamp<long long>((32ll << 20) / length, threads, 4ll * threads));
+  std::vector<slot> slots(nslots);
+  std::mutex state_lock;
+  std::condition_variable changed;
+  long long next = 0;          // the next chunk to be taken
+  long long resolved = 0;      // chunks resolved in file order, their values placed or to be placed
+  bool stop = nchunks == 0;    // no more chunks are taken: the serial reader goes on from `at`
+  int converting = 0;          // chunks being read and converted
+  std::deque<long long> to_place;
 
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int k = 0; k < n; ++k) {
-      std::unique_ptr<char[]>& buffer = buffers[static_cast<size_t>(omp_get_thread_num())];
-      chunk& c = chunks[static_cast<size_t>(k)];
-      if (!buffer) buffer.reset(new (std::nothrow) char[static_cast<size_t>(length + lookahead + 1)]);
-      if (buffer) {
-        read_chunk(fd, size, at, k, length, lookahead, buffer.get(), c);
-      } else {
-        c.plain = false;
+  // Each thread places the values of resolved chunks, or else takes the next
+  // chunk and converts it, and resolves what it can in file order; it waits
+  // only when there is nothing to do, and never at a barrier.
+  if (!stop) {
+#pragma omp parallel num_threads(threads)
+    {
+      std::unique_ptr<char[]> buffer;
+      std::unique_lock lock(state_lock);
+      for (;;) {
+        if (!to_place.empty()) {
+          slot& sl = slots[static_cast<size_t>(to_place.front() % static_cast<long long>(nslots))];
+          to_place.pop_front();
+          sl.is = state::placing;
+          lock.unlock();
+          place_values(sl.c.values, sl.first, layout, g);
+          lock.lock();
+          sl.is = state::free;
+          changed.notify_all();
+          continue;
+        }
+        if (!stop && next < nchunks && slots[static_cast<size_t>(next % static_cast<long long>(nslots))].is == state::free) {
+          const long long k = next++;
+          slot& sl = slots[static_cast<size_t>(k % static_cast<long long>(nslots))];
+          sl.is = state::converting;
+          sl.number = k;
+          ++converting;
+          lock.unlock();
+          if (!buffer) buffer.reset(new (std::nothrow) char[static_cast<size_t>(length + lookahead + 1)]);
+          if (buffer)
+            read_chunk(fd, size, start, k, length, lookahead, buffer.get(), sl.c);
+          else
+            sl.c.plain = false;
+          lock.lock();
+          --converting;
+          sl.is = stop ? state::free : state::converted;
+          // In file order: each chunk's first value, line and comma, up to
+          // the first that the serial reader has to read.
+          while (!stop && resolved < next) {
+            slot& r = slots[static_cast<size_t>(resolved % static_cast<long long>(nslots))];
+            if (r.is != state::converted || r.number != resolved) break;
+            const chunk& c = r.c;
+            const auto count = static_cast<long long>(c.values.size());
+            if (!c.plain || (comma && c.comma_first) || index + count >= total) {
+              stop = true;
+              break;
+            }
+            r.first = index;
+            index += count;
+            line += static_cast<long>(c.newlines);
+            if (count > 0 || c.comma_first) comma = c.comma_after;
+            at = c.end;
+            r.is = state::placing; // queued
+            to_place.push_back(resolved);
+            ++resolved;
+          }
+          if (resolved == nchunks) stop = true; // the records go on beyond the last chunk: an early end
+          if (stop)
+            for (slot& other : slots)
+              if (other.is == state::converted) other.is = state::free; // beyond the place of the serial reader
+          changed.notify_all();
+          continue;
+        }
+        if ((stop || next == nchunks) && converting == 0 && to_place.empty()) break;
+        changed.wait(lock);
       }
     }
-
-    // In file order: each chunk's first value, line and comma, up to the
-    // first that the serial reader has to read.
-    int accepted = 0;
-    for (; accepted < n; ++accepted) {
-      const chunk& c = chunks[static_cast<size_t>(accepted)];
-      const auto count = static_cast<long long>(c.values.size());
-      if (!c.plain || (comma && c.comma_first) || index + count >= total) break;
-      first_index[static_cast<size_t>(accepted)] = index;
-      index += count;
-      line += static_cast<long>(c.newlines);
-      if (count > 0 || c.comma_first) comma = c.comma_after;
-      at = c.end;
-    }
-
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int k = 0; k < accepted; ++k)
-      place_values(chunks[static_cast<size_t>(k)].values, first_index[static_cast<size_t>(k)], layout, g);
-
-    if (accepted < n) break;
   }
   in.read_body_from(s, g, index, at, line, comma);
 }

@@ -55,7 +55,7 @@ bool convert_chunk(const char* b, const char* e, bool at_end, chunk& c) {
     }
     if (p == e) break;
     if (*p == ',' && !comma) {
-      c.comma_first = blank_so_far;
+      if (blank_so_far) c.comma_first = true;
       blank_so_far = false;
       comma = true;
       ++p;

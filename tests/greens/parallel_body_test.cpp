@@ -175,6 +175,32 @@ TEST_F(ParallelBody, OddlySpreadBodiesInTinyChunksReadAsOnOneThread) {
   EXPECT_LT(faulty, 90);
 }
 
+// Commas at chunk boundaries: every chunk length from 1 to 120 bytes puts a
+// boundary at each place of bodies where a comma ends a line and the next
+// line begins with a second one (an error at that second comma), or where
+// commas separate every value (no error). What a chunk that begins with a
+// comma means depends on the chunk before it.
+TEST_F(ParallelBody, CommasAtEveryChunkBoundary) {
+  const green_header h = grid(2, 2);
+  std::string valid, faulty;
+  for (int k = 0; k < 40; ++k) {
+    const std::string value = std::to_string(k + 1) + ".5";
+    valid += value + (k == 39 ? "" : k % 3 == 0 ? " ,\n" : k % 3 == 1 ? ", " : ",");
+    faulty += value + (k == 39 ? "" : k == 23 ? " ,\n, " : k % 2 ? ", " : " ,\n");
+  }
+  for (const std::string* body : {&valid, &faulty}) {
+    const std::string path = (dir / "t.dat").string();
+    std::ofstream(path) << header_line(h) << "\n" << *body << "\n";
+    const outcome serial = read_body_of(path, green_source::strike_slip, nullptr);
+    EXPECT_EQ(serial.message.empty(), body == &valid) << serial.message;
+    for (size_t length = 1; length <= 120; ++length) {
+      const table_reading how{2, length, 64};
+      ASSERT_TRUE(read_body_of(path, green_source::strike_slip, &how) == serial)
+          << "chunks of " << length << ": " << read_body_of(path, green_source::strike_slip, &how).message;
+    }
+  }
+}
+
 // A table of 40000 records, one per line as a Green-function program writes
 // them, read in chunks of 64 kB on eight threads (many windows of chunks):
 // the values are the serial reader's, and a refused value deep inside is

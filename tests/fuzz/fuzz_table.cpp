@@ -4,6 +4,10 @@
 // where (io_error). A crash, a hang, a sanitizer report or any other exception
 // is a fault of the reader.
 //
+// The tables are read twice, value after value and in chunks of a few bytes
+// on three threads; the two readings must agree exactly (the same values, or
+// the same message).
+//
 // The input holds the strike-slip, dip-slip and clvd files one after another,
 // separated by form feeds; a missing file repeats the first, so that both the
 // agreement checks between headers and the bodies of all three kinds are
@@ -12,8 +16,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "greens/green_file.hpp"
 #include "greens/green_tables.hpp"
@@ -35,6 +43,32 @@ bool small_grid(const std::string& path) {
   }
   return h.nr > korva::max_green_distances || h.nzs > korva::max_green_depths ||
          static_cast<long long>(h.nr) * h.nzs <= max_places;
+}
+
+// What reading the three files gave: the prepared tables, or the message.
+struct outcome {
+  std::vector<double> value;
+  std::string message;
+  bool operator==(const outcome& o) const {
+    return message == o.message && value.size() == o.value.size() &&
+           (value.empty() || std::memcmp(value.data(), o.value.data(), value.size() * sizeof(double)) == 0);
+  }
+};
+
+outcome read_all(const korva::fuzz::scratch_file (&files)[3], const korva::table_reading& how) {
+  outcome o;
+  try {
+    korva::discard_sink lines;
+    korva::green_tables g =
+        korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines, how);
+    korva::substitute_zero_distance(g);
+    o.value.assign(g.value.begin(), g.value.end());
+  } catch (const korva::stop_error& e) {
+    o.message = std::string("stop: ") + e.what();
+  } catch (const korva::io_error& e) {
+    o.message = std::string("io: ") + e.what();
+  }
+  return o;
 }
 
 } // namespace
@@ -61,11 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     if (!small_grid(files[0].path())) return 0;
-    korva::discard_sink lines;
-    korva::green_tables g = korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines);
-    korva::substitute_zero_distance(g);
-  } catch (const korva::stop_error&) {
   } catch (const korva::io_error&) {
+    return 0;
+  }
+  const outcome serial = read_all(files, {1});
+  const outcome parallel = read_all(files, {3, 5, 16});
+  if (!(serial == parallel)) {
+    std::fprintf(stderr, "serial: %s\nparallel: %s\n", serial.message.c_str(), parallel.message.c_str());
+    std::abort();
   }
   return 0;
 }

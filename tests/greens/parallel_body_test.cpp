@@ -29,7 +29,7 @@ struct outcome {
   std::string message;
   bool operator==(const outcome& o) const {
     return message == o.message && value.size() == o.value.size() &&
-           std::memcmp(value.data(), o.value.data(), value.size() * sizeof(double)) == 0;
+           (value.empty() || std::memcmp(value.data(), o.value.data(), value.size() * sizeof(double)) == 0);
   }
 };
 

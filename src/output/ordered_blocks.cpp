@@ -52,12 +52,16 @@ void write_blocks_in_order(replacing_file& file, std::int64_t nblock, std::size_
 #pragma omp parallel num_threads(team)
   for (;;) {
     std::unique_lock lock(state);
-    buffer_back.wait(lock, [&] { return !free_buffers.empty() || failure || next_block == nblock; });
-    if (failure || next_block == nblock) break;
+    // A thread with nothing left to do waits here, asleep, until the file is
+    // complete, rather than spinning at the end of the parallel region while
+    // the last blocks are written.
+    buffer_back.wait(lock, [&] {
+      return (!free_buffers.empty() && next_block < nblock) || failure || next_write == nblock;
+    });
+    if (failure || next_write == nblock) break;
     char* const buffer = free_buffers.back();
     free_buffers.pop_back();
     const std::int64_t b = next_block++;
-    if (next_block == nblock) buffer_back.notify_all(); // the waiting threads have nothing left to do
     lock.unlock();
 
     const std::size_t size = format(b, buffer);
@@ -79,10 +83,13 @@ void write_blocks_in_order(replacing_file& file, std::int64_t nblock, std::size_
         failed = std::current_exception();
       }
       lock.lock();
-      if (failed) failure = failed;
       ++next_write;
       free_buffers.push_back(block.buffer);
-      buffer_back.notify_all();
+      if (failed) failure = failed;
+      if (failed || next_write == nblock)
+        buffer_back.notify_all(); // every thread stops
+      else
+        buffer_back.notify_one(); // one buffer for one waiting thread
     }
     writing = false;
   }

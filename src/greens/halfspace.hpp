@@ -30,6 +30,7 @@
 #include <array>
 #include <string>
 
+#include "greens/green_rows.hpp"
 #include "greens/green_tables.hpp"
 
 namespace korva {
@@ -37,11 +38,7 @@ namespace korva {
 // The table values at distance r and source depth zs for the medium and
 // observation depth of h, each source's record in file order (ten values for
 // the strike-slip and dip-slip sources, seven for the clvd source).
-struct halfspace_record {
-  double ss[10];
-  double ds[10];
-  double cl[7];
-};
+using halfspace_record = green_record;
 halfspace_record halfspace_values(const green_header& h, double r, double zs);
 
 // Writes the three tables (strike-slip, dip-slip, clvd) of the grid and

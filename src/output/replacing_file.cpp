@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,20 +18,28 @@ namespace korva {
 
 namespace {
 
-// The temporary's path for the signal handler, which may use neither the heap
-// nor std::string. temporary_armed says whether the path may name a file of
+// The temporaries' paths for the signal handler, which may use neither the
+// heap nor std::string. armed says whether a slot's path may name a file of
 // ours: it is set before the file is created and cleared only after the file
 // has been renamed or removed, so a signal at any moment finds either nothing
-// or a name whose removal is harmless.
-char temporary_path[4096];
-volatile std::sig_atomic_t temporary_armed = 0;
+// or a name whose removal is harmless. Slots are taken and given back by the
+// thread that writes the tables, under a mutex; the handler only reads them.
+struct temporary_slot {
+  char path[4096];
+  volatile std::sig_atomic_t armed;
+};
+temporary_slot temporaries[max_replacing_files];
+bool slot_taken[max_replacing_files];
+int slots_in_use = 0;
+std::mutex slot_mutex;
 
 constexpr int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 struct sigaction previous[std::size(interrupting)];
 bool replaced[std::size(interrupting)];
 
 extern "C" void remove_temporary_and_die(int sig) {
-  if (temporary_armed) ::unlink(temporary_path);
+  for (temporary_slot& t : temporaries)
+    if (t.armed) ::unlink(t.path);
   // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
   // signal unblocked, so this ends the process the way the signal would have.
   ::raise(sig);
@@ -97,38 +106,56 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
     if (fd_ < 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
     return;
   }
-  if (temporary_armed) throw std::logic_error("a second result file opened while one is being written");
   if (std::string why = replace_refusal(dest_); !why.empty()) throw io_error("cannot write '" + path_ + "': " + why);
   const std::string& file = dest_.file;
-  if (file.size() + 64 > sizeof temporary_path) throw io_error("cannot write '" + path_ + "': the path is too long");
+  if (file.size() + 64 > sizeof temporaries[0].path)
+    throw io_error("cannot write '" + path_ + "': the path is too long");
 
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat old {};
   const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-  take_over_signals();
+  {
+    std::lock_guard lock(slot_mutex);
+    for (int i = 0; i < max_replacing_files && slot_ < 0; ++i)
+      if (!slot_taken[i]) slot_ = i;
+    if (slot_ < 0) throw std::logic_error("more result files opened at once than the signal handler can remove");
+    slot_taken[slot_] = true;
+    if (slots_in_use++ == 0) take_over_signals();
+  }
+  temporary_slot& t = temporaries[slot_];
+  // The slot number keeps two temporaries of one process for one target apart.
   for (unsigned attempt = 0;; ++attempt) {
-    std::snprintf(temporary_path, sizeof temporary_path, "%s.korva-tmp-%ld-%u", file.c_str(),
-                  static_cast<long>(::getpid()), attempt);
-    temporary_armed = 1;
-    fd_ = ::open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::snprintf(t.path, sizeof t.path, "%s.korva-tmp-%ld-%d-%u", file.c_str(), static_cast<long>(::getpid()), slot_,
+                  attempt);
+    t.armed = 1;
+    fd_ = ::open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     const int err = errno;
-    temporary_armed = 0;
+    t.armed = 0;
     if (err == EEXIST && attempt < 100) continue;
-    give_back_signals();
-    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + temporary_path +
+    const std::string name = t.path;
+    release_slot();
+    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + name +
                    "': " + std::strerror(err));
   }
   if (keep_mode) ::fchmod(fd_, old.st_mode & 07777);
 }
 
+void replacing_file::release_slot() {
+  if (slot_ < 0) return;
+  temporaries[slot_].armed = 0;
+  std::lock_guard lock(slot_mutex);
+  slot_taken[slot_] = false;
+  slot_ = -1;
+  if (--slots_in_use == 0) give_back_signals();
+}
+
 replacing_file::~replacing_file() {
   if (fd_ >= 0) ::close(fd_);
   if (dest_.in_place) return;
-  if (!committed_) ::unlink(temporary_path);
-  temporary_armed = 0;
-  give_back_signals();
+  if (!committed_ && slot_ >= 0) ::unlink(temporaries[slot_].path);
+  release_slot();
 }
 
 void replacing_file::write(const char* data, std::size_t size) {
@@ -147,8 +174,8 @@ void replacing_file::commit() {
   // close reports errors that the writes could not (delayed allocation,
   // network file systems); a file that did not close cleanly is not complete.
   if (::close(fd) != 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
-  if (!dest_.in_place && ::rename(temporary_path, dest_.file.c_str()) != 0)
-    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporary_path +
+  if (!dest_.in_place && ::rename(temporaries[slot_].path, dest_.file.c_str()) != 0)
+    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporaries[slot_].path +
                    "' to it: " + std::strerror(errno));
   committed_ = true;
 }

@@ -196,7 +196,8 @@ green_record assemble(const double I[columns], bool free_surface) {
   // Strike-slip: F columns from w4 = 1, G columns from w1 = 1, which is w4
   // turned by 45 degrees: its cos 2t parts are minus the sin 2t parts of w4.
   const parts ss = order(2);
-  const double ssv[10] = {ss.uz, ss.ur, -ss.ut, ss.ezz, ss.err, ss.ett, ss.ezr, -ss.ert, -ss.ezt, ss.uzr};
+  // (0 - x: a zero stays +0 in the tables.)
+  const double ssv[10] = {ss.uz, ss.ur, 0 - ss.ut, ss.ezz, ss.err, ss.ett, ss.ezr, 0 - ss.ert, 0 - ss.ezt, ss.uzr};
   // Dip-slip: F columns from w2 = 1, G columns from w5 = -1, which is w2 turned
   // by 90 degrees: its cos t parts are the sin t parts of w2.
   const parts ds = order(1);

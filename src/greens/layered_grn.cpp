@@ -231,38 +231,65 @@ green_header layered_header(const earth_model& model, const green_header& grid) 
   return h;
 }
 
-void layered_rows(const earth_model& model, const green_header& h, const layered_settings& settings,
-                  green_row_sink& out, progress_sink* progress) {
+namespace {
+
+// What a table set needs: the prepared model, the wavenumber grid and the
+// nodes of every depth.
+struct layered_plan {
+  layered_stack st;
+  wavenumber_grid grid;
+  double near = 0;
+  std::vector<double> zs;
+  std::vector<int> nodes;
+  long long most = 0;
+};
+
+layered_plan plan_of(const earth_model& model, const green_header& h, const layered_settings& settings) {
   const double accuracy = settings.accuracy > 0 ? settings.accuracy : default_accuracy;
-  const layered_stack st = prepare_stack(model);
+  layered_plan p{prepare_stack(model), {}, 0, {}, {}, 0};
   const double zr = h.zrec0;
-  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
   const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
-  const double pmax = h.zsmax + zr + 2 * st.deepest_boundary();
-  wavenumber_grid grid = make_wavenumber_grid(h.rmax, pmax, accuracy);
+  const double pmax = h.zsmax + zr + 2 * p.st.deepest_boundary();
+  p.grid = make_wavenumber_grid(h.rmax, pmax, accuracy);
   // Images with shorter paths than this are removed in closed form: a path P
   // needs about x_end / (P width) panels, which this keeps below a few hundred.
-  const double near = std::max(h.rmax, pmax) / 16;
+  p.near = std::max(h.rmax, pmax) / 16;
+  p.zs.resize(static_cast<size_t>(h.nzs));
+  p.nodes.resize(static_cast<size_t>(h.nzs));
+  for (int j = 0; j < h.nzs; ++j) {
+    const double z = h.zsmin + j * dzs;
+    p.zs[static_cast<size_t>(j)] = z;
+    const depth_kernel dk(p.st, z, zr, p.near);
+    const long long n = p.grid.panels_for(dk.decay_length()) * nodes_per_panel;
+    if (n > max_nodes)
+      throw io_error(model.name + ": source depth " + number(z) + " m needs " + (n < 1000000000 ? std::to_string(n) : std::string("about ") + number(static_cast<double>(n))) +
+                     " wavenumbers, more than " + std::to_string(max_nodes) + ": a layer boundary lies within " +
+                     number(dk.decay_length() / 2) + " m of the source and observation depths, too close for distances up to " +
+                     number(h.rmax) + " m");
+    p.nodes[static_cast<size_t>(j)] = static_cast<int>(n);
+    p.most = std::max(p.most, n);
+  }
+  return p;
+}
+
+} // namespace
+
+void check_layered_grid(const earth_model& model, const green_header& h, const layered_settings& settings) {
+  plan_of(model, h, settings);
+}
+
+void layered_rows(const earth_model& model, const green_header& h, const layered_settings& settings,
+                  green_row_sink& out, progress_sink* progress) {
+  layered_plan plan = plan_of(model, h, settings);
+  const layered_stack& st = plan.st;
+  wavenumber_grid& grid = plan.grid;
+  const double zr = h.zrec0, near = plan.near;
+  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
+  const std::vector<double>& zs = plan.zs;
+  const std::vector<int>& nodes = plan.nodes;
   const integrand_matrix im(st.material[static_cast<size_t>(st.layer_at(zr))], st.mu0);
   const green_header local = layered_header(model, h);
-
-  std::vector<double> zs(static_cast<size_t>(h.nzs));
-  std::vector<int> nodes(static_cast<size_t>(h.nzs));
-  long long most = 0;
-  for (int j = 0; j < h.nzs; ++j) {
-    zs[static_cast<size_t>(j)] = h.zsmin + j * dzs;
-    const depth_kernel dk(st, zs[static_cast<size_t>(j)], zr, near);
-    const long long n = grid.panels_for(dk.decay_length()) * nodes_per_panel;
-    if (n > max_nodes)
-      throw io_error(model.name + ": source depth " + number(zs[static_cast<size_t>(j)]) + " m needs " +
-                     std::to_string(n) + " wavenumbers, more than " + std::to_string(max_nodes) +
-                     ": a layer boundary lies within " + number(dk.decay_length() / 2) +
-                     " m of the source and observation depths, too close for distances up to " + number(h.rmax) +
-                     " m");
-    nodes[static_cast<size_t>(j)] = static_cast<int>(n);
-    most = std::max(most, n);
-  }
-  grid.extend(most / nodes_per_panel);
+  grid.extend(plan.most / nodes_per_panel);
 
   const size_t nr = static_cast<size_t>(h.nr);
   for (int first = 0; first < h.nzs;) {

@@ -53,4 +53,8 @@ green_header layered_header(const earth_model& model, const green_header& grid);
 void layered_rows(const earth_model& model, const green_header& h, const layered_settings& settings,
                   green_row_sink& out, progress_sink* progress = nullptr);
 
+// The io_error that layered_rows would throw for this grid, before anything
+// is computed or written; nothing when the grid can be computed.
+void check_layered_grid(const earth_model& model, const green_header& h, const layered_settings& settings);
+
 } // namespace korva

@@ -2,6 +2,7 @@
 
 #include <boost/math/quadrature/gauss.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -23,7 +24,9 @@ double tail(double x) {
 
 long long wavenumber_grid::panels_for(double P) const {
   if (std::isinf(P)) return 0;
-  return static_cast<long long>(std::ceil(x_end / (P * width)));
+  // Far more than any depth may use (layered_grn.cpp refuses them), and no
+  // conversion beyond the range of the integer.
+  return static_cast<long long>(std::min(std::ceil(x_end / (P * width)), 1e15));
 }
 
 void wavenumber_grid::extend(long long panels) {

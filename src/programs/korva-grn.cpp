@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     require(settings.accuracy >= 1e-12 && settings.accuracy <= 1e-3, "--accuracy: EPS must be between 1e-12 and 1e-3");
 
     const korva::earth_model model = korva::read_earth_model(model_path);
+    korva::check_layered_grid(model, h, settings);
     if (!dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);

@@ -36,6 +36,11 @@ struct run_result {
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60,
                      const std::vector<std::string>& env = {});
 
+// The same for any program of korva's with its arguments (argv[0] is the
+// binary itself).
+run_result run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
+                       const std::string& reply = "", int seconds = 60, const std::vector<std::string>& env = {});
+
 // Every path below dir, relative to it (directories end with '/').
 std::set<std::string> tree(const std::string& dir);
 

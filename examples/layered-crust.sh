@@ -16,7 +16,7 @@ mkdir -p examples/results/grn-crust
 "$build/korva-grn" examples/crust.mod --zrec 0 --r 0 60000 301 --zs 0 10000 101 \
   --out examples/results/grn-crust --names ss.grn ds.grn cl.grn
 echo examples/layered-crust.inp | "$build/korva"
-if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then
+if [ -x tools/korva-plot ] && /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then
   tools/korva-plot --table examples/results/crust-disp.dat --input examples/layered-crust.inp \
     --title 'Thrust of grid.inp in the layered crust of crust.mod' --out examples/results/crust-uplift.png
 fi

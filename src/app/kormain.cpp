@@ -23,10 +23,11 @@ namespace {
 // The records of the run from the problem read: the points with zeroed
 // results, the rectangles, and in the homogeneous model the observation depth
 // and the elastic constants (the layered route takes them from its tables).
-void fill_records(const problem& v) {
+void fill_records(problem& v) {
+  // The points move over from the problem rather than being copied.
+  obsarray.xrec = std::move(v.x);
+  obsarray.yrec = std::move(v.y);
   obsarray.resize(v.nrec);
-  std::copy(v.x.begin(), v.x.end(), obsarray.xrec.begin());
-  std::copy(v.y.begin(), v.y.end(), obsarray.yrec.begin());
   rectangles_t& r = rectangles;
   r = rectangles_t{};
   for (const rectangle& s : v.rects) {
@@ -42,15 +43,19 @@ void fill_records(const problem& v) {
 
 } // namespace
 
-void kormain() {
-  warnings.nwarn = 0;
+void kormain(const std::optional<std::string>& file) {
+  warnings = warnings_t{};
   startup_banner();
-  exact_text(" Please type the file name of input data: "); // format (a,$): no line end
-  flush_terminal();
-
   std::string reply;
-  if (!std::getline(std::cin, reply)) throw io_error("standard input ended before the name of the input file was typed");
-  if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  if (file) {
+    reply = *file;
+  } else {
+    exact_text(" Please type the file name of input data: "); // format (a,$): no line end
+    flush_terminal();
+    if (!std::getline(std::cin, reply))
+      throw io_error("standard input ended before the name of the input file was typed");
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  }
   const name80 inputfile = make_name80(reply);
 
   problem v;
@@ -81,6 +86,7 @@ void kormain() {
 
   list_line("... outputs ...");
   koroutput(v.nrec, inputfile, v.outdir, v.iout, v.outfile);
+  print_cut_diagnostics();
   closing_banner(warnings.nwarn);
   flush_terminal();
 }

@@ -10,11 +10,14 @@ warnings_t warnings;
 void obsarray_t::resize(std::int64_t n) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
   leading = static_cast<std::int64_t>(size);
-  xrec.assign(size, 0.0);
-  yrec.assign(size, 0.0);
-  disp.assign(3 * size, 0.0);
-  strn.assign(6 * size, 0.0);
-  tilt.assign(2 * size, 0.0);
+  if (xrec.size() != size || yrec.size() != size) {
+    xrec.assign(size, 0.0);
+    yrec.assign(size, 0.0);
+  }
+  for (result_column* c : {&disp, &strn, &tilt}) c->clear();
+  disp.resize(3 * size);
+  strn.resize(6 * size);
+  tilt.resize(2 * size);
 }
 
 } // namespace korva

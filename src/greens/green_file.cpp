@@ -67,15 +67,20 @@ bool green_file::skip_blanks() {
     const char* const e = end_;
     while (p < e) {
       const char c = *p;
-      if (c == '\n') {
+      if (c == ' ' || c == '\t') {
+        ++p;
+      } else if (c == '\n') {
         ++p;
         ++line_;
-      } else if (c == '\r' && p + 1 == e && !ended_) {
+      } else if (c != '\r') {
+        p_ = p;
+        return true;
+      } else if (p + 1 == e && !ended_) {
         break; // a line end or not: the next block tells
       } else if (is_blank_at(p, e)) {
         ++p;
       } else {
-        p_ = p;
+        p_ = p; // inside a line: no value starts with it, and it is refused as one
         return true;
       }
     }

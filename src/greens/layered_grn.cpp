@@ -1,7 +1,5 @@
 #include "greens/layered_grn.hpp"
 
-#include <boost/math/special_functions/bessel.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,25 +127,26 @@ depth_data prepare_depth(const layered_stack& st, const wavenumber_grid& grid, d
 }
 
 // J_0 ... J_4 at k r for the first n nodes, order by order (b[o * n + i]).
-// J_0 and J_1 from Boost.Math; J_2 ... J_4 by the forward recurrence
-// J_(n+1) = (2n / x) J_n - J_(n-1), which is stable for x > n (above x = 8 it
-// loses nothing for these orders), and from Boost.Math below that.
+// J_0 and J_1 from the C++ standard library (std::cyl_bessel_j, libstdc++'s
+// special functions: series, Steed's continued fractions and the Hankel
+// asymptotic expansion, each where it is accurate); J_2 ... J_4 by the forward
+// recurrence J_(n+1) = (2n / x) J_n - J_(n-1), which is stable for x > n (above
+// x = 8 it loses nothing for these orders), and from the library below that.
 void bessel_values(double r, const double* k, int n, double* b) {
-  using pol = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
   for (int i = 0; i < n; ++i) {
     const double x = k[i] * r;
     double j[5];
     if (x == 0) {
       j[0] = 1, j[1] = j[2] = j[3] = j[4] = 0;
     } else {
-      j[0] = boost::math::cyl_bessel_j(0, x, pol());
-      j[1] = boost::math::cyl_bessel_j(1, x, pol());
+      j[0] = std::cyl_bessel_j(0.0, x);
+      j[1] = std::cyl_bessel_j(1.0, x);
       if (x >= 8) {
         j[2] = 2 / x * j[1] - j[0];
         j[3] = 4 / x * j[2] - j[1];
         j[4] = 6 / x * j[3] - j[2];
       } else {
-        for (int o = 2; o <= 4; ++o) j[o] = boost::math::cyl_bessel_j(o, x, pol());
+        for (int o = 2; o <= 4; ++o) j[o] = std::cyl_bessel_j(static_cast<double>(o), x);
       }
     }
     for (int o = 0; o < 5; ++o) b[static_cast<size_t>(o) * static_cast<size_t>(n) + static_cast<size_t>(i)] = j[o];

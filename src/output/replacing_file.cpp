@@ -19,26 +19,29 @@ namespace korva {
 namespace {
 
 // The temporaries' paths for the signal handler, which may use neither the
-// heap nor std::string. armed says whether a slot's path may name a file of
+// heap nor std::string: a few slots, one per temporary in existence (a run
+// writes its tables side by side and renames them only when all are
+// complete). A slot's armed flag says whether its path may name a file of
 // ours: it is set before the file is created and cleared only after the file
 // has been renamed or removed, so a signal at any moment finds either nothing
-// or a name whose removal is harmless. Slots are taken and given back by the
-// thread that writes the tables, under a mutex; the handler only reads them.
+// or a name whose removal is harmless. Taking and giving back a slot, and the
+// signal dispositions with the first and the last, happen under one lock.
+constexpr int slot_count = 16;
 struct temporary_slot {
   char path[4096];
   volatile std::sig_atomic_t armed;
+  bool taken;
 };
-temporary_slot temporaries[max_replacing_files];
-bool slot_taken[max_replacing_files];
-int slots_in_use = 0;
-std::mutex slot_mutex;
+temporary_slot slots[slot_count];
+int slots_taken = 0;
+std::mutex slots_lock;
 
 constexpr int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 struct sigaction previous[std::size(interrupting)];
 bool replaced[std::size(interrupting)];
 
 extern "C" void remove_temporary_and_die(int sig) {
-  for (temporary_slot& t : temporaries)
+  for (temporary_slot& t : slots)
     if (t.armed) ::unlink(t.path);
   // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
   // signal unblocked, so this ends the process the way the signal would have.
@@ -108,54 +111,55 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
   }
   if (std::string why = replace_refusal(dest_); !why.empty()) throw io_error("cannot write '" + path_ + "': " + why);
   const std::string& file = dest_.file;
-  if (file.size() + 64 > sizeof temporaries[0].path)
-    throw io_error("cannot write '" + path_ + "': the path is too long");
+  if (file.size() + 64 > sizeof slots[0].path) throw io_error("cannot write '" + path_ + "': the path is too long");
 
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat old {};
   const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-  {
-    std::lock_guard lock(slot_mutex);
-    for (int i = 0; i < max_replacing_files && slot_ < 0; ++i)
-      if (!slot_taken[i]) slot_ = i;
-    if (slot_ < 0) throw std::logic_error("more result files opened at once than the signal handler can remove");
-    slot_taken[slot_] = true;
-    if (slots_in_use++ == 0) take_over_signals();
-  }
-  temporary_slot& t = temporaries[slot_];
-  // The slot number keeps two temporaries of one process for one target apart.
+  take_slot();
+  temporary_slot& t = slots[slot_];
   for (unsigned attempt = 0;; ++attempt) {
-    std::snprintf(t.path, sizeof t.path, "%s.korva-tmp-%ld-%d-%u", file.c_str(), static_cast<long>(::getpid()), slot_,
-                  attempt);
+    std::snprintf(t.path, sizeof t.path, "%s.korva-tmp-%ld-%u", file.c_str(), static_cast<long>(::getpid()), attempt);
     t.armed = 1;
     fd_ = ::open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     const int err = errno;
     t.armed = 0;
     if (err == EEXIST && attempt < 100) continue;
-    const std::string name = t.path;
-    release_slot();
-    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + name +
+    const std::string temporary = t.path;
+    give_back_slot();
+    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + temporary +
                    "': " + std::strerror(err));
   }
   if (keep_mode) ::fchmod(fd_, old.st_mode & 07777);
 }
 
-void replacing_file::release_slot() {
-  if (slot_ < 0) return;
-  temporaries[slot_].armed = 0;
-  std::lock_guard lock(slot_mutex);
-  slot_taken[slot_] = false;
+
+void replacing_file::take_slot() {
+  std::lock_guard lock(slots_lock);
+  int free = 0;
+  while (free < slot_count && slots[free].taken) ++free;
+  if (free == slot_count) throw std::logic_error("more result files written at once than there are slots");
+  if (slots_taken == 0) take_over_signals();
+  ++slots_taken;
+  slots[free].taken = true;
+  slot_ = free;
+}
+
+void replacing_file::give_back_slot() {
+  std::lock_guard lock(slots_lock);
+  slots[slot_].armed = 0;
+  slots[slot_].taken = false;
   slot_ = -1;
-  if (--slots_in_use == 0) give_back_signals();
+  if (--slots_taken == 0) give_back_signals();
 }
 
 replacing_file::~replacing_file() {
   if (fd_ >= 0) ::close(fd_);
-  if (dest_.in_place) return;
-  if (!committed_ && slot_ >= 0) ::unlink(temporaries[slot_].path);
-  release_slot();
+  if (dest_.in_place || slot_ < 0) return;
+  if (!committed_) ::unlink(slots[slot_].path);
+  give_back_slot();
 }
 
 void replacing_file::write(const char* data, std::size_t size) {
@@ -168,16 +172,24 @@ void replacing_file::write(const char* data, std::size_t size) {
   }
 }
 
-void replacing_file::commit() {
+void replacing_file::close() {
   const int fd = fd_;
   fd_ = -1;
   // close reports errors that the writes could not (delayed allocation,
   // network file systems); a file that did not close cleanly is not complete.
   if (::close(fd) != 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
-  if (!dest_.in_place && ::rename(temporaries[slot_].path, dest_.file.c_str()) != 0)
-    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporaries[slot_].path +
+}
+
+void replacing_file::rename() {
+  if (!dest_.in_place && ::rename(slots[slot_].path, dest_.file.c_str()) != 0)
+    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + slots[slot_].path +
                    "' to it: " + std::strerror(errno));
   committed_ = true;
+}
+
+void replacing_file::commit() {
+  close();
+  rename();
 }
 
 } // namespace korva

@@ -8,10 +8,10 @@
 // While the temporary exists, SIGINT, SIGTERM and SIGHUP (where they still
 // have their default action) remove it before the process dies of the signal,
 // and SIGXFSZ is ignored so that a file-size limit shows as a write error
-// naming the file instead of killing the run. Up to eight such files may
-// exist at a time (the three Green-function tables are all written before any
-// is renamed): the signal handler finds their paths in a small static table,
-// since it may use neither the heap nor std::string.
+// naming the file instead of killing the run. Several such files may exist at
+// once (up to 16: the signal handler finds their paths in fixed slots), so
+// that a set of tables can be written side by side and renamed only when all
+// are complete.
 //
 // Two kinds of target are not replaced by a rename: a symbolic link to a
 // regular file keeps being a link (the file it points to is replaced), and a
@@ -38,9 +38,6 @@ destination destination_of(const std::string& path);
 // directory with the sticky bit). Empty when it may, else the reason.
 std::string replace_refusal(const destination& dest);
 
-// The most temporaries that may exist at once.
-inline constexpr int max_replacing_files = 8;
-
 class replacing_file {
 public:
   // Creates the temporary; io_error naming path when that fails.
@@ -54,16 +51,21 @@ public:
   void write(const char* data, std::size_t size);
   // Closes the temporary and renames it over the target; io_error on failure.
   void commit();
+  // The two steps of commit, for a set of files: close each (the last chance
+  // for a write to fail), then rename each.
+  void close();
+  void rename();
 
   const std::string& path() const { return path_; }
 
 private:
-  void release_slot();
-
   std::string path_; // as the user named it, for the messages
   destination dest_;
+  void take_slot();
+  void give_back_slot();
+
   int fd_ = -1;
-  int slot_ = -1; // the temporary's entry in the table of the signal handler
+  int slot_ = -1; // the slot of the temporary's path, or -1
   bool committed_ = false;
 };
 

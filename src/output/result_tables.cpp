@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/hooke.hpp"
 #include "output/e12_4.hpp"
@@ -50,10 +51,9 @@ int row_values(int k, std::int64_t i, const table_data& d, double row[8]) {
 constexpr std::size_t chunk = std::size_t(1) << 20;
 constexpr std::size_t longest_line = 8 * e12_4_width + 1;
 
-void write_table(int k, std::int64_t nrec, const std::string& input_name, const table_data& d,
-                 const std::string& path) {
+// Table k, complete, into file (its temporary).
+void write_table(int k, std::int64_t nrec, const std::string& input_name, const table_data& d, replacing_file& file) {
   const table_layout& table = table_layouts[static_cast<std::size_t>(k)];
-  replacing_file file(path);
 
   const std::string head =
       std::string(table.title) + '\n' + input_name_line(input_name) + '\n' + column_header_line(table) + '\n';
@@ -73,7 +73,6 @@ void write_table(int k, std::int64_t nrec, const std::string& input_name, const 
     }
   }
   file.write(begin, static_cast<std::size_t>(out - begin));
-  file.commit();
 }
 
 } // namespace
@@ -86,14 +85,22 @@ void check_tables(const table_request& request) {
 void write_tables(const table_request& request, const stations& st, const const_results_view& results,
                   std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines) {
   const table_data d{st, results, zrec0, elastic};
+  // Every table goes to its temporary first; only when all are complete are
+  // they renamed into place, one after the other, so that a failure (a full
+  // disk, a signal) leaves the earlier set as it was rather than a mix of new
+  // and old tables. A crash between two renames is the one window left.
+  std::vector<std::unique_ptr<replacing_file>> files;
   for (int k = 0; k < 4; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     if (!request.selected[kk]) continue;
     std::string progress = " ";
     progress += table_layouts[kk].progress;
     lines.line(progress);
-    write_table(k, n, request.input_name, d, request.path[kk]);
+    files.push_back(std::make_unique<replacing_file>(request.path[kk]));
+    write_table(k, n, request.input_name, d, *files.back());
   }
+  for (auto& f : files) f->close();
+  for (auto& f : files) f->rename();
 }
 
 } // namespace korva

@@ -2,8 +2,8 @@
 // The result tables (displacements, strains, stresses, vertical tilts): three
 // "#" header lines and one line of (8E12.4) fields per observation point.
 // Stresses are formed from the strains and the elastic constants while they
-// are written. Each table is written to a temporary file and renamed into
-// place only when complete.
+// are written. The tables are written to temporary files and renamed into
+// place only when all of them are complete.
 
 #include <array>
 #include <cstdint>

@@ -76,7 +76,7 @@ bool value_scanner::skip_blanks() {
         if (!refill(keep)) ++p_;
         continue;
       }
-      if (is_blank_at(p_, end_)) {
+      if (c == ' ' || c == '\t' || is_blank_at(p_, end_)) {
         ++p_;
       } else if (c == '\n' && line_ends_are_blanks_) {
         ++p_;

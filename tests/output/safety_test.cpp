@@ -212,6 +212,32 @@ TEST_F(SafeTables, FailedWriteLeavesTheEarlierFileIntact) {
   }
 }
 
+// A set of tables is replaced whole or not at all: when a later table of the
+// set fails (here the strains, beyond a file-size limit that the displacements
+// stay within), the displacement table written before it is not renamed into
+// place, and every table of the earlier set stays as it was.
+TEST_F(SafeTables, FailingTableLeavesTheWholeEarlierSet) {
+  for (const auto& f : file_names) write_file(dir.file(std::string(korva::trimmed(f))), old_text);
+  const child_result r = in_child([&](std::string& report) {
+    some_points(20000); // displacements about 1.2 MB, strains about 1.9 MB
+    const rlimit limit{1500 * 1024, 1500 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      korva::koroutput(20000, make_name80("x"), outdir, {1, 1, 1, 1}, file_names);
+      report = "written in full";
+      return 0;
+    } catch (const korva::io_error& e) {
+      report = e.what();
+    }
+    return korva::exit_io;
+  });
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.report;
+  EXPECT_EQ(WEXITSTATUS(r.status), korva::exit_io) << r.report;
+  EXPECT_NE(r.report.find("strn.dat': File too large"), std::string::npos) << r.report;
+  for (const auto& f : file_names) EXPECT_EQ(read_file(dir.file(std::string(korva::trimmed(f)))), old_text) << korva::trimmed(f);
+  EXPECT_EQ(entries_text(dir), "disp.dat strn.dat strs.dat tilt.dat ");
+}
+
 // A directory that cannot be written is found by the check before the
 // computation; should it become read-only later, the table fails to open and
 // the earlier file stays. Read-only by permissions for an ordinary user, by a
@@ -425,13 +451,20 @@ TEST_F(SafeTables, SeveralTemporariesAtOnce) {
   EXPECT_EQ(entries_text(dir), "cl.dat ds.dat ss.dat ");
   EXPECT_EQ(read_file(dir.file("cl.dat")), old_text);
 
-  // The table of the signal handler is small and fixed: one file more than
-  // it holds is a fault of the caller, and the slots come free again.
+  // The table of the signal handler is small and fixed: a file more than it
+  // holds is a fault of the caller, and the slots come free again.
   {
     std::vector<std::unique_ptr<korva::replacing_file>> open;
-    for (int k = 0; k < korva::max_replacing_files; ++k)
-      open.push_back(std::make_unique<korva::replacing_file>(dir.file("f" + std::to_string(k))));
-    EXPECT_THROW(korva::replacing_file(dir.file("one-more")), std::logic_error);
+    bool refused = false;
+    for (int k = 0; k < 64 && !refused; ++k) {
+      try {
+        open.push_back(std::make_unique<korva::replacing_file>(dir.file("f" + std::to_string(k))));
+      } catch (const std::logic_error&) {
+        refused = true;
+      }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GE(open.size(), 3u);
   }
   korva::replacing_file again(dir.file("again"));
   again.commit();

@@ -49,8 +49,8 @@ std::string read_file(const std::string& path) {
 }
 
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
-                     const std::vector<std::string>& env) {
-  return run_program(KORVA_BINARY, {}, dir, reply, seconds, env);
+                     const std::vector<std::string>& env, const std::vector<std::string>& args) {
+  return run_program(KORVA_BINARY, args, dir, reply, seconds, env);
 }
 
 run_result run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,

@@ -1,5 +1,7 @@
 #include "greens/halfspace.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -93,9 +95,10 @@ void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* p
   const double dr = (h.rmax - h.rmin) / (h.nr - 1);
   const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
   const size_t nr = static_cast<size_t>(h.nr);
-  // Depths in batches computed on all cores, handed on in their order.
-  constexpr int batch = 64;
-  std::vector<green_record> rows(batch * nr);
+  // Depths in batches of twice as many as there are threads, computed on all
+  // cores and handed on in their order.
+  const int batch = 2 * std::max(1, omp_get_max_threads());
+  std::vector<green_record> rows(static_cast<size_t>(batch) * nr);
   for (int first = 0; first < h.nzs; first += batch) {
     const int count = std::min(batch, h.nzs - first);
 #pragma omp parallel for schedule(dynamic, 1)

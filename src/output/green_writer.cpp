@@ -79,9 +79,10 @@ green_table_writer::~green_table_writer() = default;
 void green_table_writer::rows(int first, int count, const green_record* records) {
   if (first != next_ || count < 0 || first + count > nzs_) throw std::logic_error("Green-function rows out of order");
   // The text of a few depths at a time, formatted on all cores and written
-  // in depth order.
-  const int chunk = std::max(1, 2 * omp_get_max_threads());
+  // in depth order: twice as many depths as threads, at most about 64 MB of
+  // text (some 500 bytes per place for the three tables).
   const size_t nr = static_cast<size_t>(nr_);
+  const int chunk = std::max(1, std::min(2 * omp_get_max_threads(), static_cast<int>((64u << 20) / (500 * nr + 1))));
   for (int d0 = 0; d0 < count; d0 += chunk) {
     const int n = std::min(chunk, count - d0);
     std::vector<std::array<std::string, 3>> text(static_cast<size_t>(n));

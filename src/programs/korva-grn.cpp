@@ -49,6 +49,7 @@ constexpr const char* usage =
     "                     at that depth; a tenfold smaller EPS costs about half as\n"
     "                     much time again\n"
     "  --help             this text\n"
+    "  --version          the version of korva-grn\n"
     "\n"
     "Each table is the response to a unit-potency source (moment = mu x potency, with\n"
     "the mu of the layer that holds the source); the header's lambda and mu are\n"
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
       const std::string_view opt = a.next("option");
       if (opt == "--help" || opt == "-h") {
         std::fputs(usage, stdout);
+        return 0;
+      } else if (opt == "--version") {
+        std::printf("korva-grn %s\n", KORVA_VERSION);
         return 0;
       } else if (opt == "--zrec") {
         h.zrec0 = a.real("--zrec"), have[0] = true;

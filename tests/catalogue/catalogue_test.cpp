@@ -174,6 +174,12 @@ const std::string too_few_places = " Error in korgrn: less than two Green fct di
 const std::string not_increasing = " Error in korgrn: Green fct distances or depths not increasing!";
 const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
 const std::string bad_steps = " Error in korgrn: Green fct grid steps out of range!";
+const std::string wrong_green_elastic =
+    " Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!";
+const std::string negative_green_depth = " Error in korgrn: negative obs.depth in Green fcts!";
+
+// All three tables with the header h.
+tables all_with(const std::string& h) { return {table(h, ss_record), table(h, ss_record), table(h, cl_record)}; }
 
 std::vector<row> table_rows() {
   const std::string h = table_header;
@@ -259,6 +265,26 @@ std::vector<row> table_rows() {
               1, bad_steps),
       layered("distance grid whose extent overflows",
               with_ss(table("3 -1.7e308 1.7e308 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1, bad_steps),
+      // The observation level is checked as the homogeneous model's constants are.
+      layered("tables with mu 0", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 0.0"), 1, wrong_green_elastic),
+      layered("tables with mu negative", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 -3.0e10"), 1,
+              wrong_green_elastic),
+      layered("tables with lambda -1e11", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 -1.0e11 3.0e10"), 1,
+              wrong_green_elastic),
+      layered("tables with zrec0 negative", all_with("3 0.0 5000.0 3 0.0 4000.0 -10.0 3.0e10 3.0e10"), 1,
+              negative_green_depth),
+      // Values after the nzs x nr records: the header does not describe the body.
+      layered("strike-slip table with a record more", with_ss(table(h, ss_record, 10)), 2,
+              "expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its header) or a "
+              "comment line, found '1.0e-12'",
+              12),
+      layered("clvd table with a value more", with_cl(table(h, cl_record, 9) + " 0.0\n"), 2,
+              "expected the end of the clvd table", 12, "grn/cl.dat"),
+      layered("dip-slip table with a remark after the body", with_ds(table(h, ss_record, 9) + "end\n"), 2,
+              "found 'end'", 12, "grn/ds.dat"),
+      layered("comment and blank lines after the bodies",
+              {table(h, ss_record) + "\n# end\n\n", table(h, ss_record) + "  # end\n", table(h, cl_record) + "\n"}, 0,
+              ""),
   };
   return rows;
 }

@@ -127,10 +127,11 @@ std::string table(const std::string& header, const std::string& record, long n =
   return "# korva catalogue table\n" + header + "\n" + records(record, n);
 }
 
-// The base file with one point rectangle in the layered model.
-std::string layered_deck(const std::string& model = "'grn/' ss.dat ds.dat cl.dat") {
+// The base file with one rectangle (a point by default) in the layered model.
+std::string layered_deck(const std::string& model = "'grn/' ss.dat ds.dat cl.dat",
+                         const std::string& rectangle = "1 1.0 500.0 0.0 1250.0 0.0 0.0 0.0 90.0 0.0") {
   std::vector<std::string> lines(base.begin(), base.begin() + l_nrect - 1);
-  for (const char* l : {"1", "1 1.0 500.0 0.0 1250.0 0.0 0.0 0.0 90.0 0.0", "1"}) lines.emplace_back(l);
+  for (const std::string& l : {std::string("1"), rectangle, std::string("1")}) lines.push_back(l);
   lines.push_back(model);
   return join(lines);
 }
@@ -273,6 +274,11 @@ std::vector<row> table_rows() {
               wrong_green_elastic),
       layered("tables with zrec0 negative", all_with("3 0.0 5000.0 3 0.0 4000.0 -10.0 3.0e10 3.0e10"), 1,
               negative_green_depth),
+      // The tables' steps are 2500 m along strike and 2000 m down a vertical
+      // rectangle: 1000 x 1001 patches, one rectangle more than the capacity.
+      layered("rectangles need more point sources than NPSMAX", {}, 1,
+              " Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 0, "",
+              layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
       // Values after the nzs x nr records: the header does not describe the body.
       layered("strike-slip table with a record more", with_ss(table(h, ss_record, 10)), 2,
               "expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its header) or a "

@@ -11,9 +11,8 @@
 namespace korva {
 
 std::string_view output_directory(const name80& outdir) {
-  std::string_view directory = before_first_blank(outdir);
-  if (directory.empty()) throw stop_error(" Error in kormain: wrong for output directory!");
-  return directory;
+  if (outdir.front() == ' ' || fills_field(outdir)) throw stop_error(" Error in kormain: wrong for output directory!");
+  return trimmed(outdir);
 }
 
 std::string table_path(std::string_view directory, const name80& outfile) {

@@ -9,9 +9,12 @@
 
 namespace korva {
 
-// The directory part of outdir: its characters before the first blank. A
-// field that begins with a blank or holds no blank at all is refused with the
-// fatal " Error in kormain: wrong for output directory!".
+// The directory part of outdir: the field without its trailing blanks. The
+// reader ends a bare name at its first blank, so only a quoted name holds
+// blanks, and those are part of it ('my dir/' is "my dir/", not "my"). A field
+// that begins with a blank or reaches its 80th column (a name cut to the
+// field, or one with no room left to end) is refused with the fatal
+// " Error in kormain: wrong for output directory!".
 std::string_view output_directory(const name80& outdir);
 
 // The directory part followed directly by the file name without its trailing

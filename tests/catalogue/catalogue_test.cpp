@@ -252,6 +252,10 @@ std::vector<row> table_rows() {
               layered_deck("'grn' ss.dat ds.dat cl.dat")),
       layered("directory of 80 characters without a blank", tables{}, 1, wrong_grndir, 0, "",
               layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
+      layered("directory of 80 characters with a blank inside", tables{}, 1, wrong_grndir, 0, "",
+              layered_deck("'grn/ " + std::string(75, 'g') + "' ss.dat ds.dat cl.dat")),
+      layered("directory with a blank inside: the whole name", tables{}, 2, "'grn/ x/ss.dat'", 0, "",
+              layered_deck("'grn/ x/' ss.dat ds.dat cl.dat")),
       // An increasing grid whose step is not a usable number once crashed the
       // zero-distance preparation, which divided by it and took NaN for a depth.
       layered("depth grid whose extent overflows",
@@ -378,6 +382,10 @@ std::vector<row> catalogue() {
        "closing quote", l_outdir},
       {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir},
       {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir},
+      // A quoted name keeps its blanks: one of 80 characters fills the field, blanks inside or not.
+      {"output directory of 80 characters with a blank inside",
+       with({{l_outdir, "'out/ " + std::string(75, 'o') + "'"}}), 1, wrong_outdir},
+      {"output directory with a blank inside: the whole name", with({{l_outdir, "'out/ x/'"}}), 2, "out/ x/disp.dat"},
       {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
       {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
       {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},

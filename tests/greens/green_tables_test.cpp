@@ -415,19 +415,24 @@ TEST_F(Tables, ZeroDistanceSubstitution) {
   }
 }
 
-// Paths: the directory text before its first blank, joined to the file name
-// without a separator; a directory field without any blank is refused.
+// Paths: the directory text without its trailing blanks (a quoted name keeps
+// its inner blanks), joined to the file name without a separator; nothing
+// when it begins with a blank; a directory field reaching its 80th column is
+// refused.
 TEST_F(Tables, TablePathsFromTheDirectoryAndTheNames) {
   struct Case {
     std::string grndir, file;
-    const char* expected; // end of the io_error message, or the stop message
+    std::string expected; // start of the io_error message, or the stop message
   };
   const Case cases[] = {
-      {"./grn/ remark", "ss.dat", "cannot open './grn/ss.dat' for reading"},
+      {"./my grn/", "ss.dat", "cannot open './my grn/ss.dat' for reading"},
+      {"./grn/   ", "ss.dat", "cannot open './grn/ss.dat' for reading"},
       {"./grn", "ss.dat", "cannot open './grnss.dat' for reading"},
       {" ./grn/", "ss.dat", "cannot open 'ss.dat' for reading"},
       {"d/", "a file  name", "cannot open 'd/a file  name' for reading"},
+      {std::string(79, 'x'), "ss.dat", "cannot open '" + std::string(79, 'x') + "ss.dat' for reading"},
       {std::string(80, 'x'), "ss.dat", " Error in korgrn: wrong for Green fct directory!"},
+      {"a " + std::string(78, 'x'), "ss.dat", " Error in korgrn: wrong for Green fct directory!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grndir);
@@ -439,7 +444,7 @@ TEST_F(Tables, TablePathsFromTheDirectoryAndTheNames) {
         message = e.what();
       }
     });
-    EXPECT_EQ(message.substr(0, std::string(c.expected).size()), c.expected);
+    EXPECT_EQ(message.substr(0, c.expected.size()), c.expected);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/terminal_sink.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"
+#include "greens/green_tables.hpp"
 #include "input/problem.hpp"
 #include "text/text_input.hpp"
 
@@ -62,8 +63,16 @@ void kormain() {
   }
   fill_records(v);
   // Checked here, not after the computation: a run that cannot write its
-  // results must not compute for hours first.
-  koroutput_check(v.outdir, v.iout, v.outfile);
+  // results must not compute for hours first, nor replace a file it reads.
+  // A Green-function directory that korgrn refuses has no tables to protect.
+  std::vector<protected_file> reads{{"the input file", std::string(trimmed(inputfile))}};
+  if (v.iearth == 1)
+    if (const auto grn = find_green_table_paths(v.grndir, v.grnfile)) {
+      const char* what[3] = {"the strike-slip Green function table", "the dip-slip Green function table",
+                             "the clvd Green function table"};
+      for (std::size_t k = 0; k < 3; ++k) reads.push_back({what[k], (*grn)[k]});
+    }
+  koroutput_check(v.outdir, v.iout, v.outfile, reads);
   list_line("... input data successful ...");
 
   if (v.iearth == 1) {

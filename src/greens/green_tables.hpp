@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,11 @@ struct green_tables {
 // holds blanks, and they are part of it), or nothing when grndir begins with
 // a blank. A grndir that reaches its 80th column (a name cut to the field)
 // would lose its end: it is refused with the fatal
-// " Error in korgrn: wrong for Green fct directory!", like the output directory.
+// " Error in korgrn: wrong for Green fct directory!", like the output directory;
+// find_green_table_paths gives nothing for it instead.
 std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<name80, 3>& grnfile);
+std::optional<std::array<std::string, 3>> find_green_table_paths(const name80& grndir,
+                                                                 const std::array<name80, 3>& grnfile);
 
 // Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
 // limits, the physics of the observation level (mu > 0, 3 lambda + 2 mu > 0,

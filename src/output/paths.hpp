@@ -3,6 +3,7 @@
 // the paths joined from it.
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/names.hpp"
@@ -30,5 +31,19 @@ std::string holding_directory(const std::string& path);
 // that will hold the file exists, is a directory and may be written, and path
 // itself is not a directory (a device or FIFO must be writable itself).
 void check_writable(const std::string& path);
+
+// What a path names, for telling whether two paths name the same file: an
+// existing regular file by its device and inode (so hard links and symbolic
+// links to it are the same file), a path where nothing exists yet by the path
+// resolved through its existing directories. Anything else (a device or FIFO,
+// written in place and never replaced; a directory, refused anyway) names no
+// file that a table could destroy: two tables may both go to /dev/null.
+struct file_identity {
+  enum class kind { other, file, future } what = kind::other;
+  unsigned long long device = 0, inode = 0;
+  std::string resolved;
+};
+file_identity identity_of(const std::string& path);
+bool same_file(const file_identity& a, const file_identity& b);
 
 } // namespace korva

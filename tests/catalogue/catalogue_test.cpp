@@ -54,6 +54,16 @@ std::string with(const std::vector<std::pair<int, std::string>>& edits) {
   return join(lines);
 }
 
+// A deck with some lines replaced.
+std::string with_lines(const std::string& deck, const std::vector<std::pair<int, std::string>>& edits) {
+  std::vector<std::string> lines;
+  std::string::size_type at = 0;
+  for (auto nl = deck.find('\n'); nl != std::string::npos; at = nl + 1, nl = deck.find('\n', at))
+    lines.push_back(deck.substr(at, nl - at));
+  for (const auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
+  return join(lines);
+}
+
 // The first n lines of the base file: the file ends before record n + 1.
 std::string first(int n) { return join({base.begin(), base.begin() + n}); }
 
@@ -283,6 +293,9 @@ std::vector<row> table_rows() {
       layered("rectangles need more point sources than NPSMAX", {}, 1,
               " Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 0, "",
               layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
+      layered("table over a Green function table", {}, 2,
+              "cannot write 'grn/cl.dat': it is the clvd Green function table 'grn/cl.dat'", 0, "",
+              with_lines(layered_deck(), {{l_outdir, "'grn/'"}, {l_outfile, "disp.dat strn.dat cl.dat tilt.dat"}})),
       // Values after the nzs x nr records: the header does not describe the body.
       layered("strike-slip table with a record more", with_ss(table(h, ss_record, 10)), 2,
               "expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its header) or a "
@@ -389,6 +402,13 @@ std::vector<row> catalogue() {
       {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
       {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
       {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
+      // Each table goes to a file of its own that the run does not read.
+      {"table over the input file", with({{l_outdir, "'./'"}, {l_outfile, "in.inp strn.dat strs.dat tilt.dat"}}), 2,
+       "cannot write './in.inp': it is the input file 'in.inp'"},
+      {"four identical table names", with({{l_outfile, "d.dat d.dat d.dat d.dat"}}), 2,
+       "cannot write 'out/d.dat': the displacement and strain tables would both go to this file"},
+      {"two tables as one file, one of them not selected",
+       with({{l_iout, "1 0 1 1"}, {l_outfile, "disp.dat disp.dat strs.dat tilt.dat"}}), 0, ""},
       // A bare name that begins with "#" makes its line a comment: the selectors
       // become the directory and the file names the selectors.
       {"bare output directory beginning with #", with({{l_outdir, "#out/"}}), 2,

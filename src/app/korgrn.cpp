@@ -37,11 +37,29 @@ std::vector<rectangle> rectangle_values(int nrect) {
 
 } // namespace
 
+std::optional<std::array<std::string, 3>> find_green_table_paths(const name80& grndir,
+                                                                 const std::array<const name80*, 3>& grnfile) {
+  std::string dir;
+  if (grndir.front() != ' ') {
+    if (fills_field(grndir)) return std::nullopt;
+    dir = trimmed(grndir);
+  }
+  std::array<std::string, 3> path;
+  for (std::size_t k = 0; k < 3; ++k) path[k] = dir + std::string(trimmed(*grnfile[k]));
+  return path;
+}
+
+std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<const name80*, 3>& grnfile) {
+  auto path = find_green_table_paths(grndir, grnfile);
+  if (!path) throw stop_error(" Error in korgrn: wrong for Green fct directory!");
+  return *path;
+}
+
 void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, const name80& grnfile2,
             const name80& grnfile3) {
   clear_results(nrec);
   terminal_sink sink;
-  green_tables g = read_green_tables(green_table_paths(grndir, {grnfile1, grnfile2, grnfile3}), sink);
+  green_tables g = read_green_tables(green_table_paths(grndir, {&grnfile1, &grnfile2, &grnfile3}), sink);
   // In the layered model the tables set the observation depth and the
   // elastic constants of the run.
   obsarray.zrec0 = g.grid.zrec0;

@@ -13,7 +13,6 @@
 #include "app/terminal_sink.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "greens/green_tables.hpp"
 #include "input/problem.hpp"
 #include "text/text_input.hpp"
 
@@ -44,15 +43,19 @@ void fill_records(problem& v) {
 
 } // namespace
 
-void kormain() {
-  warnings.nwarn = 0;
+void kormain(const std::optional<std::string>& file) {
+  warnings = warnings_t{};
   startup_banner();
-  exact_text(" Please type the file name of input data: "); // format (a,$): no line end
-  flush_terminal();
-
   std::string reply;
-  if (!std::getline(std::cin, reply)) throw io_error("standard input ended before the name of the input file was typed");
-  if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  if (file) {
+    reply = *file;
+  } else {
+    exact_text(" Please type the file name of input data: "); // format (a,$): no line end
+    flush_terminal();
+    if (!std::getline(std::cin, reply))
+      throw io_error("standard input ended before the name of the input file was typed");
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  }
   const name80 inputfile = make_name80(reply);
 
   problem v;
@@ -66,12 +69,13 @@ void kormain() {
   // results must not compute for hours first, nor replace a file it reads.
   // A Green-function directory that korgrn refuses has no tables to protect.
   std::vector<protected_file> reads{{"the input file", std::string(trimmed(inputfile))}};
-  if (v.iearth == 1)
-    if (const auto grn = find_green_table_paths(v.grndir, v.grnfile)) {
+  if (v.iearth == 1) {
+    if (const auto grn = find_green_table_paths(v.grndir, {&v.grnfile[0], &v.grnfile[1], &v.grnfile[2]})) {
       const char* what[3] = {"the strike-slip Green function table", "the dip-slip Green function table",
                              "the clvd Green function table"};
       for (std::size_t k = 0; k < 3; ++k) reads.push_back({what[k], (*grn)[k]});
     }
+  }
   koroutput_check(v.outdir, v.iout, v.outfile, reads);
   list_line("... input data successful ...");
 
@@ -91,6 +95,7 @@ void kormain() {
 
   list_line("... outputs ...");
   koroutput(v.nrec, inputfile, v.outdir, v.iout, v.outfile);
+  print_cut_diagnostics();
   closing_banner(warnings.nwarn);
   flush_terminal();
 }

@@ -7,11 +7,13 @@
 // column of `leading` values (component k of point i, both from 0, at
 // k * leading + i). Storage is sized to the run.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "base/diagnostics.hpp"
 #include "model/fields.hpp"
 
 namespace korva {
@@ -73,6 +75,11 @@ struct elasticity_t {
 
 struct warnings_t {
   long long nwarn = 0; // warnings raised while computing
+  // What the terminal has shown of each kind of diagnostic, and how many it
+  // left out; the kinds left out in the order they were first cut.
+  std::array<std::int64_t, diag_kinds> shown{};
+  std::array<std::int64_t, diag_kinds> cut{};
+  std::vector<diag> cut_order;
 };
 
 extern obsarray_t obsarray;

@@ -79,24 +79,6 @@ void check_same(const green_header& h, const green_header& ss) {
 
 } // namespace
 
-std::optional<std::array<std::string, 3>> find_green_table_paths(const name80& grndir,
-                                                                 const std::array<name80, 3>& grnfile) {
-  std::string dir;
-  if (grndir.front() != ' ') {
-    if (fills_field(grndir)) return std::nullopt;
-    dir = trimmed(grndir);
-  }
-  std::array<std::string, 3> path;
-  for (std::size_t k = 0; k < 3; ++k) path[k] = dir + std::string(trimmed(grnfile[k]));
-  return path;
-}
-
-std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<name80, 3>& grnfile) {
-  auto path = find_green_table_paths(grndir, grnfile);
-  if (!path) stop(" Error in korgrn: wrong for Green fct directory!");
-  return *path;
-}
-
 green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
   green_tables g;
   {

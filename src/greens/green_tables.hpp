@@ -26,13 +26,11 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/constants.hpp"
 #include "base/diagnostics.hpp"
-#include "base/names.hpp"
 
 namespace korva {
 
@@ -89,19 +87,6 @@ struct green_tables {
   // Doubles between one depth and the next.
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };
-
-// The paths of the three tables (strike-slip, dip-slip, clvd): the directory
-// part of grndir followed directly by each file name without its trailing
-// blanks; no separator is inserted, so grndir carries its own "/". The
-// directory part is grndir without its trailing blanks (only a quoted name
-// holds blanks, and they are part of it), or nothing when grndir begins with
-// a blank. A grndir that reaches its 80th column (a name cut to the field)
-// would lose its end: it is refused with the fatal
-// " Error in korgrn: wrong for Green fct directory!", like the output directory;
-// find_green_table_paths gives nothing for it instead.
-std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<name80, 3>& grnfile);
-std::optional<std::array<std::string, 3>> find_green_table_paths(const name80& grndir,
-                                                                 const std::array<name80, 3>& grnfile);
 
 // Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
 // limits, the physics of the observation level (mu > 0, 3 lambda + 2 mu > 0,

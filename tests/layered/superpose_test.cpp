@@ -13,6 +13,7 @@
 #include "greens/green_tables.hpp"
 #include "layered/superpose.hpp"
 #include "layered_fixture.hpp"
+#include "support/text_sink.hpp"
 
 namespace korva::test {
 namespace {
@@ -145,8 +146,10 @@ protected:
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
     const point_sources sources = first(nps);
-    terminal_sink sink;
-    std::string out = terminal_of([&] { superpose(g, sources, points(nrec), 0, nrec, res.view(), sink, nullptr, set); });
+    korva_test::text_sink sink;
+    superpose(g, sources, points(nrec), 0, nrec, res.view(), sink, nullptr, set);
+    warnings.nwarn = sink.warnings;
+    const std::string out = sink.out;
     omp_set_num_threads(before);
     return out;
   }

@@ -176,7 +176,7 @@ void okada_route(std::span<const rectangle> rects, const medium& elastic, double
 #pragma omp parallel for schedule(dynamic) ordered
   for (std::int64_t b = 0; b < nblock; ++b) {
     diagnostic_log log;
-    const auto [begin, end] = block_of(b);
+    const std::int64_t begin = block_of(b).first, end = block_of(b).second; // plain names: the lambdas capture them
     guard([&] {
       for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
     });

@@ -5,7 +5,6 @@
 // the strains and the constants of elasticity.
 
 #include <array>
-
 #include <vector>
 
 #include "base/names.hpp"

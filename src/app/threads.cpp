@@ -102,9 +102,6 @@ std::size_t room_for_the_run() {
 int creatable_threads(int wanted, unsigned long stack_size, std::size_t keep_free, int& errno_value) {
   errno_value = 0;
   if (wanted <= 1) return 1;
-  // The room to keep is held while the threads are created, then given back.
-  void* kept = keep_free > 0 ? ::mmap(nullptr, keep_free, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                             : MAP_FAILED;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return 1;
   if (pthread_attr_setstacksize(&attr, stack_size) != 0) {
@@ -112,6 +109,9 @@ int creatable_threads(int wanted, unsigned long stack_size, std::size_t keep_fre
     pthread_attr_destroy(&attr);
     pthread_attr_init(&attr);
   }
+  // The room to keep is held while the threads are created, then given back.
+  void* kept = keep_free > 0 ? ::mmap(nullptr, keep_free, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                             : MAP_FAILED;
   gate g;
   std::vector<pthread_t> created;
   created.reserve(static_cast<std::size_t>(wanted));

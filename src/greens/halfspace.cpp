@@ -7,6 +7,7 @@
 
 #include "okada/dc3d0.hpp"
 #include "base/errors.hpp"
+#include "base/parallel.hpp"
 
 namespace korva {
 
@@ -101,13 +102,17 @@ void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* p
   std::vector<green_record> rows(static_cast<size_t>(batch) * nr);
   for (int first = 0; first < h.nzs; first += batch) {
     const int count = std::min(batch, h.nzs - first);
+    region_guard guard; // a caller's progress sink may throw
 #pragma omp parallel for schedule(dynamic, 1)
     for (int d = 0; d < count; ++d) {
-      const double zs = h.zsmin + (first + d) * dzs;
-      for (int i = 0; i < h.nr; ++i)
-        rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] = halfspace_values(h, h.rmin + i * dr, zs);
-      if (progress) progress->advance(h.nr);
+      guard([&] {
+        const double zs = h.zsmin + (first + d) * dzs;
+        for (int i = 0; i < h.nr; ++i)
+          rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] = halfspace_values(h, h.rmin + i * dr, zs);
+        if (progress) progress->advance(h.nr);
+      });
     }
+    guard.rethrow();
     out.rows(first, count, rows.data());
   }
 }

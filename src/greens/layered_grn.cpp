@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "base/parallel.hpp"
 #include "greens/depth_kernel.hpp"
 #include "greens/halfspace.hpp"
 #include "greens/hankel_forms.hpp"
@@ -305,10 +306,16 @@ void layered_rows(const earth_model& model, const green_header& h, const layered
       ++count;
     }
     std::vector<depth_data> depths(static_cast<size_t>(count));
+    // Exceptions (memory running out, a caller's progress sink) are carried
+    // out of the parallel regions and thrown after them.
+    region_guard guard;
 #pragma omp parallel for schedule(dynamic, 1)
     for (int d = 0; d < count; ++d)
-      depths[static_cast<size_t>(d)] =
-          prepare_depth(st, grid, zs[static_cast<size_t>(first + d)], zr, near, im, nodes[static_cast<size_t>(first + d)]);
+      guard([&] {
+        depths[static_cast<size_t>(d)] = prepare_depth(st, grid, zs[static_cast<size_t>(first + d)], zr, near, im,
+                                                       nodes[static_cast<size_t>(first + d)]);
+      });
+    guard.rethrow();
 
     std::vector<green_record> rows(static_cast<size_t>(count) * nr);
     // Distances in blocks: the Bessel values of a block serve every depth of
@@ -317,9 +324,10 @@ void layered_rows(const earth_model& model, const green_header& h, const layered
     const int blocks = (h.nr + block - 1) / block;
 #pragma omp parallel
     {
-      std::vector<double> bessel(static_cast<size_t>(block) * 5 * static_cast<size_t>(std::max(batch_nodes, 1)));
+      std::vector<double> bessel;
+      guard([&] { bessel.resize(static_cast<size_t>(block) * 5 * static_cast<size_t>(std::max(batch_nodes, 1))); });
 #pragma omp for schedule(dynamic, 1)
-      for (int b = 0; b < blocks; ++b) {
+      for (int b = 0; b < blocks; ++b) guard([&] {
         const int i0 = b * block, i1 = std::min(h.nr, i0 + block);
         const size_t stride = 5 * static_cast<size_t>(batch_nodes);
         for (int i = i0; i < i1; ++i)
@@ -354,8 +362,9 @@ void layered_rows(const earth_model& model, const green_header& h, const layered
           }
         }
         if (progress) progress->advance(static_cast<std::int64_t>(i1 - i0) * count);
-      }
+      });
     }
+    guard.rethrow();
     out.rows(first, count, rows.data());
     first += count;
   }

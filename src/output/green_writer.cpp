@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/errors.hpp"
+#include "base/parallel.hpp"
 #include "greens/halfspace.hpp"
 #include "greens/wavenumber_grid.hpp"
 
@@ -86,17 +87,20 @@ void green_table_writer::rows(int first, int count, const green_record* records)
   for (int d0 = 0; d0 < count; d0 += chunk) {
     const int n = std::min(chunk, count - d0);
     std::vector<std::array<std::string, 3>> text(static_cast<size_t>(n));
+    region_guard guard; // memory for the text may run out
 #pragma omp parallel for schedule(dynamic, 1)
-    for (int d = 0; d < n; ++d) {
-      auto& t = text[static_cast<size_t>(d)];
-      for (auto& s : t) s.reserve(nr * 170);
-      const green_record* row = records + static_cast<size_t>(d0 + d) * nr;
-      for (size_t i = 0; i < nr; ++i) {
-        append_record(t[0], row[i].ss, 10);
-        append_record(t[1], row[i].ds, 10);
-        append_record(t[2], row[i].cl, 7);
-      }
-    }
+    for (int d = 0; d < n; ++d)
+      guard([&] {
+        auto& t = text[static_cast<size_t>(d)];
+        for (auto& s : t) s.reserve(nr * 170);
+        const green_record* row = records + static_cast<size_t>(d0 + d) * nr;
+        for (size_t i = 0; i < nr; ++i) {
+          append_record(t[0], row[i].ss, 10);
+          append_record(t[1], row[i].ds, 10);
+          append_record(t[2], row[i].cl, 7);
+        }
+      });
+    guard.rethrow();
     for (const auto& t : text)
       for (size_t k = 0; k < 3; ++k) file_[k]->write(t[k].data(), t[k].size());
   }

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/arguments.hpp"
 #include "app/progress.hpp"
+#include "app/threads.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"
 #include "greens/earth_model.hpp"
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
       if (ec) throw korva::io_error("cannot make the directory '" + dir + "': " + ec.message());
       if (dir.back() != '/') dir += '/';
     }
+    korva::prepare_threads("korva-grn");
     korva::progress line(static_cast<long long>(h.nr) * h.nzs, "korva-grn", "places");
     korva::write_layered_tables(model, h, settings, {dir + names[0], dir + names[1], dir + names[2]}, &line);
     return 0;
@@ -135,6 +138,9 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const korva::io_error& e) {
     std::fprintf(stderr, "korva-grn: %s\n", e.what());
+    return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "korva-grn: out of memory\n");
     return 2;
   }
 }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr double tiny = 1e-6;
 constexpr double cancel = 0x1p-12;     // cancel_ratio
-constexpr double vertical_cos = 0.125;  // near_vertical_cos
+constexpr double vertical_cos = 0.25;   // near_vertical_cos
 static_assert(cancel == cancel_ratio && vertical_cos == near_vertical_cos);
 
 void zero_if_tiny(double& v) {

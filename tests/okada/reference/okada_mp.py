@@ -2,16 +2,23 @@
 
 The formulas of the A, B and C kernels evaluated with mpmath at many digits
 (50 by default), with the true sine and cosine of the dip (no clamp to the
-vertical) and without the zeroing of small offsets, so that cancellation
-between large terms costs nothing: near an edge (R + xi or R + eta small), at
-near-vertical dips (the 1/cos(dip) terms of B) and across the corner sums.
+vertical), so that cancellation between large terms costs nothing: near an
+edge (R + xi or R + eta small), at near-vertical dips (the 1/cos(dip) terms
+of B) and across the corner sums.
 This is the reference that the double-precision kernels are tested against;
-make_reference.py writes its values into a C++ table.
+make_table.py writes its values into a C++ table. The conventions of the
+library that change the function itself are kept: offsets xi, eta, q below
+1e-6 in magnitude are exactly 0, and the single-precision differences x - al
+and depth +- z are rounded to single precision.
 
-A station exactly on the prolongation of an edge (R + xi = 0 there) has no
-value of its own in these formulas; the field is continuous there, and the
-caller evaluates it just off the line instead.
+On the prolongation of an edge beyond its negative end (eta = q = 0 with
+both xi negative, where R + xi = 0) the two corners of that edge take the
+reflected forms: the functions of -xi, negated, which differ from the true
+ones by a function of eta and q alone that cancels between the two corners
+(X11(xi) + X11(-xi) = 2/(eta^2 + q^2) and so on). Likewise for eta.
 """
+
+import struct
 
 from mpmath import mp, mpf, sqrt, atan, log, sin, cos, pi
 
@@ -19,6 +26,14 @@ mp.dps = 50
 
 # The degree factor of the dip: pi/180 in double precision.
 DEG = mpf(0.017453292519943295)
+
+# The clamp of dccon0 is left out: near-vertical dips keep their own sine and
+# cosine.
+
+
+def single(v):
+    """v rounded to single precision (to nearest, as a float32 operation)."""
+    return struct.unpack('f', struct.pack('f', float(v)))[0]
 
 
 def dip_constants(alpha, dip):
@@ -29,7 +44,7 @@ def dip_constants(alpha, dip):
                 sd=sd, cd=cd, sdsd=sd * sd, cdcd=cd * cd, sdcd=sd * cd)
 
 
-def corner_constants(xi, et, q, c0):
+def corner_constants(xi, et, q, c0, kxi=False, ket=False):
     sd, cd = c0['sd'], c0['cd']
     c = {}
     c['xi2'], c['et2'], c['q2'] = xi * xi, et * et, q * q
@@ -40,12 +55,14 @@ def corner_constants(xi, et, q, c0):
     y = c['ytil'] = et * cd + q * sd
     d = c['dtil'] = et * sd - q * cd
     c['theta'] = mpf(0) if q == 0 else atan(xi * et / (q * r))
-    rxi, ret = r + xi, r + et
-    c['logxi'], c['loget'] = log(rxi), log(ret)
-    c['x11'] = 1 / (r * rxi)
-    c['y11'] = 1 / (r * ret)
-    c['x32'] = (rxi + r) * c['x11'] ** 2 / r
-    c['y32'] = (ret + r) * c['y11'] ** 2 / r
+    for name, v, flag, other in (('x', xi, kxi, 'et2'), ('y', et, ket, 'xi2')):
+        sg = -1 if flag else 1
+        rv = r + sg * v
+        f11 = 1 / (r * rv)
+        c['log' + ('xi' if name == 'x' else 'et')] = sg * log(rv)
+        c[name + '11'] = sg * f11
+        c[name + '32'] = sg * (rv + r) * f11 ** 2 / r
+        c[name + '53'] = sg * (8 * c['r2'] + 9 * r * sg * v + 3 * v * v) * f11 ** 3 / c['r2']
     c['ey'] = sd / r - y * q / c['r3']
     c['ez'] = cd / r + d * q / c['r3']
     c['fy'] = d / c['r3'] + c['xi2'] * c['y32'] * sd
@@ -167,8 +184,7 @@ def uc(xi, et, q, z, d1, d2, c0, c2):
     y, d = c2['ytil'], c2['dtil']
     x11, y11, x32, y32 = c2['x11'], c2['y11'], c2['x32'], c2['y32']
     c = d + z
-    x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 ** 3 / r2
-    y53 = (8 * r2 + 9 * r * et + 3 * c2['et2']) * y11 ** 3 / r2
+    x53, y53 = c2['x53'], c2['y53']
     h = q * cd - z
     z32 = sd / r3 - h * y32
     z53 = 3 * sd / r5 - h * y53
@@ -217,23 +233,28 @@ def uc(xi, et, q, z, d1, d2, c0, c2):
 def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
     """The twelve outputs ux uy uz uxx uyx uzx uxy uyy uzy uxz uyz uzz as mpf.
 
-    Arguments are taken exactly as given (floats convert exactly); the
-    single-precision differences of the library (x - al, depth +- z) are the
-    caller's business: pass the values that the library forms."""
+    The arguments are single-precision numbers (Python floats holding them),
+    taken exactly; x - al1, x - al2, depth + z and depth - z are rounded to
+    single precision as the library forms them, everything else is exact."""
     c0 = dip_constants(alpha, dip)
     sd, cd = c0['sd'], c0['cd']
-    x, y, z, depth = mpf(x), mpf(y), mpf(z), mpf(depth)
+    y, z = mpf(y), mpf(z)
     d1, d2 = mpf(disl1), mpf(disl2)
-    xi = [x - mpf(al1), x - mpf(al2)]
+    def zeroed(v):
+        return mpf(0) if abs(v) < mpf(1e-6) else v
+
+    xi = [zeroed(mpf(single(x - al1))), zeroed(mpf(single(x - al2)))]
     u = [mpf(0)] * 12
     for image in (False, True):
-        d = depth - z if image else depth + z
+        d = mpf(single(depth - z) if image else single(depth + z))
         p = y * cd + d * sd
-        q = y * sd - d * cd
-        et = [p - mpf(aw1), p - mpf(aw2)]
+        q = zeroed(y * sd - d * cd)
+        et = [zeroed(p - mpf(aw1)), zeroed(p - mpf(aw2))]
+        kxi = [xi[0] < 0 and xi[1] < 0 and et[k] == 0 and q == 0 for k in range(2)]
+        ket = [et[0] < 0 and et[1] < 0 and xi[j] == 0 and q == 0 for j in range(2)]
         for k in range(2):
             for j in range(2):
-                c2 = corner_constants(xi[j], et[k], q, c0)
+                c2 = corner_constants(xi[j], et[k], q, c0, kxi[k], ket[j])
                 a = ua(xi[j], et[k], q, d1, d2, c0, c2)
                 du = [mpf(0)] * 12
                 if not image:

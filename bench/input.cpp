@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "run/input.hpp"
-#include "run/state.hpp"
-#include "run/text_input.hpp"
+#include "base/constants.hpp"
+#include "input/problem.hpp"
+#include "text/text_input.hpp"
 
 namespace {
 
@@ -30,9 +30,9 @@ void BM_read_point_list(benchmark::State& state) {
   auto bytes = std::filesystem::file_size(path);
   for (auto _ : state) {
     korva::text_input in(path);
-    korva::input_values v;
-    korva::read_input(in, v);
-    benchmark::DoNotOptimize(korva::obsarray.xrec[v.nrec - 1]);
+    korva::discard_sink notes;
+    const korva::problem v = korva::read_problem(in, notes);
+    benchmark::DoNotOptimize(v.x.back());
   }
   state.counters["points/s"] = benchmark::Counter(double(korva::NRECMAX), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes/s"] = benchmark::Counter(double(bytes), benchmark::Counter::kIsIterationInvariantRate);

@@ -20,12 +20,11 @@
 #include <filesystem>
 #include <map>
 
-#include "layered/green_tables.hpp"
-#include "layered/hsgrn.hpp"
-#include "layered/kordisc.hpp"
-#include "layered/pointsources.hpp"
+#include "greens/green_tables.hpp"
+#include "greens/halfspace.hpp"
+#include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
-#include "run/state.hpp"
+#include "model/fields.hpp"
 
 namespace fs = std::filesystem;
 using namespace korva;
@@ -101,7 +100,8 @@ void BM_read_tables(benchmark::State& state) {
   const table_set& t = tables(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     quiet q;
-    green_tables g = read_green_tables(t.path);
+    discard_sink sink;
+    green_tables g = read_green_tables(t.path, sink);
     benchmark::DoNotOptimize(g.value.data());
   }
   state.counters["MB_per_s_per_core"] =
@@ -115,34 +115,31 @@ BENCHMARK(BM_read_tables)->Args({10000, 401})->Unit(benchmark::kMillisecond)->Us
 // A realistic run: tables of 301 distances (100 m) and 41 depths (250 m), a
 // dipping fault of 20 x 8 km cut into 100 m patches, observation points on a
 // grid 30 km wide around it.
-void setup_superposition(int nrec) {
-  rectangles.slip[0] = 1, rectangles.xs[0] = -10000, rectangles.ys[0] = -3000, rectangles.zs[0] = 1000;
-  rectangles.length[0] = 20000, rectangles.width[0] = 8000;
-  rectangles.strike[0] = 20, rectangles.dip[0] = 50, rectangles.rake[0] = 60;
-  const int side = static_cast<int>(std::sqrt(nrec));
-  for (int p = 0; p < nrec; ++p) {
-    obsarray.xrec[p] = -15000 + 30000.0 * (p % side) / side;
-    obsarray.yrec[p] = -15000 + 30000.0 * (p / side) / side;
+struct superposition_case {
+  rectangle fault{1, -10000, -3000, 1000, 20000, 8000, 20, 50, 60};
+  std::vector<double> x, y;
+  result_columns res;
+  explicit superposition_case(int nrec) : res(nrec) {
+    const int side = static_cast<int>(std::sqrt(nrec));
+    for (int p = 0; p < nrec; ++p) {
+      x.push_back(-15000 + 30000.0 * (p % side) / side);
+      y.push_back(-15000 + 30000.0 * (p / side) / side);
+    }
   }
-}
+  stations points() const { return station_arrays(x.data(), y.data(), static_cast<std::int64_t>(x.size())); }
+};
 
 void BM_superpose(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   const table_set& t = tables(301, 41);
   const int nrec = 2500;
-  setup_superposition(nrec);
-  green_tables g;
-  int nps = 0;
-  {
-    quiet q;
-    g = read_green_tables(t.path);
-    nps = kordisc(1, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs);
-  }
+  superposition_case c(nrec);
+  discard_sink sink;
+  const green_tables g = read_green_tables(t.path, sink);
+  const point_sources ps = kordisc({&c.fault, 1}, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+  const double nps = static_cast<double>(ps.size());
   omp_set_num_threads(threads);
-  for (auto _ : state) {
-    quiet q;
-    superpose(g, nrec, nps);
-  }
+  for (auto _ : state) superpose(g, ps, c.points(), 0, nrec, c.res.view(), sink);
   const double pairs = double(nrec) * nps * static_cast<double>(state.iterations());
   state.counters["pairs_per_s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
   state.counters["pairs_per_s_per_core"] = benchmark::Counter(pairs / threads, benchmark::Counter::kIsRate);
@@ -163,13 +160,13 @@ void BM_peak_memory(benchmark::State& state) {
     if (pid == 0) {
       // The thread pool of the parent does not survive the fork: one thread.
       omp_set_num_threads(1);
-      quiet q;
       const int nrec = 10000;
-      setup_superposition(nrec);
-      rectangles.length[0] = 2000, rectangles.width[0] = 1000; // a few hundred sources
-      green_tables g = read_green_tables(t.path);
-      const int nps = kordisc(1, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs);
-      superpose(g, nrec, nps);
+      superposition_case c(nrec);
+      c.fault.length = 2000, c.fault.width = 1000; // a few hundred sources
+      discard_sink sink;
+      const green_tables g = read_green_tables(t.path, sink);
+      const point_sources ps = kordisc({&c.fault, 1}, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+      superpose(g, ps, c.points(), 0, nrec, c.res.view(), sink);
       _exit(0);
     }
     int status = 0;

@@ -8,10 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "okada/dc3d.hpp"
-#include "okada/dc3d0.hpp"
-#include "okada/okada.hpp"
-#include "run/constants.hpp"
+#include "app/okada_entry.hpp"
+#include "base/constants.hpp"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "output/e12_4.hpp"
-#include "output/koroutput.hpp"
-#include "run/constants.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "app/koroutput.hpp"
+#include "base/constants.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 
 namespace {
 
@@ -35,12 +35,13 @@ void fill_record() {
   if (filled) return;
   std::mt19937_64 gen(1);
   korva::obsarray_t& o = korva::obsarray;
+  o.resize(korva::NRECMAX);
   for (int i = 0; i < korva::NRECMAX; ++i) {
     o.xrec[i] = typical_value(gen);
     o.yrec[i] = typical_value(gen);
-    for (int c = 0; c < 3; ++c) o.disp[c * korva::NRECMAX + i] = typical_value(gen);
-    for (int c = 0; c < 6; ++c) o.strn[c * korva::NRECMAX + i] = typical_value(gen);
-    for (int c = 0; c < 2; ++c) o.tilt[c * korva::NRECMAX + i] = typical_value(gen);
+    for (int c = 0; c < 3; ++c) o.disp[static_cast<size_t>(c * korva::NRECMAX + i)] = typical_value(gen);
+    for (int c = 0; c < 6; ++c) o.strn[static_cast<size_t>(c * korva::NRECMAX + i)] = typical_value(gen);
+    for (int c = 0; c < 2; ++c) o.tilt[static_cast<size_t>(c * korva::NRECMAX + i)] = typical_value(gen);
   }
   o.zrec0 = 1000.0;
   korva::elasticity = {3.2e10, 3.0e10};

@@ -1,24 +1,14 @@
 #include "layered/superpose.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include <omp.h>
 
-#include "layered/pointsources.hpp"
-#include "run/progress.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
-
 namespace korva {
 
 namespace {
-
-enum class warning_kind : unsigned char { none, too_far, too_shallow, too_deep };
 
 // What does not depend on the observation point, worked out once per source:
 // its depth cell and the weights.
@@ -26,20 +16,21 @@ struct alignas(64) source_cell {
   double b, one_minus_b; // depth fraction within the cell
   size_t row;            // offset of the cell's upper depth in the tables
   double w[5];
-  warning_kind depth; // too_shallow or too_deep when the source lies outside the depth grid
+  bool in_depth;  // within the depth grid
+  diag depth;     // too_shallow or too_deep when not
 };
 
-source_cell prepare(const green_tables& g, int k) {
-  const pointsources_t& ps = pointsources;
+source_cell prepare(const green_tables& g, const point_sources& ps, std::size_t k) {
   source_cell s{};
-  std::copy_n(ps.wps + 5 * static_cast<size_t>(k), 5, s.w);
-  const double z = ps.zps[k];
+  std::copy_n(ps.w[k].begin(), 5, s.w);
+  const double z = ps.z[k];
+  s.in_depth = false;
   if (z < g.grid.zsmin) {
-    s.depth = warning_kind::too_shallow;
+    s.depth = diag::too_shallow;
   } else if (z > g.grid.zsmax) {
-    s.depth = warning_kind::too_deep;
+    s.depth = diag::too_deep;
   } else {
-    s.depth = warning_kind::none;
+    s.in_depth = true;
     // The quotient is not negative here: truncation is the floor.
     const int n = static_cast<int>((z - g.grid.zsmin) / g.dzs);
     s.b = (z - (g.grid.zsmin + n * g.dzs)) / g.dzs;
@@ -48,37 +39,6 @@ source_cell prepare(const green_tables& g, int k) {
   }
   return s;
 }
-
-// The warnings of a block of points in the order they arose, as runs of one
-// kind: a source outside the grid warns at every point, and the runs keep
-// such a block small.
-class warning_log {
-public:
-  void add(warning_kind k) {
-    if (!runs_.empty() && runs_.back().first == k)
-      ++runs_.back().second;
-    else
-      runs_.emplace_back(k, 1);
-    ++count_;
-  }
-  long long count() const { return count_; }
-  void clear() {
-    runs_.clear();
-    count_ = 0;
-  }
-  void write() const {
-    for (const auto& [kind, n] : runs_) {
-      const char* text = kind == warning_kind::too_far       ? " Warning: too large distances ignored!"
-                         : kind == warning_kind::too_shallow ? " Warning: too shallow sources ignored!"
-                                                             : " Warning: too deep sources ignored!";
-      for (long long i = 0; i < n; ++i) list_line(text);
-    }
-  }
-
-private:
-  std::vector<std::pair<warning_kind, long long>> runs_;
-  long long count_ = 0;
-};
 
 // Sums of one observation point.
 struct point_sum {
@@ -132,7 +92,9 @@ struct pair_batch {
   for (int m = 0; m < place_size; ++m) v[m] = w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m];
 
   // Azimuthal factors: order 2 for the strike-slip source, order 1 for the
-  // dip-slip source, axially symmetric clvd.
+  // dip-slip source, axially symmetric clvd. The weights are the potency
+  // tensor's xy, xz, zz, (xx - yy)/2 and yz; due north of the source (t = 0)
+  // gds = -w5, so the dip-slip G columns are the response to yz = -1.
   const double c2 = c * c - s * s, s2 = 2 * s * c;
   const double* w = src.w;
   const double fss = w[3] * c2 + w[0] * s2, gss = w[0] * c2 - w[3] * s2;
@@ -168,9 +130,16 @@ struct source_xy {
   std::vector<double> x, y;
 };
 
+// Where a block of stations writes its results.
+struct block_io {
+  const stations& st;
+  const results_view& out;
+};
+
 [[gnu::always_inline]] inline void sum_point(const green_tables& g, const std::vector<source_cell>& sources,
-                                             const source_xy& xy, int p, warning_log& log) {
-  const double xr = obsarray.xrec[p], yr = obsarray.yrec[p];
+                                             const source_xy& xy, const block_io& io, std::int64_t p,
+                                             diagnostic_log& log) {
+  const double xr = io.st.x[p], yr = io.st.y[p];
   const double rmax = g.grid.rmax;
   const int nps = static_cast<int>(sources.size());
   point_sum acc;
@@ -181,31 +150,29 @@ struct source_xy {
     for (int m = 0; m < n; ++m) {
       const source_cell& src = sources[static_cast<size_t>(k0 + m)];
       if (b.r[m] > rmax) {
-        log.add(warning_kind::too_far);
+        log.add(diag::too_far);
         continue;
       }
-      if (src.depth != warning_kind::none) {
+      if (!src.in_depth) {
         log.add(src.depth);
         continue;
       }
       add_source(g, src, b.r[m], b.c[m], b.s[m], b.i[m], b.a[m], acc);
     }
   }
-  double* disp = obsarray.disp;
-  double* strn = obsarray.strn;
-  double* tilt = obsarray.tilt;
-  disp[0 * NRECMAX + p] = acc.ux;
-  disp[1 * NRECMAX + p] = acc.uy;
-  disp[2 * NRECMAX + p] = acc.uz;
-  strn[0 * NRECMAX + p] = acc.exx;
-  strn[1 * NRECMAX + p] = acc.eyy;
-  strn[2 * NRECMAX + p] = acc.ezz;
-  strn[3 * NRECMAX + p] = acc.exy;
-  strn[4 * NRECMAX + p] = acc.eyz;
-  strn[5 * NRECMAX + p] = acc.ezx;
+  const results_view& out = io.out;
+  out.disp(p, 0) = acc.ux;
+  out.disp(p, 1) = acc.uy;
+  out.disp(p, 2) = acc.uz;
+  out.strn(p, 0) = acc.exx;
+  out.strn(p, 1) = acc.eyy;
+  out.strn(p, 2) = acc.ezz;
+  out.strn(p, 3) = acc.exy;
+  out.strn(p, 4) = acc.eyz;
+  out.strn(p, 5) = acc.ezx;
   // 2 ezx = dux/dz + duz/dx and 2 eyz = duy/dz + duz/dy.
-  tilt[0 * NRECMAX + p] = 2 * acc.ezx - acc.gx;
-  tilt[1 * NRECMAX + p] = 2 * acc.eyz - acc.gy;
+  out.tilt(p, 0) = 2 * acc.ezx - acc.gx;
+  out.tilt(p, 1) = 2 * acc.eyz - acc.gy;
 }
 
 // The same code for two instruction sets: the baseline of every x86-64 and,
@@ -213,18 +180,19 @@ struct source_xy {
 // every operation the same way (no contraction into fused multiply-adds,
 // correctly rounded square roots and quotients), so the results are the same
 // to the bit.
-using block_sum = void (*)(const green_tables&, const std::vector<source_cell>&, const source_xy&, int, int,
-                           warning_log&);
+using block_sum = void (*)(const green_tables&, const std::vector<source_cell>&, const source_xy&, const block_io&,
+                           std::int64_t, std::int64_t, diagnostic_log&);
 
 void sum_block_baseline(const green_tables& g, const std::vector<source_cell>& sources, const source_xy& xy,
-                        int first, int last, warning_log& log) {
-  for (int p = first; p < last; ++p) sum_point(g, sources, xy, p, log);
+                        const block_io& io, std::int64_t first, std::int64_t last, diagnostic_log& log) {
+  for (std::int64_t p = first; p < last; ++p) sum_point(g, sources, xy, io, p, log);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void sum_block_avx2(const green_tables& g, const std::vector<source_cell>& sources,
-                                                    const source_xy& xy, int first, int last, warning_log& log) {
-  for (int p = first; p < last; ++p) sum_point(g, sources, xy, p, log);
+                                                    const source_xy& xy, const block_io& io, std::int64_t first,
+                                                    std::int64_t last, diagnostic_log& log) {
+  for (std::int64_t p = first; p < last; ++p) sum_point(g, sources, xy, io, p, log);
 }
 #endif
 
@@ -239,52 +207,47 @@ block_sum choose(instruction_set set) {
 
 } // namespace
 
-void superpose(const green_tables& g, int nrec, int nps, instruction_set set) {
-  list_line("... superposition of all discrete point sources ...");
-  if (nrec < 1) return;
-  std::vector<source_cell> sources(static_cast<size_t>(std::max(nps, 0)));
-  for (int k = 0; k < nps; ++k) sources[static_cast<size_t>(k)] = prepare(g, k);
+void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t first,
+               std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress,
+               instruction_set set) {
+  if (last <= first) return;
+  const std::int64_t nrec = last - first;
+  std::vector<source_cell> sources(ps.size());
+  for (std::size_t k = 0; k < ps.size(); ++k) sources[k] = prepare(g, ps, k);
   source_xy xy;
   const size_t padded = (sources.size() + batch - 1) / batch * batch;
   xy.x.assign(padded, 0.0);
   xy.y.assign(padded, 0.0);
-  std::copy_n(pointsources.xps, sources.size(), xy.x.begin());
-  std::copy_n(pointsources.yps, sources.size(), xy.y.begin());
+  std::copy(ps.x.begin(), ps.x.end(), xy.x.begin());
+  std::copy(ps.y.begin(), ps.y.end(), xy.y.begin());
 
   // The points go out in blocks, small enough to share out evenly; the
-  // blocks are taken in waves, and after each wave one thread writes the
+  // blocks are taken in waves, and after each wave one thread passes on the
   // warnings of its blocks in their order. No thread ever waits for one
   // particular other thread, so a busy or oversubscribed machine costs only
   // its share. The results do not depend on the block or wave size.
-  const int threads = omp_get_max_threads();
-  const int per_block = std::clamp(nrec / (16 * threads), 1, 64);
-  const int blocks = (nrec + per_block - 1) / per_block;
-  const int wave = std::min(blocks, 16 * threads);
-  std::vector<warning_log> logs(static_cast<size_t>(wave));
+  const std::int64_t threads = omp_get_max_threads();
+  const std::int64_t per_block = std::clamp<std::int64_t>(nrec / (16 * threads), 1, 64);
+  const std::int64_t blocks = (nrec + per_block - 1) / per_block;
+  const std::int64_t wave = std::min(blocks, 16 * threads);
+  std::vector<diagnostic_log> logs(static_cast<size_t>(wave));
   const block_sum sum_block = choose(set);
-  long long nwarn = 0;
-  progress bar(nrec);
-  std::atomic<long long> done{0};
+  const block_io io{st, out};
 #pragma omp parallel
-  for (int first = 0; first < blocks; first += wave) {
-    const int end = std::min(blocks, first + wave);
+  for (std::int64_t head = 0; head < blocks; head += wave) {
+    const std::int64_t end = std::min(blocks, head + wave);
 #pragma omp for schedule(dynamic, 1)
-    for (int blk = first; blk < end; ++blk) {
-      warning_log& log = logs[static_cast<size_t>(blk - first)];
+    for (std::int64_t blk = head; blk < end; ++blk) {
+      diagnostic_log& log = logs[static_cast<size_t>(blk - head)];
       log.clear();
-      const int last = std::min(nrec, (blk + 1) * per_block);
-      sum_block(g, sources, xy, blk * per_block, last, log);
-      bar.update(done.fetch_add(last - blk * per_block) + (last - blk * per_block));
+      const std::int64_t begin = first + blk * per_block;
+      const std::int64_t stop = std::min(last, begin + per_block);
+      sum_block(g, sources, xy, io, begin, stop, log);
+      if (progress) progress->advance(stop - begin);
     }
 #pragma omp single
-    for (int blk = first; blk < end; ++blk) {
-      const warning_log& log = logs[static_cast<size_t>(blk - first)];
-      log.write();
-      nwarn += log.count();
-    }
+    for (std::int64_t blk = head; blk < end; ++blk) logs[static_cast<size_t>(blk - head)].replay(sink);
   }
-  // nwarn is a 32-bit count; billions of warning lines stop at its largest value.
-  warnings.nwarn = static_cast<int>(std::min<long long>(INT_MAX, warnings.nwarn + nwarn));
 }
 
 } // namespace korva

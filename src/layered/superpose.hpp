@@ -7,13 +7,18 @@
 // 2 eyz - duz/dy.
 //
 // Pairs outside the tables (too far, source too shallow or too deep) are
-// skipped with a warning each, counted in nwarn. The points are shared out
+// skipped with a warning each. The points are shared out
 // over the threads in blocks; each point's sum runs over the sources in their
 // order whatever the thread, so results do not depend on the thread count,
 // and the warnings of each block are kept and written in the order of the
 // points, as one thread writes them.
 
-#include "layered/green_tables.hpp"
+#include <cstdint>
+
+#include "base/diagnostics.hpp"
+#include "greens/green_tables.hpp"
+#include "model/fields.hpp"
+#include "model/point_sources.hpp"
 
 namespace korva {
 
@@ -21,8 +26,12 @@ namespace korva {
 // x86-64 baseline (the results are the same to the bit).
 enum class instruction_set { automatic, baseline };
 
-// Observation points 0 .. nrec-1 of obsarray, whose results are zero, receive
-// point sources 0 .. nps-1 of pointsources.
-void superpose(const green_tables& g, int nrec, int nps, instruction_set set = instruction_set::automatic);
+// Stations first .. last-1 of st receive every point source of ps; their
+// displacements, strains and tilts are written to out (each point's sums
+// replace what was there). The warnings go to sink in the order of a
+// one-thread run; progress, if given, hears of every finished station.
+void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t first,
+               std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress = nullptr,
+               instruction_set set = instruction_set::automatic);
 
 } // namespace korva

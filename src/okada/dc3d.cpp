@@ -6,7 +6,6 @@
 
 #include "okada/dccon_lanes.hpp"
 #include "okada/kernels_finite.hpp"
-#include "run/terminal.hpp"
 
 namespace korva {
 
@@ -279,20 +278,6 @@ void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, fl
           float disl1, float disl2, float disl3, out12& out, int& iret) {
   const vec12 u = dc3d_unrounded(w, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
   for (int i = 0; i < 12; ++i) out[i] = static_cast<float>(u[i]);
-}
-
-void dc3d(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,
-          float disl1, float disl2, float disl3, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx,
-          float& uxy, float& uyy, float& uzy, float& uxz, float& uyz, float& uzz, int& iret) {
-  if (z > 0) exact_line(dc3d_positive_z_line);
-  dc3d_scratch w;
-  dccon0(static_cast<double>(alpha), static_cast<double>(dip), w.c0);
-  out12 u;
-  dc3d(w, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, u, iret);
-  ux = u[0], uy = u[1], uz = u[2];
-  uxx = u[3], uyx = u[4], uzx = u[5];
-  uxy = u[6], uyy = u[7], uzy = u[8];
-  uxz = u[9], uyz = u[10], uzz = u[11];
 }
 
 } // namespace korva

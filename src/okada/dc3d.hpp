@@ -14,18 +14,15 @@
 // Single-precision arguments; computed in double precision and rounded once at
 // the end. A station on an edge or a corner of the rectangle (or within 1e-6
 // of a corner) is singular: twelve zeros and iret = 1 (else iret = 0). A station above the surface
-// (z > 0) is evaluated all the same, and the line
-// " ** POSITIVE Z WAS GIVEN IN SUB-DC3D" is written to standard output.
+// (z > 0) is evaluated all the same and flagged in the scratch record (the
+// plain form with the classic argument list, which prints the warning line,
+// is app/okada_entry.hpp).
 
 #include <array>
 
 #include "okada/dccon.hpp"
 
 namespace korva {
-
-void dc3d(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,
-          float disl1, float disl2, float disl3, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx,
-          float& uxy, float& uyy, float& uzy, float& uxz, float& uyz, float& uzz, int& iret);
 
 // The scratch record of one evaluation, for callers that run evaluations on
 // several threads: c0 is filled by the caller (dccon0 of the rectangle's alpha
@@ -59,8 +56,5 @@ vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, fl
 bool dc3d_uses_avx();
 vec12 dc3d_unrounded_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
                           float aw2, float disl1, float disl2, int& iret);
-
-// The warning line of a station above the surface.
-inline constexpr const char* dc3d_positive_z_line = " ** POSITIVE Z WAS GIVEN IN SUB-DC3D";
 
 } // namespace korva

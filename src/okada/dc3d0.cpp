@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "okada/kernels_point.hpp"
-#include "run/terminal.hpp"
 
 namespace korva {
 
@@ -43,20 +42,6 @@ void dc3d0(dc3d0_scratch& w, float x, float y, float z, float depth, float pot1,
 
   for (int i = 0; i < 12; ++i) out[i] = static_cast<float>(u[i]);
   iret = 0;
-}
-
-void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3,
-           float pot4, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy,
-           float& uzy, float& uxz, float& uyz, float& uzz, int& iret) {
-  if (z > 0) exact_line(dc3d0_positive_z_line);
-  dc3d0_scratch w;
-  dccon0(static_cast<double>(alpha), static_cast<double>(dip), w.c0);
-  out12 u;
-  dc3d0(w, x, y, z, depth, pot1, pot2, pot3, pot4, u, iret);
-  ux = u[0], uy = u[1], uz = u[2];
-  uxx = u[3], uyx = u[4], uzx = u[5];
-  uxy = u[6], uyy = u[7], uzy = u[8];
-  uxz = u[9], uyz = u[10], uzz = u[11];
 }
 
 } // namespace korva

@@ -13,17 +13,13 @@
 // Single-precision arguments; computed in double precision and rounded once at
 // the end. A station at the source (after offsets below 1e-6 are taken as 0)
 // is singular: twelve zeros and iret = 1 (else iret = 0). A station above the
-// surface (z > 0) is evaluated all the same, and the line
-// "0** POSITIVE Z WAS GIVEN IN SUB-DC3D0" is written to standard output.
+// surface (z > 0) is evaluated all the same and flagged in the scratch record
+// (the plain form, which prints the warning line, is app/okada_entry.hpp).
 
 #include "okada/dc3d.hpp"
 #include "okada/dccon.hpp"
 
 namespace korva {
-
-void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3, float pot4,
-           float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy, float& uzy,
-           float& uxz, float& uyz, float& uzz, int& iret);
 
 // The scratch record of one point-source evaluation (see dc3d_scratch): c0
 // filled by the caller with dccon0 of alpha and dip widened to double, c1 by
@@ -38,8 +34,5 @@ struct dc3d0_scratch {
 // with the alpha and dip that filled it.
 void dc3d0(dc3d0_scratch& w, float x, float y, float z, float depth, float pot1, float pot2, float pot3, float pot4,
            out12& u, int& iret);
-
-// The warning line of a station above the surface.
-inline constexpr const char* dc3d0_positive_z_line = "0** POSITIVE Z WAS GIVEN IN SUB-DC3D0";
 
 } // namespace korva

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/constants.hpp"
+#include "base/constants.hpp"
 
 namespace korva {
 

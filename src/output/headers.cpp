@@ -21,8 +21,8 @@ const std::array<table_layout, 4> table_layouts{{
     {"... output 2 tilt components ...", "# Vertical tilts calculated with korva", 2, {"dUx/dz", "dUy/dz"}, 46},
 }};
 
-std::string input_name_line(const name80& inputfile) {
-  return "# The input data file is " + std::string(before_first_blank(inputfile));
+std::string input_name_line(std::string_view input_name) {
+  return "# The input data file is " + std::string(input_name);
 }
 
 std::string column_header_line(const table_layout& table) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "run/names.hpp"
 
 namespace korva {
 
@@ -20,9 +19,8 @@ struct table_layout {
 // In the order of the selectors: displacements, strains, stresses, tilts.
 extern const std::array<table_layout, 4> table_layouts;
 
-// Line 2: the prefix and the input file name up to its first blank (nothing
-// when the name begins with a blank or holds no blank).
-std::string input_name_line(const name80& inputfile);
+// Line 2: the prefix and the input file name as it is to be shown.
+std::string input_name_line(std::string_view input_name);
 
 // Line 3: "#   X_m" in 16 characters, then "Y_m" and the labels each left-aligned
 // in 12, cut to the table's width (hence the trailing blank of the

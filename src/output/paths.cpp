@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "output/replacing_file.hpp"
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace korva {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/names.hpp"
+#include "base/names.hpp"
 
 namespace korva {
 

@@ -7,30 +7,42 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace korva {
 
 namespace {
 
-// The temporary's path for the signal handler, which may use neither the heap
-// nor std::string. temporary_armed says whether the path may name a file of
+// The temporaries' paths for the signal handler, which may use neither the
+// heap nor std::string: a few slots, one per temporary in existence (a run
+// writes its tables side by side and renames them only when all are
+// complete). A slot's armed flag says whether its path may name a file of
 // ours: it is set before the file is created and cleared only after the file
 // has been renamed or removed, so a signal at any moment finds either nothing
-// or a name whose removal is harmless.
-char temporary_path[4096];
-volatile std::sig_atomic_t temporary_armed = 0;
+// or a name whose removal is harmless. Taking and giving back a slot, and the
+// signal dispositions with the first and the last, happen under one lock.
+constexpr int slot_count = 16;
+struct temporary_slot {
+  char path[4096];
+  volatile std::sig_atomic_t armed;
+  bool taken;
+};
+temporary_slot slots[slot_count];
+int slots_taken = 0;
+std::mutex slots_lock;
 
 constexpr int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 struct sigaction previous[std::size(interrupting)];
 bool replaced[std::size(interrupting)];
 
 extern "C" void remove_temporary_and_die(int sig) {
-  if (temporary_armed) ::unlink(temporary_path);
+  for (temporary_slot& t : slots)
+    if (t.armed) ::unlink(t.path);
   // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
   // signal unblocked, so this ends the process the way the signal would have.
   ::raise(sig);
@@ -97,38 +109,57 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
     if (fd_ < 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
     return;
   }
-  if (temporary_armed) throw std::logic_error("a second result file opened while one is being written");
   if (std::string why = replace_refusal(dest_); !why.empty()) throw io_error("cannot write '" + path_ + "': " + why);
   const std::string& file = dest_.file;
-  if (file.size() + 64 > sizeof temporary_path) throw io_error("cannot write '" + path_ + "': the path is too long");
+  if (file.size() + 64 > sizeof slots[0].path) throw io_error("cannot write '" + path_ + "': the path is too long");
 
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat old {};
   const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-  take_over_signals();
+  take_slot();
+  temporary_slot& t = slots[slot_];
   for (unsigned attempt = 0;; ++attempt) {
-    std::snprintf(temporary_path, sizeof temporary_path, "%s.korva-tmp-%ld-%u", file.c_str(),
-                  static_cast<long>(::getpid()), attempt);
-    temporary_armed = 1;
-    fd_ = ::open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::snprintf(t.path, sizeof t.path, "%s.korva-tmp-%ld-%u", file.c_str(), static_cast<long>(::getpid()), attempt);
+    t.armed = 1;
+    fd_ = ::open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     const int err = errno;
-    temporary_armed = 0;
+    t.armed = 0;
     if (err == EEXIST && attempt < 100) continue;
-    give_back_signals();
-    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + temporary_path +
+    const std::string temporary = t.path;
+    give_back_slot();
+    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + temporary +
                    "': " + std::strerror(err));
   }
   if (keep_mode) ::fchmod(fd_, old.st_mode & 07777);
 }
 
+
+void replacing_file::take_slot() {
+  std::lock_guard lock(slots_lock);
+  int free = 0;
+  while (free < slot_count && slots[free].taken) ++free;
+  if (free == slot_count) throw std::logic_error("more result files written at once than there are slots");
+  if (slots_taken == 0) take_over_signals();
+  ++slots_taken;
+  slots[free].taken = true;
+  slot_ = free;
+}
+
+void replacing_file::give_back_slot() {
+  std::lock_guard lock(slots_lock);
+  slots[slot_].armed = 0;
+  slots[slot_].taken = false;
+  slot_ = -1;
+  if (--slots_taken == 0) give_back_signals();
+}
+
 replacing_file::~replacing_file() {
   if (fd_ >= 0) ::close(fd_);
-  if (dest_.in_place) return;
-  if (!committed_) ::unlink(temporary_path);
-  temporary_armed = 0;
-  give_back_signals();
+  if (dest_.in_place || slot_ < 0) return;
+  if (!committed_) ::unlink(slots[slot_].path);
+  give_back_slot();
 }
 
 void replacing_file::write(const char* data, std::size_t size) {
@@ -141,16 +172,24 @@ void replacing_file::write(const char* data, std::size_t size) {
   }
 }
 
-void replacing_file::commit() {
+void replacing_file::close() {
   const int fd = fd_;
   fd_ = -1;
   // close reports errors that the writes could not (delayed allocation,
   // network file systems); a file that did not close cleanly is not complete.
   if (::close(fd) != 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
-  if (!dest_.in_place && ::rename(temporary_path, dest_.file.c_str()) != 0)
-    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporary_path +
+}
+
+void replacing_file::rename() {
+  if (!dest_.in_place && ::rename(slots[slot_].path, dest_.file.c_str()) != 0)
+    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + slots[slot_].path +
                    "' to it: " + std::strerror(errno));
   committed_ = true;
+}
+
+void replacing_file::commit() {
+  close();
+  rename();
 }
 
 } // namespace korva

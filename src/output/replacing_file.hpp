@@ -8,8 +8,10 @@
 // While the temporary exists, SIGINT, SIGTERM and SIGHUP (where they still
 // have their default action) remove it before the process dies of the signal,
 // and SIGXFSZ is ignored so that a file-size limit shows as a write error
-// naming the file instead of killing the run. Only one such file may exist at
-// a time: the signal handler finds its path in a static buffer.
+// naming the file instead of killing the run. Several such files may exist at
+// once (up to 16: the signal handler finds their paths in fixed slots), so
+// that a set of tables can be written side by side and renamed only when all
+// are complete.
 //
 // Two kinds of target are not replaced by a rename: a symbolic link to a
 // regular file keeps being a link (the file it points to is replaced), and a
@@ -49,13 +51,21 @@ public:
   void write(const char* data, std::size_t size);
   // Closes the temporary and renames it over the target; io_error on failure.
   void commit();
+  // The two steps of commit, for a set of files: close each (the last chance
+  // for a write to fail), then rename each.
+  void close();
+  void rename();
 
   const std::string& path() const { return path_; }
 
 private:
   std::string path_; // as the user named it, for the messages
   destination dest_;
+  void take_slot();
+  void give_back_slot();
+
   int fd_ = -1;
+  int slot_ = -1; // the slot of the temporary's path, or -1
   bool committed_ = false;
 };
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/errors.hpp"
-#include "run/input.hpp"
-#include "run/text_input.hpp"
+#include "base/errors.hpp"
+#include "input/problem.hpp"
+#include "text/text_input.hpp"
 #include "scratch_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.write(data, size);
   try {
     korva::text_input in{file.path()};
-    korva::input_values v;
-    korva::read_input(in, v);
+    korva::discard_sink notes;
+    korva::read_problem(in, notes);
   } catch (const korva::stop_error&) {
   } catch (const korva::io_error&) {
   }

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "layered/green_file.hpp"
-#include "layered/green_tables.hpp"
-#include "run/errors.hpp"
+#include "greens/green_file.hpp"
+#include "greens/green_tables.hpp"
+#include "base/errors.hpp"
 #include "scratch_file.hpp"
 
 namespace {
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     if (!small_grid(files[0].path())) return 0;
-    korva::green_tables g = korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()});
+    korva::discard_sink lines;
+    korva::green_tables g = korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines);
     korva::substitute_zero_distance(g);
   } catch (const korva::stop_error&) {
   } catch (const korva::io_error&) {

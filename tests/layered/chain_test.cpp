@@ -10,11 +10,11 @@
 #include <cmath>
 #include <vector>
 
-#include "layered/hsgrn.hpp"
-#include "layered/korgrn.hpp"
+#include "greens/halfspace.hpp"
+#include "app/korgrn.hpp"
 #include "layered_fixture.hpp"
-#include "okada/okada.hpp"
-#include "run/constants.hpp"
+#include "app/okada_entry.hpp"
+#include "base/constants.hpp"
 
 namespace korva::test {
 namespace {
@@ -38,14 +38,16 @@ constexpr int side = 25;        // observation points along each axis
 constexpr double extent = 18000; // half-width of the observation grid, m
 
 void set_points() {
+  records_for(side * side, 1);
   for (int iy = 0; iy < side; ++iy)
     for (int ix = 0; ix < side; ++ix) {
-      obsarray.xrec[iy * side + ix] = -extent + 2 * extent * ix / (side - 1);
-      obsarray.yrec[iy * side + ix] = -extent + 2 * extent * iy / (side - 1);
+      obsarray.xrec[static_cast<size_t>(iy * side + ix)] = -extent + 2 * extent * ix / (side - 1);
+      obsarray.yrec[static_cast<size_t>(iy * side + ix)] = -extent + 2 * extent * iy / (side - 1);
     }
 }
 
 void set_fault(const fault& f) {
+  records_for(0, 1);
   rectangles.slip[0] = f.slip, rectangles.xs[0] = f.xs, rectangles.ys[0] = f.ys, rectangles.zs[0] = f.zs;
   rectangles.length[0] = f.length, rectangles.width[0] = f.width;
   rectangles.strike[0] = f.strike, rectangles.dip[0] = f.dip, rectangles.rake[0] = f.rake;
@@ -67,8 +69,9 @@ results homogeneous(int nrec, int nrect, double zrec0) {
   std::vector<double> d(3 * static_cast<size_t>(nrec)), s(6 * static_cast<size_t>(nrec)),
       t(2 * static_cast<size_t>(nrec));
   terminal_of([&] {
-    okada(nrect, NRECTMAX, nrec, nrec, elasticity.lambda, elasticity.mu, r.slip, r.xs, r.ys, r.zs, r.length, r.width,
-          r.strike, r.dip, r.rake, obsarray.xrec, obsarray.yrec, zrec0, d.data(), s.data(), t.data());
+    okada(nrect, NRECTMAX, nrec, nrec, elasticity.lambda, elasticity.mu, r.slip.data(), r.xs.data(), r.ys.data(),
+          r.zs.data(), r.length.data(), r.width.data(), r.strike.data(), r.dip.data(), r.rake.data(),
+          obsarray.xrec.data(), obsarray.yrec.data(), zrec0, d.data(), s.data(), t.data());
   });
   results out(static_cast<size_t>(nrec));
   for (int p = 0; p < nrec; ++p) {
@@ -128,7 +131,7 @@ std::array<double, 11> relative_errors(const fault& f, const results& a, const r
   std::array<double, 11> scale{}, diff{};
   for (size_t p = 0; p < a.size(); ++p) {
     for (size_t k = 0; k < 11; ++k) scale[k] = std::max(scale[k], std::abs(b[p][k]));
-    if (distance_to(f, obsarray.xrec[p], obsarray.yrec[p], zrec0) <= away) continue;
+    if (distance_to(f, obsarray.xrec[static_cast<size_t>(p)], obsarray.yrec[static_cast<size_t>(p)], zrec0) <= away) continue;
     for (size_t k = 0; k < 11; ++k) diff[k] = std::max(diff[k], std::abs(a[p][k] - b[p][k]));
   }
   std::array<double, 11> rel{};
@@ -186,7 +189,8 @@ TEST_F(Chain, TiltsStraightAboveASourceAreTheLimitOfSmallDistances) {
   const fault point = {"oblique point", 1.0, 0, 0, 4000, 0, 0, 30, 50, 70};
   const double eps = 1e-3;
   const double at[3][2] = {{0, 0}, {eps, 0}, {0, eps}};
-  for (int p = 0; p < 3; ++p) obsarray.xrec[p] = at[p][0], obsarray.yrec[p] = at[p][1];
+  records_for(3, 1);
+  for (size_t p = 0; p < 3; ++p) obsarray.xrec[p] = at[p][0], obsarray.yrec[p] = at[p][1];
   set_fault(point);
   double gap[2] = {};
   const double steps[2] = {200, 100};

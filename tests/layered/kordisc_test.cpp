@@ -3,26 +3,16 @@
 
 #include <cmath>
 
-#include "layered/kordisc.hpp"
+#include <vector>
+
+#include "base/constants.hpp"
+#include "layered/discretise.hpp"
 #include "layered_fixture.hpp"
-#include "run/constants.hpp"
 
 namespace korva::test {
 namespace {
 
-struct rect {
-  double slip, xs, ys, zs, length, width, strike, dip, rake;
-};
-
-void set_rectangles(std::initializer_list<rect> list) {
-  int j = 0;
-  for (const rect& r : list) {
-    rectangles.slip[j] = r.slip, rectangles.xs[j] = r.xs, rectangles.ys[j] = r.ys, rectangles.zs[j] = r.zs;
-    rectangles.length[j] = r.length, rectangles.width[j] = r.width;
-    rectangles.strike[j] = r.strike, rectangles.dip[j] = r.dip, rectangles.rake[j] = r.rake;
-    ++j;
-  }
-}
+using rect = rectangle;
 
 // The double couple of a fault with strike phi, dip delta, rake lambda (x
 // along strike 0, y along strike 90, z down) from its normal n and slip
@@ -39,11 +29,16 @@ std::array<double, 5> double_couple(double strike, double dip, double rake) {
 class Kordisc : public ::testing::Test {
 protected:
   void SetUp() override { warnings.nwarn = 0; }
+  void set_rectangles(std::initializer_list<rect> list) { rects.assign(list); }
+  // Cuts the first nrect rectangles; the point sources go to ps.
   int run(int nrect, double zsmin, double zsmax, double dr, double dzs) {
-    int nps = 0;
-    out = terminal_of([&] { nps = kordisc(nrect, zsmin, zsmax, dr, dzs); });
-    return nps;
+    terminal_sink sink;
+    const std::span<const rectangle> first(rects.data(), static_cast<size_t>(nrect));
+    out = terminal_of([&] { ps = kordisc(first, zsmin, zsmax, dr, dzs, sink); });
+    return static_cast<int>(ps.size());
   }
+  std::vector<rectangle> rects;
+  point_sources ps;
   std::string out;
 };
 
@@ -61,12 +56,12 @@ TEST_F(Kordisc, PatchesOfADippingRectangle) {
   for (int k = 0; k < 12; ++k) {
     SCOPED_TRACE(k);
     const double s = (k / 3 + 0.5) * 1000, down = (k % 3 + 0.5) * dw;
-    EXPECT_NEAR(pointsources.xps[k], 100 + s * std::cos(f) - down * std::cos(d) * std::sin(f), 1e-9);
-    EXPECT_NEAR(pointsources.yps[k], -50 + s * std::sin(f) + down * std::cos(d) * std::cos(f), 1e-9);
-    EXPECT_NEAR(pointsources.zps[k], 3000 + down * std::sin(d), 1e-9);
-    for (int w = 0; w < 5; ++w) EXPECT_NEAR(pointsources.wps[5 * k + w], m * dc[static_cast<size_t>(w)], 1e-12 * m);
+    EXPECT_NEAR(ps.x[static_cast<size_t>(k)], 100 + s * std::cos(f) - down * std::cos(d) * std::sin(f), 1e-9);
+    EXPECT_NEAR(ps.y[static_cast<size_t>(k)], -50 + s * std::sin(f) + down * std::cos(d) * std::cos(f), 1e-9);
+    EXPECT_NEAR(ps.z[static_cast<size_t>(k)], 3000 + down * std::sin(d), 1e-9);
+    for (int w = 0; w < 5; ++w) EXPECT_NEAR(ps.w[static_cast<size_t>(k)][static_cast<size_t>(w)], m * dc[static_cast<size_t>(w)], 1e-12 * m);
   }
-  EXPECT_NEAR(pointsources.zps[1] - pointsources.zps[0], dw * std::sin(d), 1e-9);
+  EXPECT_NEAR(ps.z[static_cast<size_t>(1)] - ps.z[static_cast<size_t>(0)], dw * std::sin(d), 1e-9);
   EXPECT_EQ(warnings.nwarn, 0);
 }
 
@@ -77,7 +72,7 @@ TEST_F(Kordisc, WeightsAreTheDoubleCoupleForEveryOrientation) {
         set_rectangles({{1, 0, 0, 5000, 0, 0, strike, dip, rake}});
         ASSERT_EQ(run(1, 0, 1e4, 1000, 1000), 1);
         const auto dc = double_couple(strike, dip, rake);
-        for (int w = 0; w < 5; ++w) ASSERT_NEAR(pointsources.wps[w], dc[static_cast<size_t>(w)], 1e-15);
+        for (int w = 0; w < 5; ++w) ASSERT_NEAR(ps.w[0][static_cast<size_t>(w)], dc[static_cast<size_t>(w)], 1e-15);
       }
 }
 
@@ -110,9 +105,9 @@ TEST_F(Kordisc, StepsCountsAndScalesOfDegenerateAndSteepRectangles) {
     // Strike 45 and rake 0: w1 = M sin(dip) cos(90 deg) ~ 0 and w4 = -M sin(dip) sin(90 deg).
     const double sdip = std::sin(c.r.dip * deg2rad_single);
     if (sdip > 0) {
-      EXPECT_NEAR(-pointsources.wps[5 * (c.nps - 1) + 3] / sdip, c.m, 1e-9 * c.m);
+      EXPECT_NEAR(-ps.w[static_cast<size_t>(c.nps - 1)][3] / sdip, c.m, 1e-9 * c.m);
     }
-    EXPECT_NEAR(pointsources.zps[c.nps - 1], c.z_last, 1e-9);
+    EXPECT_NEAR(ps.z[static_cast<size_t>(c.nps - 1)], c.z_last, 1e-9);
   }
 }
 
@@ -137,8 +132,8 @@ TEST_F(Kordisc, DepthWarningsPerPointSourceOutsideTheGridAndAStep) {
             1);
   EXPECT_EQ(warnings.nwarn, 2);
   // Both kept in the record: the superposition ignores them.
-  EXPECT_NEAR(pointsources.zps[0], 1250, 1e-9);
-  EXPECT_NEAR(pointsources.zps[7], 4750, 1e-9);
+  EXPECT_NEAR(ps.z[static_cast<size_t>(0)], 1250, 1e-9);
+  EXPECT_NEAR(ps.z[static_cast<size_t>(7)], 4750, 1e-9);
 }
 
 TEST_F(Kordisc, ARectangleOfAMillionPatchesFillsTheRecordAndOneMoreOverflowsIt) {
@@ -159,10 +154,7 @@ TEST_F(Kordisc, ARectangleOfAMillionPatchesFillsTheRecordAndOneMoreOverflowsIt) 
 }
 
 TEST_F(Kordisc, RectangleNumbersBeyondTwoColumns) {
-  for (int j = 0; j < 100; ++j) {
-    rectangles.slip[j] = 1, rectangles.zs[j] = 0, rectangles.length[j] = 0, rectangles.width[j] = 0;
-    rectangles.dip[j] = 90, rectangles.strike[j] = 0, rectangles.rake[j] = 0;
-  }
+  rects.assign(100, rect{1, 0, 0, 0, 0, 0, 0, 90, 0});
   ASSERT_EQ(run(100, 0, 1, 1, 1), 100);
   EXPECT_NE(out.find(" the 99. rectangle =>      1 point sources.\n"
                      " the **. rectangle =>      1 point sources.\n"),

@@ -13,10 +13,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "layered/green_tables.hpp"
-#include "layered/pointsources.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
+#include "app/terminal_sink.hpp"
+#include "greens/green_tables.hpp"
+#include "model/fields.hpp"
+#include "model/point_sources.hpp"
 
 namespace korva::test {
 
@@ -106,16 +108,58 @@ inline int count_of(const std::string& text, const std::string& line) {
   return n;
 }
 
-// A point source of the record.
-inline void set_source(int k, double x, double y, double z, std::array<double, 5> w) {
-  pointsources.xps[k] = x;
-  pointsources.yps[k] = y;
-  pointsources.zps[k] = z;
-  for (int m = 0; m < 5; ++m) pointsources.wps[5 * k + m] = w[static_cast<size_t>(m)];
+// The tables of paths as the layered route reads them, its lines printed on
+// the terminal.
+inline green_tables read_green_tables(const std::array<std::string, 3>& path) {
+  terminal_sink sink;
+  return korva::read_green_tables(path, sink);
 }
 
-inline double disp(int k, int p) { return obsarray.disp[k * NRECMAX + p]; }
-inline double strn(int k, int p) { return obsarray.strn[k * NRECMAX + p]; }
-inline double tilt(int k, int p) { return obsarray.tilt[k * NRECMAX + p]; }
+// The driver's records with room for nrec points and nrect rectangles; what
+// they held is kept.
+inline void records_for(int nrec, int nrect) {
+  if (obsarray.leading < nrec) {
+    std::vector<double> x = obsarray.xrec, y = obsarray.yrec;
+    obsarray.resize(nrec);
+    std::copy(x.begin(), x.end(), obsarray.xrec.begin());
+    std::copy(y.begin(), y.end(), obsarray.yrec.begin());
+  }
+  rectangles_t& r = rectangles;
+  const auto n = static_cast<size_t>(nrect);
+  if (r.slip.size() < n)
+    for (auto* v : {&r.slip, &r.xs, &r.ys, &r.zs, &r.length, &r.width, &r.strike, &r.dip, &r.rake}) v->resize(n);
+}
+
+// Point sources and stations of a superposition test, and its results.
+struct layered_case {
+  point_sources ps;
+  std::vector<double> x = std::vector<double>(1000), y = std::vector<double>(1000);
+  result_columns res{1000};
+
+  void set_source(int k, double xk, double yk, double zk, std::array<double, 5> w) {
+    const auto n = static_cast<size_t>(k) + 1;
+    if (ps.size() < n) {
+      ps.x.resize(n), ps.y.resize(n), ps.z.resize(n), ps.w.resize(n);
+    }
+    const auto kk = static_cast<size_t>(k);
+    ps.x[kk] = xk, ps.y[kk] = yk, ps.z[kk] = zk, ps.w[kk] = w;
+  }
+  // The first nps sources.
+  point_sources first(int nps) const {
+    point_sources p = ps;
+    const auto n = static_cast<size_t>(nps);
+    p.x.resize(n), p.y.resize(n), p.z.resize(n), p.w.resize(n);
+    return p;
+  }
+  stations points(int nrec) const { return station_arrays(x.data(), y.data(), nrec); }
+  double disp(int k, int p) { return res.view().disp(p, k); }
+  double strn(int k, int p) { return res.view().strn(p, k); }
+  double tilt(int k, int p) { return res.view().tilt(p, k); }
+};
+
+// The results of the driver's records.
+inline double disp(int k, int p) { return obsarray.results().disp(p, k); }
+inline double strn(int k, int p) { return obsarray.results().strn(p, k); }
+inline double tilt(int k, int p) { return obsarray.results().tilt(p, k); }
 
 } // namespace korva::test

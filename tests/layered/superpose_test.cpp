@@ -10,9 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "layered/green_tables.hpp"
+#include "greens/green_tables.hpp"
 #include "layered/superpose.hpp"
 #include "layered_fixture.hpp"
+#include "support/text_sink.hpp"
 
 namespace korva::test {
 namespace {
@@ -44,7 +45,8 @@ struct reference {
   std::string warnings;
 };
 
-reference literal(const green_header& h, const table_value& value, int nrec, int nps) {
+reference literal(const green_header& h, const table_value& value, const layered_case& lc, int nrec, int nps) {
+  const point_sources& ps = lc.ps;
   const double dr = (h.rmax - h.rmin) / (h.nr - 1), dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
   auto table = [&](green_source s, int i, int j, int v) {
     return (i < h.nr && j < h.nzs) ? value(s, i, j, v) : 0.0; // spare places hold zero
@@ -54,10 +56,11 @@ reference literal(const green_header& h, const table_value& value, int nrec, int
   for (int p = 0; p < nrec; ++p) {
     double ux = 0, uy = 0, uz = 0, exx = 0, eyy = 0, ezz = 0, exy = 0, eyz = 0, ezx = 0, gx = 0, gy = 0;
     for (int k = 0; k < nps; ++k) {
-      const double dx = obsarray.xrec[p] - pointsources.xps[k], dy = obsarray.yrec[p] - pointsources.yps[k];
+      const auto kk = static_cast<size_t>(k), pp = static_cast<size_t>(p);
+      const double dx = lc.x[pp] - ps.x[kk], dy = lc.y[pp] - ps.y[kk];
       const double r = std::sqrt(dx * dx + dy * dy);
       const double theta = r > 0 ? std::atan2(dy, dx) : 0;
-      const double zps = pointsources.zps[k];
+      const double zps = ps.z[kk];
       if (r > h.rmax) {
         ref.warnings += "  Warning: too large distances ignored!\n";
         continue;
@@ -84,7 +87,7 @@ reference literal(const green_header& h, const table_value& value, int nrec, int
         return (1 - a) * (1 - b) * table(s, i, j, v) + (1 - a) * b * table(s, i, j + 1, v) +
                a * (1 - b) * table(s, i + 1, j, v) + a * b * table(s, i + 1, j + 1, v);
       };
-      const double* w = pointsources.wps + 5 * k;
+      const double* w = ps.w[kk].data();
       const double w1 = w[0], w2 = w[1], w3 = w[2], w4 = w[3], w5 = w[4];
       const double fss = w4 * std::cos(2 * theta) + w1 * std::sin(2 * theta);
       const double gss = w1 * std::cos(2 * theta) - w4 * std::sin(2 * theta);
@@ -119,13 +122,12 @@ reference literal(const green_header& h, const table_value& value, int nrec, int
   return ref;
 }
 
-std::array<double, 11> result_of(int p) {
-  return {disp(0, p), disp(1, p), disp(2, p), strn(0, p), strn(1, p), strn(2, p),
-          strn(3, p), strn(4, p), strn(5, p), tilt(0, p), tilt(1, p)};
-}
-
-class Superpose : public scratch_dir {
+class Superpose : public scratch_dir, protected layered_case {
 protected:
+  std::array<double, 11> result_of(int p) {
+    return {disp(0, p), disp(1, p), disp(2, p), strn(0, p), strn(1, p), strn(2, p),
+            strn(3, p), strn(4, p), strn(5, p), tilt(0, p), tilt(1, p)};
+  }
   void SetUp() override {
     scratch_dir::SetUp();
     warnings.nwarn = 0;
@@ -136,16 +138,18 @@ protected:
     terminal_of([&] { g = read_green_tables(paths()); });
     return g;
   }
-  // Runs the superposition on `threads` threads from cleared results.
+  // Runs the superposition on `threads` threads; it replaces the results of
+  // the points.
   std::string run(const green_tables& g, int nrec, int nps, int threads,
                   instruction_set set = instruction_set::automatic) {
-    for (int k = 0; k < 3; ++k) std::fill_n(obsarray.disp + k * NRECMAX, nrec, 0.0);
-    for (int k = 0; k < 6; ++k) std::fill_n(obsarray.strn + k * NRECMAX, nrec, 0.0);
-    for (int k = 0; k < 2; ++k) std::fill_n(obsarray.tilt + k * NRECMAX, nrec, 0.0);
     warnings.nwarn = 0;
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
-    std::string out = terminal_of([&] { superpose(g, nrec, nps, set); });
+    const point_sources sources = first(nps);
+    korva_test::text_sink sink;
+    superpose(g, sources, points(nrec), 0, nrec, res.view(), sink, nullptr, set);
+    warnings.nwarn = sink.warnings;
+    const std::string out = sink.out;
     omp_set_num_threads(before);
     return out;
   }
@@ -167,14 +171,14 @@ TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCountAndInstructionSet)
   // straight above a source, the second at the largest distance from a
   // source on the last grid depth.
   for (int p = 0; p < nrec; ++p) {
-    obsarray.xrec[p] = 16000 * u(rng);
-    obsarray.yrec[p] = 16000 * u(rng);
+    x[static_cast<size_t>(p)] = 16000 * u(rng);
+    y[static_cast<size_t>(p)] = 16000 * u(rng);
   }
-  obsarray.xrec[0] = pointsources.xps[1], obsarray.yrec[0] = pointsources.yps[1];
+  x[0] = ps.x[1], y[0] = ps.y[1];
   set_source(2, 0, 0, 11000, {1, 0.5, -0.25, 0.125, 2});
-  obsarray.xrec[1] = 20000, obsarray.yrec[1] = 0;
+  x[1] = 20000, y[1] = 0;
 
-  const reference ref = literal(h, noise, nrec, nps);
+  const reference ref = literal(h, noise, *this, nrec, nps);
   std::array<double, 11> scale{};
   for (const auto& r : ref.result)
     for (size_t k = 0; k < 11; ++k) scale[k] = std::max(scale[k], std::abs(r[k]));
@@ -188,7 +192,7 @@ TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCountAndInstructionSet)
   for (const auto& [threads, set] : runs) {
     SCOPED_TRACE(std::to_string(threads) + " threads" + (set == instruction_set::baseline ? ", baseline" : ""));
     const std::string out = run(g, nrec, nps, threads, set);
-    EXPECT_EQ(out, " ... superposition of all discrete point sources ...\n" + ref.warnings);
+    EXPECT_EQ(out, ref.warnings);
     EXPECT_EQ(warnings.nwarn, count_of(ref.warnings, "\n"));
     for (int p = 0; p < nrec; ++p) {
       const auto got = result_of(p);
@@ -216,8 +220,8 @@ TEST_F(Superpose, StrikeSlipSourceSeenOnTheAxes) {
   const green_header h = grid();
   const green_tables g = read(h, noise);
   set_source(0, 100, 200, 4000, {1, 0, 0, 0, 0}); // depth index 3
-  obsarray.xrec[0] = 100 + 2500, obsarray.yrec[0] = 200;  // theta = 0, distance index 5
-  obsarray.xrec[1] = 100, obsarray.yrec[1] = 200 + 2500;  // theta = 90 degrees
+  x[0] = 100 + 2500, y[0] = 200;  // theta = 0, distance index 5
+  x[1] = 100, y[1] = 200 + 2500;  // theta = 90 degrees
   run(g, 2, 1, 1);
   const double ut = noise(green_source::strike_slip, 5, 3, 2);
   const double ert = noise(green_source::strike_slip, 5, 3, 7), ezt = noise(green_source::strike_slip, 5, 3, 8);
@@ -236,10 +240,11 @@ TEST_F(Superpose, StrikeSlipSourceSeenOnTheAxes) {
 
 TEST_F(Superpose, NoSourcesLeaveZerosAndNoPointsDoNothing) {
   const green_tables g = read(grid(), noise);
-  obsarray.xrec[0] = 1, obsarray.yrec[0] = 2;
-  for (int k = 0; k < 3; ++k) obsarray.disp[k * NRECMAX] = 7;
-  EXPECT_EQ(run(g, 0, 0, 2), " ... superposition of all discrete point sources ...\n");
-  EXPECT_EQ(run(g, 1, 0, 2), " ... superposition of all discrete point sources ...\n");
+  x[0] = 1, y[0] = 2;
+  for (int k = 0; k < 3; ++k) res.view().disp(0, k) = 7;
+  EXPECT_EQ(run(g, 0, 0, 2), "");
+  EXPECT_EQ(res.view().disp(0, 0), 7);
+  EXPECT_EQ(run(g, 1, 0, 2), "");
   for (double v : result_of(0)) EXPECT_EQ(v, 0);
 }
 
@@ -254,12 +259,11 @@ TEST_F(Superpose, RangeWarningsPerPair) {
   set_source(2, 0, 0, 11000, {1, 1, 1, 1, 1});     // on zsmax
   set_source(3, 0, 0, 11000.001, {1, 1, 1, 1, 1}); // too deep
   set_source(4, -5000, 0, 5000, {1, 1, 1, 1, 1});
-  obsarray.xrec[0] = 20000, obsarray.yrec[0] = 0; // rmax from sources 0..3, beyond it from 4
-  obsarray.xrec[1] = 0, obsarray.yrec[1] = 0;
-  obsarray.xrec[2] = 0, obsarray.yrec[2] = 20000.0001; // beyond rmax from all
+  x[0] = 20000, y[0] = 0; // rmax from sources 0..3, beyond it from 4
+  x[1] = 0, y[1] = 0;
+  x[2] = 0, y[2] = 20000.0001; // beyond rmax from all
   const std::string out = run(g, 3, 5, 4);
-  EXPECT_EQ(out, " ... superposition of all discrete point sources ...\n"
-                 "  Warning: too shallow sources ignored!\n"
+  EXPECT_EQ(out, "  Warning: too shallow sources ignored!\n"
                  "  Warning: too deep sources ignored!\n"
                  "  Warning: too large distances ignored!\n"
                  "  Warning: too shallow sources ignored!\n"

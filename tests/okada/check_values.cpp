@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/okada_entry.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 

@@ -12,7 +12,7 @@
 #include "helpers.hpp"
 #include "okada/dccon.hpp"
 #include "okada/dccon_lanes.hpp"
-#include "run/terminal.hpp"
+#include "app/terminal.hpp"
 
 namespace korva::test {
 namespace {

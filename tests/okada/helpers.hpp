@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/okada_entry.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 

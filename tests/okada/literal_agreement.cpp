@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "literal_dc3d.hpp"
+#include "app/okada_entry.hpp"
 #include "okada/dc3d.hpp"
 
 namespace korva {

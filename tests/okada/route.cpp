@@ -17,16 +17,14 @@
 
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
-#include "okada/okada.hpp"
-#include "run/constants.hpp"
-#include "run/terminal.hpp"
+#include "app/okada_entry.hpp"
+#include "okada/route.hpp"
+#include "support/text_sink.hpp"
+#include "base/constants.hpp"
+#include "app/terminal.hpp"
 
 namespace korva {
 namespace {
-
-struct rectangle {
-  double slip, xs, ys, zs, length, width, strike, dip, rake;
-};
 
 struct config {
   double lambda = 3e10, mu = 3e10;
@@ -51,21 +49,22 @@ struct results {
   }
 };
 
-std::vector<double> field(const config& c, double rectangle::* m) {
+std::vector<double> column_of(const config& c, double rectangle::* m) {
   std::vector<double> v;
   for (const rectangle& r : c.rects) v.push_back(r.*m);
   return v;
 }
 
+// The route over all points, its reports rendered whole on the terminal (the
+// program's own terminal shows only the first ten of a kind).
 results run_okada(const config& c) {
   results out(static_cast<int>(c.xrec.size()));
-  const auto slip = field(c, &rectangle::slip), xs = field(c, &rectangle::xs), ys = field(c, &rectangle::ys),
-             zs = field(c, &rectangle::zs), length = field(c, &rectangle::length),
-             width = field(c, &rectangle::width), strike = field(c, &rectangle::strike),
-             dip = field(c, &rectangle::dip), rake = field(c, &rectangle::rake);
-  okada(static_cast<int>(c.rects.size()), NRECTMAX, out.nrec, out.ld, c.lambda, c.mu, slip.data(), xs.data(),
-        ys.data(), zs.data(), length.data(), width.data(), strike.data(), dip.data(), rake.data(), c.xrec.data(),
-        c.yrec.data(), c.zrec0, out.disp.data(), out.strn.data(), out.tilt.data());
+  const results_view view{korva::field<3>::columns(out.disp.data(), out.ld), korva::field<6>::columns(out.strn.data(), out.ld),
+                          korva::field<2>::columns(out.tilt.data(), out.ld)};
+  korva_test::text_sink sink;
+  okada_route(c.rects, {c.lambda, c.mu}, c.zrec0, station_arrays(c.xrec.data(), c.yrec.data(), out.nrec), 0, out.nrec,
+              view, sink);
+  exact_text(sink.out);
   return out;
 }
 
@@ -212,7 +211,7 @@ TEST(OkadaRoute, NoPointsLeavesTheResultsAloneAndNoRectanglesGivesZeros) {
   config c = mixed(3);
   results r(9);
   std::fill(r.disp.begin(), r.disp.end(), 7.0);
-  const auto slip = field(c, &rectangle::slip);
+  const auto slip = column_of(c, &rectangle::slip);
   okada(7, NRECTMAX, 0, r.ld, c.lambda, c.mu, slip.data(), slip.data(), slip.data(), slip.data(), slip.data(),
         slip.data(), slip.data(), slip.data(), slip.data(), c.xrec.data(), c.yrec.data(), 0, r.disp.data(),
         r.strn.data(), r.tilt.data());

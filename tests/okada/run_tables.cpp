@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/okada_entry.hpp"
 #include "okada/dc3d.hpp"
-#include "run/constants.hpp"
+#include "base/constants.hpp"
 #include "support/scratch.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The result tables as files: header lines, data lines, stresses, paths and
 // selectors. Whole lines are compared with literal strings.
-#include "output/koroutput.hpp"
+#include "app/koroutput.hpp"
 
 #include <array>
 #include <cmath>
@@ -12,17 +12,23 @@
 
 #include <gtest/gtest.h>
 
-#include "output/stress.hpp"
-#include "run/constants.hpp"
-#include "run/errors.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "model/hooke.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 #include "support/scratch.hpp"
 
 namespace {
 
+// The driver's records with room for the points of every test, zero at first.
+class records_environment : public ::testing::Environment {
+public:
+  void SetUp() override { korva::obsarray.resize(20000); }
+};
+[[maybe_unused]] const auto* const records = ::testing::AddGlobalTestEnvironment(new records_environment);
+
 using korva::make_name80;
-using korva::NRECMAX;
 using korva_test::lines_of;
 using korva_test::read_file;
 
@@ -42,11 +48,11 @@ const char* const column_header[4] = {
 void set_point(int i, double x, double y, std::array<double, 3> disp, std::array<double, 6> strn,
                std::array<double, 2> tilt) {
   korva::obsarray_t& o = korva::obsarray;
-  o.xrec[i] = x;
-  o.yrec[i] = y;
-  for (int c = 0; c < 3; ++c) o.disp[c * NRECMAX + i] = disp[static_cast<size_t>(c)];
-  for (int c = 0; c < 6; ++c) o.strn[c * NRECMAX + i] = strn[static_cast<size_t>(c)];
-  for (int c = 0; c < 2; ++c) o.tilt[c * NRECMAX + i] = tilt[static_cast<size_t>(c)];
+  o.xrec[static_cast<size_t>(i)] = x;
+  o.yrec[static_cast<size_t>(i)] = y;
+  for (int c = 0; c < 3; ++c) o.disp[static_cast<size_t>(c * o.leading + i)] = disp[static_cast<size_t>(c)];
+  for (int c = 0; c < 6; ++c) o.strn[static_cast<size_t>(c * o.leading + i)] = strn[static_cast<size_t>(c)];
+  for (int c = 0; c < 2; ++c) o.tilt[static_cast<size_t>(c * o.leading + i)] = tilt[static_cast<size_t>(c)];
 }
 
 // Two points whose stresses are easy to check by hand with lambda = mu = 3e10:
@@ -164,11 +170,11 @@ TEST_F(KoroutputFiles, EveryDataLineHasItsExactLength) {
   int n = 0;
   korva::obsarray_t& o = korva::obsarray;
   for (int i = 0; i < nrec; ++i) {
-    o.xrec[i] = value(n++);
-    o.yrec[i] = value(n++);
-    for (int c = 0; c < 3; ++c) o.disp[c * NRECMAX + i] = value(n++);
-    for (int c = 0; c < 6; ++c) o.strn[c * NRECMAX + i] = value(n++);
-    for (int c = 0; c < 2; ++c) o.tilt[c * NRECMAX + i] = value(n++);
+    o.xrec[static_cast<size_t>(i)] = value(n++);
+    o.yrec[static_cast<size_t>(i)] = value(n++);
+    for (int c = 0; c < 3; ++c) o.disp[static_cast<size_t>(c * o.leading + i)] = value(n++);
+    for (int c = 0; c < 6; ++c) o.strn[static_cast<size_t>(c * o.leading + i)] = value(n++);
+    for (int c = 0; c < 2; ++c) o.tilt[static_cast<size_t>(c * o.leading + i)] = value(n++);
   }
   korva::elasticity = {3e10, 3e10};
   korva::obsarray.zrec0 = 10.0;

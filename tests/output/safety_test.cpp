@@ -16,15 +16,22 @@
 
 #include <gtest/gtest.h>
 
-#include "output/koroutput.hpp"
+#include "app/koroutput.hpp"
 #include "output/replacing_file.hpp"
-#include "run/constants.hpp"
-#include "run/errors.hpp"
-#include "run/state.hpp"
-#include "run/terminal.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "app/records.hpp"
+#include "app/terminal.hpp"
 #include "support/scratch.hpp"
 
 namespace {
+
+// The driver's records with room for the points of every test, zero at first.
+class records_environment : public ::testing::Environment {
+public:
+  void SetUp() override { korva::obsarray.resize(20000); }
+};
+[[maybe_unused]] const auto* const records = ::testing::AddGlobalTestEnvironment(new records_environment);
 
 using korva::make_name80;
 using korva_test::read_file;
@@ -80,10 +87,11 @@ bool mount_small_tmpfs(const std::string& dir, const char* size) {
 }
 
 void some_points(int nrec) {
+  if (korva::obsarray.leading < nrec) korva::obsarray.resize(nrec);
   for (int i = 0; i < nrec; ++i) {
-    korva::obsarray.xrec[i] = i;
-    korva::obsarray.yrec[i] = -i;
-    for (int c = 0; c < 6; ++c) korva::obsarray.strn[c * korva::NRECMAX + i] = 1e-6 * (c + 1) + i;
+    korva::obsarray.xrec[static_cast<size_t>(i)] = i;
+    korva::obsarray.yrec[static_cast<size_t>(i)] = -i;
+    for (int c = 0; c < 6; ++c) korva::obsarray.strn[static_cast<size_t>(c * korva::obsarray.leading + i)] = 1e-6 * (c + 1) + i;
   }
 }
 
@@ -200,6 +208,32 @@ TEST_F(SafeTables, FailedWriteLeavesTheEarlierFileIntact) {
     EXPECT_EQ(WEXITSTATUS(r.status), korva::exit_io) << r.report;
     EXPECT_EQ(r.report, "cannot write '" + where + "/strn.dat': " + c.reason + "|" + old_text + "|strn.dat ");
   }
+}
+
+// A set of tables is replaced whole or not at all: when a later table of the
+// set fails (here the strains, beyond a file-size limit that the displacements
+// stay within), the displacement table written before it is not renamed into
+// place, and every table of the earlier set stays as it was.
+TEST_F(SafeTables, FailingTableLeavesTheWholeEarlierSet) {
+  for (const auto& f : file_names) write_file(dir.file(std::string(korva::trimmed(f))), old_text);
+  const child_result r = in_child([&](std::string& report) {
+    some_points(20000); // displacements about 1.2 MB, strains about 1.9 MB
+    const rlimit limit{1500 * 1024, 1500 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      korva::koroutput(20000, make_name80("x"), outdir, {1, 1, 1, 1}, file_names);
+      report = "written in full";
+      return 0;
+    } catch (const korva::io_error& e) {
+      report = e.what();
+    }
+    return korva::exit_io;
+  });
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.report;
+  EXPECT_EQ(WEXITSTATUS(r.status), korva::exit_io) << r.report;
+  EXPECT_NE(r.report.find("strn.dat': File too large"), std::string::npos) << r.report;
+  for (const auto& f : file_names) EXPECT_EQ(read_file(dir.file(std::string(korva::trimmed(f)))), old_text) << korva::trimmed(f);
+  EXPECT_EQ(entries_text(dir), "disp.dat strn.dat strs.dat tilt.dat ");
 }
 
 // A directory that cannot be written is found by the check before the

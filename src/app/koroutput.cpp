@@ -1,0 +1,41 @@
+#include "app/koroutput.hpp"
+
+#include "app/records.hpp"
+#include "app/terminal_sink.hpp"
+#include "output/paths.hpp"
+#include "output/result_tables.hpp"
+
+namespace korva {
+
+namespace {
+
+// A table is written when its selector is exactly 1; its path is the
+// directory part of outdir followed by the file name.
+table_request request_of(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile) {
+  const std::string_view directory = output_directory(outdir);
+  table_request r;
+  for (std::size_t k = 0; k < 4; ++k) {
+    r.selected[k] = iout[k] == 1;
+    r.path[k] = table_path(directory, outfile[k]);
+  }
+  return r;
+}
+
+} // namespace
+
+void koroutput_check(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile) {
+  check_tables(request_of(outdir, iout, outfile));
+}
+
+void koroutput(int nrec, const name80& inputfile, const name80& outdir, const std::array<int, 4>& iout,
+               const std::array<name80, 4>& outfile) {
+  table_request r = request_of(outdir, iout, outfile);
+  // The name up to its first blank (nothing when it begins with a blank or
+  // holds none).
+  r.input_name = before_first_blank(inputfile);
+  terminal_sink sink;
+  write_tables(r, obsarray.points(nrec), as_const(obsarray.results()), nrec, obsarray.zrec0,
+               {elasticity.lambda, elasticity.mu}, sink);
+}
+
+} // namespace korva

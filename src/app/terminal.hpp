@@ -1,0 +1,19 @@
+#pragma once
+// Lines on the terminal. Two styles:
+//   list style:  one blank, then the text (banners, progress lines);
+//   exact style: the text unchanged (the prompt, notes written with a format).
+// Everything goes to standard output through one buffer; flush_terminal() is
+// called before the program waits for input and before it ends.
+
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+void list_line(std::string_view text);
+void exact_line(std::string_view text);
+// Text with no line end (the prompt).
+void exact_text(std::string_view text);
+void flush_terminal();
+
+} // namespace korva

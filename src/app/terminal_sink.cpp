@@ -1,0 +1,44 @@
+#include "app/terminal_sink.hpp"
+
+#include <algorithm>
+
+#include "app/records.hpp"
+#include "app/terminal.hpp"
+
+namespace korva {
+
+void terminal_sink::line(std::string_view text) { exact_line(text); }
+
+void terminal_sink::report(diag kind, std::int64_t count) {
+  const diag_info& d = info(kind);
+  if (d.warning) warnings.nwarn += count;
+  const auto k = static_cast<std::size_t>(kind);
+  const std::int64_t show = std::clamp<std::int64_t>(shown_per_kind - warnings.shown[k], 0, count);
+  for (std::int64_t i = 0; i < show; ++i) exact_line(d.text);
+  warnings.shown[k] += show;
+  if (count > show) {
+    if (warnings.cut[k] == 0) warnings.cut_order.push_back(kind);
+    warnings.cut[k] += count - show;
+  }
+}
+
+std::string cut_line(diag kind, std::int64_t count) {
+  // The text of the kind on one line, without the blanks that lead its lines.
+  std::string text;
+  std::string_view rest = info(kind).text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view part = rest.substr(0, end);
+    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+    if (!text.empty()) text += ' ';
+    text += part;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return " ... " + std::to_string(count) + " more: " + text;
+}
+
+void print_cut_diagnostics() {
+  for (diag kind : warnings.cut_order) exact_line(cut_line(kind, warnings.cut[static_cast<std::size_t>(kind)]));
+}
+
+} // namespace korva

@@ -1,0 +1,96 @@
+#pragma once
+// What a computation has to say while it runs, handed to a sink instead of
+// printed: the computations are called from the program, from Python and from
+// the workers of a distributed run, and only the caller knows where the lines
+// belong. Two sorts:
+//   - lines (notes, progress lines), passed on as they arise;
+//   - diagnostics of a kind: a warning (a source outside the tables, counted
+//     in the closing banner) or a line that every evaluation of a station
+//     above the surface repeats. They arrive as (kind, count) runs in the
+//     order of the stations, so that a flood of millions costs one run, a
+//     summary per kind is easy, and the runs of several workers merge by
+//     concatenation.
+// A computation calls its sink from one thread at a time.
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+enum class diag : unsigned char {
+  positive_z_dc3d,   // a station above the surface, finite source (not a warning)
+  positive_z_dc3d0,  // a station above the surface, point source (not a warning)
+  too_far,           // a point source beyond the last table distance
+  too_shallow,       // a point source above the first table depth
+  too_deep,          // a point source below the last table depth
+  shallower_sources, // a discretised source more than a depth step above the tables
+  deeper_sources,    // ... below the tables
+  npsmax,            // the point-source capacity is exhausted
+};
+inline constexpr int diag_kinds = 8;
+
+struct diag_info {
+  std::string_view text; // the line or lines as printed, '\n' between lines, no final line end
+  bool warning;          // counted in the closing banner
+};
+const diag_info& info(diag kind);
+
+class diagnostics_sink {
+public:
+  // One terminal line as printed, leading blank included, without line end.
+  virtual void line(std::string_view text) = 0;
+  // count diagnostics of one kind, the next in order.
+  virtual void report(diag kind, std::int64_t count) = 0;
+
+protected:
+  diagnostics_sink() = default;
+  diagnostics_sink(const diagnostics_sink&) = default;
+  diagnostics_sink& operator=(const diagnostics_sink&) = default;
+  ~diagnostics_sink() = default;
+};
+
+// Diagnostics in the order they arose, as (kind, count) runs: the record of
+// one block of stations, kept while other blocks are computed and replayed
+// into the sink in station order.
+class diagnostic_log {
+public:
+  void add(diag kind, std::int64_t count = 1) {
+    if (count <= 0) return;
+    if (!runs_.empty() && runs_.back().first == kind)
+      runs_.back().second += count;
+    else
+      runs_.emplace_back(kind, count);
+  }
+  void clear() { runs_.clear(); }
+  void replay(diagnostics_sink& sink) const {
+    for (const auto& [kind, count] : runs_) sink.report(kind, count);
+  }
+  const std::vector<std::pair<diag, std::int64_t>>& runs() const { return runs_; }
+
+private:
+  std::vector<std::pair<diag, std::int64_t>> runs_;
+};
+
+// A sink that keeps nothing, for callers that want none of it.
+class discard_sink final : public diagnostics_sink {
+public:
+  void line(std::string_view) override {}
+  void report(diag, std::int64_t) override {}
+};
+
+// The progress of a long computation: stations finished. Called from any
+// thread; cheap.
+class progress_sink {
+public:
+  virtual void advance(std::int64_t stations) = 0;
+
+protected:
+  progress_sink() = default;
+  progress_sink(const progress_sink&) = default;
+  progress_sink& operator=(const progress_sink&) = default;
+  ~progress_sink() = default;
+};
+
+} // namespace korva

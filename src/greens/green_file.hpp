@@ -1,0 +1,50 @@
+#pragma once
+// A Green-function table file: the header line through getdata, then the body
+// read straight from the file in free format (blanks, tabs, one comma or line
+// ends between values; E or D exponents; records spread over lines at will).
+//
+// The body of the largest table set is about 1.5 GB of text, so values are
+// converted in place in the read buffer with std::from_chars; only a value
+// that this fast path does not take whole (a D exponent, an underflow, a
+// malformed token) goes to the general free-format conversion, which decides.
+// A bad value or an early end is an io_error naming the file, the line and
+// the value expected.
+
+#include <string>
+#include <string_view>
+
+#include "greens/green_tables.hpp"
+#include "text/text_input.hpp"
+
+namespace korva {
+
+class green_file : public text_input {
+public:
+  explicit green_file(const std::string& path) : text_input(path) {}
+
+  // The comment lines and the header line; the nine values of the header.
+  green_header read_header();
+
+  // The body of source s for the grid of g: nzs x nr records, depth by depth,
+  // distances in increasing order, each value into its place of g.
+  void read_body(green_source s, green_tables& g);
+
+private:
+  double next_value();
+  double general_value();
+  bool skip_blanks();
+  bool skip_separator();
+  void keep_ahead();
+  // What the value being read is, for messages: built only on failure.
+  std::string expected_value() const;
+  [[noreturn]] void bad_value();
+  [[noreturn]] void early_end();
+
+  bool ended_ = false;          // the file has no more characters
+  green_source source_{};       // body being read
+  int nr_ = 0;                  // distances per depth of that body
+  int count_ = 0;               // values per record of that body
+  long long index_ = 0;         // values of the body read so far
+};
+
+} // namespace korva

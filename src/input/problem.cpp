@@ -1,0 +1,190 @@
+#include <string>
+
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
+#include "input/problem.hpp"
+#include "text/getdata.hpp"
+#include "text/text_input.hpp"
+
+namespace korva {
+
+namespace {
+
+[[noreturn]] void stop(const char* message) { throw stop_error(message); }
+
+// Observation points given as a list of coordinate pairs, read straight from
+// the file over as many lines as they need.
+void read_point_list(text_input& in, line180& buf, problem& v) {
+  getdata(in, buf, "the number of observation points");
+  v.nrec = record_reader(buf, in.name()).read_int("number of observation points");
+  if (v.nrec > NRECMAX) stop(" Error in input file: NRECMAX too small!");
+  if (v.nrec > 0) {
+    v.x.reserve(static_cast<size_t>(v.nrec));
+    v.y.reserve(static_cast<size_t>(v.nrec));
+  }
+  for (int i = 0; i < v.nrec; ++i) {
+    auto [x, y] = in.read_pair("observation point " + std::to_string(i + 1));
+    v.x.push_back(x);
+    v.y.push_back(y);
+  }
+  // The rest of the line holding the last pair is skipped; with no pairs the
+  // line after the count is consumed all the same.
+  if (!in.skip_rest_of_line() && v.nrec <= 0)
+    throw io_error(in.name() + ", line " + std::to_string(in.last_line() + 1) +
+                   ": expected the line after the number of observation points, found the end of the file");
+}
+
+// A profile of nrec points from (x1, y1) to (x2, y2). Each point is computed
+// afresh from its index, never by repeated addition, so that rounding does not
+// accumulate along the profile.
+void read_profile(text_input& in, line180& buf, problem& v) {
+  getdata(in, buf, "the number of observation points");
+  v.nrec = record_reader(buf, in.name()).read_int("number of observation points");
+  getdata(in, buf, "the start and end points of the profile");
+  record_reader r(buf, in.name());
+  auto [x1, y1] = r.read_pair("start point of the profile");
+  auto [x2, y2] = r.read_pair("end point of the profile");
+  if (v.nrec < 1 || v.nrec > NRECMAX) stop(" Error in input file: wrong input for nrec!");
+  double dx = 0, dy = 0;
+  if (v.nrec >= 2) {
+    dx = (x2 - x1) / (v.nrec - 1);
+    dy = (y2 - y1) / (v.nrec - 1);
+  }
+  v.x.resize(static_cast<size_t>(v.nrec));
+  v.y.resize(static_cast<size_t>(v.nrec));
+  for (int i = 0; i < v.nrec; ++i) {
+    v.x[static_cast<size_t>(i)] = i * dx + x1;
+    v.y[static_cast<size_t>(i)] = i * dy + y1;
+  }
+}
+
+// A regular grid, numbered row by row with x running fastest.
+void read_grid(text_input& in, line180& buf, problem& v) {
+  getdata(in, buf, "the grid along x (nxrec, xrec1, xrec2)");
+  {
+    record_reader r(buf, in.name());
+    v.nxrec = r.read_int("nxrec, points along x");
+    v.xrec1 = r.read_real("xrec1, first x of the grid");
+    v.xrec2 = r.read_real("xrec2, last x of the grid");
+  }
+  getdata(in, buf, "the grid along y (nyrec, yrec1, yrec2)");
+  {
+    record_reader r(buf, in.name());
+    v.nyrec = r.read_int("nyrec, points along y");
+    v.yrec1 = r.read_real("yrec1, first y of the grid");
+    v.yrec2 = r.read_real("yrec2, last y of the grid");
+  }
+  // Both counts negative would give a positive product and an empty grid that
+  // looks valid: refuse any count below 1. The product is formed in 64 bits so
+  // that two large counts cannot wrap around.
+  long long product = static_cast<long long>(v.nxrec) * v.nyrec;
+  if (v.nxrec < 1 || v.nyrec < 1 || product > NRECMAX) stop(" Error in input file: wrong input for nrec!");
+  v.nrec = static_cast<int>(product);
+  double dx = v.nxrec > 1 ? (v.xrec2 - v.xrec1) / (v.nxrec - 1) : 0.0;
+  double dy = v.nyrec > 1 ? (v.yrec2 - v.yrec1) / (v.nyrec - 1) : 0.0;
+  v.x.resize(static_cast<size_t>(v.nrec));
+  v.y.resize(static_cast<size_t>(v.nrec));
+  for (int iy = 0; iy < v.nyrec; ++iy) {
+    for (int ix = 0; ix < v.nxrec; ++ix) {
+      const size_t i = static_cast<size_t>(iy) * static_cast<size_t>(v.nxrec) + static_cast<size_t>(ix);
+      v.x[i] = ix * dx + v.xrec1;
+      v.y[i] = iy * dy + v.yrec1;
+    }
+  }
+}
+
+rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& notes) {
+  std::string of = " of rectangle " + std::to_string(j + 1);
+  getdata(in, buf, "rectangle " + std::to_string(j + 1));
+  record_reader r(buf, in.name());
+  r.read_int("number" + of); // read and not used: rectangles count by position
+  rectangle s;
+  s.slip = r.read_real("slip" + of);
+  s.xs = r.read_real("xs" + of);
+  s.ys = r.read_real("ys" + of);
+  s.zs = r.read_real("zs" + of);
+  s.length = r.read_real("length" + of);
+  s.width = r.read_real("width" + of);
+  s.strike = r.read_real("strike" + of);
+  s.dip = r.read_real("dip" + of);
+  s.rake = r.read_real("rake" + of);
+
+  if (s.length < 0 || s.width < 0) stop(" Error in input data: source length or width < 0!");
+  if (s.zs < 0) stop(" Error in input data: source depth zs < 0!");
+  const char* note = nullptr;
+  if (s.length == 0 && s.width == 0)
+    note = ". rectangle is a point.";
+  else if (s.length > 0 && s.width == 0)
+    note = ". rectangle is a horizontal line.";
+  else if (s.length == 0 && s.width > 0)
+    note = ". rectangle is a vertical line.";
+  if (note) notes.line(" the " + iw(j + 1, 2) + note); // format (a,i2,a)
+  return s;
+}
+
+} // namespace
+
+problem read_problem(text_input& in, diagnostics_sink& notes) {
+  problem v;
+  line180 buf;
+  const std::string& file = in.name();
+
+  getdata(in, buf, "the observation mode (ixyrec)");
+  v.ixyrec = record_reader(buf, file).read_int("ixyrec, the observation mode");
+  if (v.ixyrec < 0 || v.ixyrec > 2) stop(" Error in input file: wrong input for ixyrec!");
+
+  if (v.ixyrec == 0)
+    read_point_list(in, buf, v);
+  else if (v.ixyrec == 1)
+    read_profile(in, buf, v);
+  else
+    read_grid(in, buf, v);
+
+  getdata(in, buf, "the output directory");
+  v.outdir = record_reader(buf, file).read_text("output directory");
+
+  getdata(in, buf, "the four output selectors");
+  {
+    record_reader r(buf, file);
+    const char* names[4] = {"displacements", "strains", "stresses", "tilts"};
+    for (int k = 0; k < 4; ++k) v.iout[k] = r.read_int(std::string("selector of the ") + names[k] + " table");
+  }
+
+  getdata(in, buf, "the four output file names");
+  {
+    record_reader r(buf, file);
+    const char* names[4] = {"displacements", "strains", "stresses", "tilts"};
+    for (int k = 0; k < 4; ++k) v.outfile[k] = r.read_text(std::string("file of the ") + names[k] + " table");
+  }
+
+  getdata(in, buf, "the number of rectangles");
+  v.nrect = record_reader(buf, file).read_int("number of rectangles");
+  if (v.nrect > NRECTMAX) stop(" Error in kormain: to large no of source rectangles!");
+  for (int j = 0; j < v.nrect; ++j) v.rects.push_back(read_rectangle(in, buf, j, notes));
+
+  getdata(in, buf, "the earth model (iearth)");
+  v.iearth = record_reader(buf, file).read_int("iearth, the earth model");
+  if (v.iearth < 0 || v.iearth > 1) stop(" Error in input file: wrong choice of earth model!");
+
+  if (v.iearth == 0) {
+    getdata(in, buf, "the homogeneous model (zrec0, lambda, mu)");
+    record_reader r(buf, file);
+    v.zrec0 = r.read_real("zrec0, depth of the observation plane");
+    v.elastic.lambda = r.read_real("lambda");
+    v.elastic.mu = r.read_real("mu");
+    // Moduli no elastic solid has would make every result meaningless.
+    if (!is_elastic(v.elastic))
+      stop(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");
+  } else {
+    getdata(in, buf, "the Green function directory and table files");
+    record_reader r(buf, file);
+    v.grndir = r.read_text("Green function directory");
+    v.grnfile[0] = r.read_text("strike-slip table file");
+    v.grnfile[1] = r.read_text("dip-slip table file");
+    v.grnfile[2] = r.read_text("clvd table file");
+  }
+  return v;
+}
+
+} // namespace korva

@@ -1,0 +1,43 @@
+#pragma once
+// A problem as the input file states it, and the reader that builds it: the
+// file record by record, each value checked as it arrives, the observation
+// points generated. The first violation stops the run (stop_error); a value
+// that cannot be read is an io_error naming the file and the line.
+
+#include <array>
+#include <vector>
+
+#include "base/diagnostics.hpp"
+#include "base/names.hpp"
+#include "model/medium.hpp"
+#include "model/rectangle.hpp"
+
+namespace korva {
+
+class text_input;
+
+struct problem {
+  int ixyrec = 0;           // 0 list, 1 profile, 2 grid
+  int nrec = 0;             // observation points in use (zero or less: none)
+  int nxrec = 0, nyrec = 0; // grid mode
+  double xrec1 = 0, xrec2 = 0, yrec1 = 0, yrec2 = 0;
+  std::vector<double> x, y; // the observation points, nrec of them (or none)
+  name80 outdir{};
+  std::array<int, 4> iout{}; // selectors of the displacement, strain, stress and tilt tables
+  std::array<name80, 4> outfile{};
+  int nrect = 0; // rectangles (zero or less: none)
+  std::vector<rectangle> rects;
+  int iearth = 0; // 0 homogeneous, 1 layered
+  // Homogeneous model: the observation depth (m, positive down) and the medium.
+  double zrec0 = 0;
+  medium elastic{};
+  // Layered model: the directory and the strike-slip, dip-slip and clvd tables.
+  name80 grndir{};
+  std::array<name80, 3> grnfile{};
+};
+
+// Reads the whole problem; the notes on degenerate rectangles go to notes as
+// they arise.
+problem read_problem(text_input& in, diagnostics_sink& notes);
+
+} // namespace korva

@@ -1,7 +1,0 @@
-#include "layered/pointsources.hpp"
-
-namespace korva {
-
-pointsources_t pointsources;
-
-} // namespace korva

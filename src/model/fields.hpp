@@ -1,0 +1,79 @@
+#pragma once
+// Stations and result fields as views over storage the caller owns, with a
+// layout parameter: the driver's records hold each component in a column of
+// its own (component k of point i at k * leading + i), a numpy array of shape
+// (n, 3) holds each point's components together (at 3 * i + k). The routes
+// read and write through these views and never assume a layout.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace korva {
+
+// Values at data[i * stride].
+template <class T>
+struct strided {
+  T* data = nullptr;
+  std::ptrdiff_t stride = 1;
+  T& operator[](std::int64_t i) const { return data[i * stride]; }
+};
+
+// The horizontal positions of the observation points, m (x north, y east);
+// their common depth is a separate value of the problem.
+struct stations {
+  strided<const double> x, y;
+  std::int64_t count = 0;
+};
+
+inline stations station_arrays(const double* x, const double* y, std::int64_t count) {
+  return {{x, 1}, {y, 1}, count};
+}
+
+// K components per point: component k of point i at data[i * point_stride +
+// k * component_stride].
+template <int K, class T = double>
+struct field {
+  T* data = nullptr;
+  std::ptrdiff_t point_stride = 1;
+  std::ptrdiff_t component_stride = 0;
+  T& operator()(std::int64_t i, int k) const { return data[i * point_stride + k * component_stride]; }
+
+  // Each component in a column of `leading` values.
+  static field columns(T* base, std::int64_t leading) { return {base, 1, static_cast<std::ptrdiff_t>(leading)}; }
+  // Each point's K components together (row-major (n, K)).
+  static field rows(T* base) { return {base, K, 1}; }
+};
+
+// The results of the routes at the observation points, in the observation
+// frame (x north, y east, z down).
+template <class T = double>
+struct results_of {
+  field<3, T> disp; // ux, uy, uz, m; uz positive down
+  field<6, T> strn; // exx, eyy, ezz, exy, eyz, ezx (tensor components)
+  field<2, T> tilt; // d(ux)/dz, d(uy)/dz
+};
+using results_view = results_of<double>;
+using const_results_view = results_of<const double>;
+
+inline const_results_view as_const(const results_view& r) {
+  return {{r.disp.data, r.disp.point_stride, r.disp.component_stride},
+          {r.strn.data, r.strn.point_stride, r.strn.component_stride},
+          {r.tilt.data, r.tilt.point_stride, r.tilt.component_stride}};
+}
+
+// Results owned, one column per component, sized to the run.
+struct result_columns {
+  std::int64_t count = 0;
+  std::vector<double> disp, strn, tilt;
+
+  explicit result_columns(std::int64_t n = 0)
+      : count(n), disp(3 * static_cast<std::size_t>(n)), strn(6 * static_cast<std::size_t>(n)),
+        tilt(2 * static_cast<std::size_t>(n)) {}
+  results_view view() {
+    return {field<3>::columns(disp.data(), count), field<6>::columns(strn.data(), count),
+            field<2>::columns(tilt.data(), count)};
+  }
+};
+
+} // namespace korva

@@ -1,0 +1,29 @@
+#pragma once
+// The homogeneous half-space route: for every observation point the sum of
+// the contributions of all rectangles, each evaluated with dc3d (areas and
+// lines) or dc3d0 (points) in the rectangle's own frame and turned back into
+// the observation frame (x north, y east, z down).
+
+#include <cstdint>
+#include <span>
+
+#include "base/diagnostics.hpp"
+#include "model/fields.hpp"
+#include "model/medium.hpp"
+#include "model/rectangle.hpp"
+
+namespace korva {
+
+// Stations first .. last-1 of st, at depth zrec0 (m, positive down), receive
+// the rectangles in index order; their displacements, strains and tilts are
+// written to out (each point's sums replace what was there). The points are
+// shared out over the threads, each summed by one thread in rectangle order,
+// so the results do not depend on the thread count. A station above the
+// surface (zrec0 < 0) makes every evaluation report positive_z_dc3d or
+// positive_z_dc3d0 to sink, in the order of a one-thread run. progress, if
+// given, hears of every finished station.
+void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
+                 std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
+                 progress_sink* progress = nullptr);
+
+} // namespace korva

@@ -1,0 +1,34 @@
+#pragma once
+// The result tables (displacements, strains, stresses, vertical tilts): three
+// "#" header lines and one line of (8E12.4) fields per observation point.
+// Stresses are formed from the strains and the elastic constants while they
+// are written. The tables are written to temporary files and renamed into
+// place only when all of them are complete.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/diagnostics.hpp"
+#include "model/fields.hpp"
+#include "model/medium.hpp"
+
+namespace korva {
+
+struct table_request {
+  std::array<bool, 4> selected{};      // displacements, strains, stresses, tilts
+  std::array<std::string, 4> path;     // where each selected table goes
+  std::string input_name;              // the input file, as line 2 shows it
+};
+
+// io_error naming the table unless every selected table can be written where
+// it is to go; checked before anything is computed.
+void check_tables(const table_request& request);
+
+// Writes the selected tables for points 0 .. n-1 of st and results, observed
+// at depth zrec0 (m) in the medium elastic; the line announcing each table goes
+// to lines before it is written. io_error on any failure of the file system.
+void write_tables(const table_request& request, const stations& st, const const_results_view& results,
+                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines);
+
+} // namespace korva

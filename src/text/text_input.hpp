@@ -1,0 +1,55 @@
+#pragma once
+// An input text file read strictly forward, once: whole physical lines for
+// getdata, and values read straight from the file (point lists, table bodies)
+// through the free-format scanner. The file is read in large blocks, so a
+// table of a gigabyte streams through a few megabytes of memory.
+
+#include <string>
+#include <string_view>
+#include <memory>
+
+#include "text/scan.hpp"
+
+namespace korva {
+
+class text_input : public value_scanner {
+public:
+  // Opens an existing file; io_error naming the path when it cannot.
+  explicit text_input(const std::string& path);
+  ~text_input();
+  text_input(const text_input&) = delete;
+  text_input& operator=(const text_input&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // The next physical line without its line end (a carriage return before the
+  // line feed belongs to the line end), cut to its first `limit` characters:
+  // the rest of a longer line streams past without being kept, so a file with
+  // no line end costs no more memory than a short one. The view lives until
+  // the next read. False at the end of the file.
+  bool next_line(std::string_view& line, size_t limit = 4096);
+  // Number of the line last returned by next_line.
+  long last_line() const { return last_line_; }
+
+  // Skip what is left of the line that holds the cursor. False when the file
+  // has ended without a line end.
+  bool skip_rest_of_line();
+
+protected:
+  bool refill(const char*& keep) override;
+  std::string where() const override;
+  std::string_view end_name() const override { return "the end of the file"; }
+
+private:
+  bool finish_long_line(const char* start, size_t limit, std::string_view& line);
+
+  int fd_ = -1;
+  std::string name_;
+  std::unique_ptr<char[]> buf_; // not zero-filled: only what was read is looked at
+  size_t size_ = 0;
+  std::string long_line_; // the kept part of a line longer than the buffer holds at once
+  bool eof_ = false;
+  long last_line_ = 0;
+};
+
+} // namespace korva

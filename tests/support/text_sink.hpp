@@ -1,0 +1,28 @@
+#pragma once
+// A diagnostics sink that renders what it is told as the program's terminal
+// shows it (one line per line, every diagnostic line repeated count times) and
+// counts the warnings, for tests that compare whole transcripts.
+
+#include <cstdint>
+#include <string>
+
+#include "base/diagnostics.hpp"
+
+namespace korva_test {
+
+class text_sink final : public korva::diagnostics_sink {
+public:
+  void line(std::string_view text) override {
+    out.append(text);
+    out.push_back('\n');
+  }
+  void report(korva::diag kind, std::int64_t count) override {
+    const korva::diag_info& d = korva::info(kind);
+    for (std::int64_t i = 0; i < count; ++i) line(d.text);
+    if (d.warning) warnings += count;
+  }
+  std::string out;
+  std::int64_t warnings = 0;
+};
+
+} // namespace korva_test

@@ -11,8 +11,16 @@ namespace korva {
 
 namespace {
 
-// Offsets below single-precision 1e-6 (9.999999974752427e-07) are exactly 0:
-// a station that close to the plane or an edge of the rectangle is on it.
+// The offsets xi along strike and q from the plane below single-precision 1e-6
+// (9.999999974752427e-07) are exactly 0: a station that close to the plane is
+// on it. The offset eta up the dip is kept as it is: replacing it by 0 moves
+// the station along the dip, which for a dipping fault (and for a vertical one
+// whose edge is within 1e-6 of the surface) moves the real source's and the
+// image's views of a station at the surface apart vertically; beside a surface
+// trace their terms in 1/distance then no longer cancel (at 89.9999 degrees a
+// strain 1 cm from the trace was off by half). Nothing needs the zero: a
+// station on an edge lies in its band, one on the prolongation of an edge takes
+// the reflected forms.
 constexpr double eps = static_cast<double>(1e-6f);
 
 void zero_below_eps(double& v) {
@@ -38,8 +46,6 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
   b.et[0] = p - aw1;
   b.et[1] = p - aw2;
   zero_below_eps(b.q);
-  zero_below_eps(b.et[0]);
-  zero_below_eps(b.et[1]);
   return b;
 }
 
@@ -123,7 +129,7 @@ struct slip3 {
   double d1, d2, d3, z;
 };
 
-// dccon2's threshold, double-precision 1e-6.
+// dccon2's threshold, double-precision 1e-6 (for xi and q).
 void zero_if_tiny(double& v) {
   if (std::fabs(v) < 1e-6) v = 0;
 }
@@ -131,7 +137,7 @@ void zero_if_tiny(double& v) {
 // One block (the real source or its image): the four corners in the lanes of
 // V, two edges of two corners each (lanes2) or all four at once (lanes4),
 // with the corner l = 2k + j at (xi_j, et_k) in the loop order of dccon2's
-// calls. dccon2 replaces offsets below 1e-6 by 0 in its caller's variables
+// calls. dccon2 replaces xi and q below 1e-6 by 0 in its caller's variables
 // before their first use by any corner, so they are replaced here at once.
 // The corner terms are summed in loop order: (xi1, et1) and (xi2, et2) with
 // +, the others with -. false if a corner has R = 0 after the replacement: a
@@ -142,8 +148,6 @@ template <class V, bool image>
   constexpr int n = lane_count<V>;
   zero_if_tiny(xi[0]);
   zero_if_tiny(xi[1]);
-  zero_if_tiny(b.et[0]);
-  zero_if_tiny(b.et[1]);
   zero_if_tiny(b.q);
   for (int first = 0; first < 4; first += n) {
     double xa[n], ea[n];

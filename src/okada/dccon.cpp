@@ -81,7 +81,6 @@ void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1) {
 
 void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2) {
   zero_if_tiny(xi);
-  zero_if_tiny(et);
   zero_if_tiny(q);
 
   c2.xi2 = xi * xi;

@@ -91,10 +91,10 @@ void dccon0(double alpha, double dip, c0_t& c0);
 // r3 on are left as they were (the caller treats that station as singular).
 void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1);
 
-// Finite-source station constants of one corner. xi, et, q below 1e-6 in
+// Finite-source station constants of one corner. xi and q below 1e-6 in
 // magnitude are replaced by exactly 0 in the caller's variables, so that the
-// later corners of the same evaluation see the zero too. For R = 0 the fields
-// from r3 on are left as they were.
+// later corners of the same evaluation see the zero too (et is kept, see
+// okada/dc3d.cpp). For R = 0 the fields from r3 on are left as they were.
 void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2);
 
 } // namespace korva

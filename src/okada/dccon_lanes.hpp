@@ -4,7 +4,7 @@
 // a call of dccon2 for its corner. Defined in the header so that the
 // evaluation of dc3d compiles it for each lane width and instruction set.
 //
-// The caller has already replaced offsets below 1e-6 by 0, as dccon2 does;
+// The caller has already replaced xi and q below 1e-6 by 0, as dccon2 does;
 // kxi[l] and ket[l] are the flags of lane l (the reflected forms of
 // okada/dccon.hpp). If R = 0 in any lane the function returns after storing
 // r, as dccon2 does.

@@ -32,7 +32,6 @@ void zero_if_tiny(double& v) {
 
 void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2) {
   zero_if_tiny(xi);
-  zero_if_tiny(et);
   zero_if_tiny(q);
 
   c2.xi2 = xi * xi;
@@ -351,8 +350,8 @@ vec12 uc_literal(double xi, double et, double q, double z, double disl1, double 
   return u;
 }
 
-// Offsets below single-precision 1e-6 (9.999999974752427e-07) are exactly 0:
-// a station that close to the plane or an edge of the rectangle is on it.
+// Offsets xi and q below single-precision 1e-6 (9.999999974752427e-07) are
+// exactly 0: a station that close to the plane is on it. eta is kept.
 constexpr double eps = static_cast<double>(1e-6f);
 constexpr double band = 0x1p-21, band_floor = 1e-6;  // edge_band, edge_band_floor
 static_assert(band == edge_band && band_floor == edge_band_floor);
@@ -379,8 +378,6 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
   b.et[0] = p - aw1;
   b.et[1] = p - aw2;
   zero_below_eps(b.q);
-  zero_below_eps(b.et[0]);
-  zero_below_eps(b.et[1]);
   return b;
 }
 

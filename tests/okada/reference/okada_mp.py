@@ -7,14 +7,14 @@ edge (R + xi or R + eta small), at near-vertical dips (the 1/cos(dip) terms
 of B) and across the corner sums.
 This is the reference that the double-precision kernels are tested against;
 make_table.py writes its values into a C++ table. The conventions of the
-library that change the function itself are kept: offsets xi, eta, q below
+library that change the function itself are kept: offsets xi and q below
 1e-6 in magnitude are exactly 0, and the single-precision differences x - al
 and depth +- z are rounded to single precision.
 
-On the prolongation of an edge beyond its negative end (eta = q = 0 with
-both xi negative, where R + xi = 0) the two corners of that edge take the
-reflected forms: the functions of -xi, negated, which differ from the true
-ones by a function of eta and q alone that cancels between the two corners
+The two corners of an edge beyond its negative end (both xi negative, where
+R + xi is small or, on the prolongation of the edge, 0) take the reflected
+forms: the functions of -xi, negated, which differ from the true ones by a
+function of eta and q alone that cancels exactly between the two corners
 (X11(xi) + X11(-xi) = 2/(eta^2 + q^2) and so on). Likewise for eta.
 """
 
@@ -249,9 +249,9 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
         d = mpf(single(depth - z) if image else single(depth + z))
         p = y * cd + d * sd
         q = zeroed(y * sd - d * cd)
-        et = [zeroed(p - mpf(aw1)), zeroed(p - mpf(aw2))]
-        kxi = [xi[0] < 0 and xi[1] < 0 and et[k] == 0 and q == 0 for k in range(2)]
-        ket = [et[0] < 0 and et[1] < 0 and xi[j] == 0 and q == 0 for j in range(2)]
+        et = [p - mpf(aw1), p - mpf(aw2)]
+        kxi = [xi[0] < 0 and xi[1] < 0] * 2
+        ket = [et[0] < 0 and et[1] < 0] * 2
         for k in range(2):
             for j in range(2):
                 c2 = corner_constants(xi[j], et[k], q, c0, kxi[k], ket[j])

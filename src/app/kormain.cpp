@@ -43,15 +43,19 @@ void fill_records(problem& v) {
 
 } // namespace
 
-void kormain() {
+void kormain(const std::optional<std::string>& file) {
   warnings = warnings_t{};
   startup_banner();
-  exact_text(" Please type the file name of input data: "); // format (a,$): no line end
-  flush_terminal();
-
   std::string reply;
-  if (!std::getline(std::cin, reply)) throw io_error("standard input ended before the name of the input file was typed");
-  if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  if (file) {
+    reply = *file;
+  } else {
+    exact_text(" Please type the file name of input data: "); // format (a,$): no line end
+    flush_terminal();
+    if (!std::getline(std::cin, reply))
+      throw io_error("standard input ended before the name of the input file was typed");
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  }
   const name80 inputfile = make_name80(reply);
 
   problem v;

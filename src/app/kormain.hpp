@@ -1,10 +1,16 @@
 #pragma once
 // kormain: the whole life of a run, from the prompt to the closing banner.
-// Failures leave as stop_error or io_error (run/errors.hpp); main maps them to
-// the exit status.
+// Failures leave as stop_error or io_error (base/errors.hpp); main maps them
+// to the exit status.
+
+#include <optional>
+#include <string>
 
 namespace korva {
 
-void kormain();
+// With no file the name of the input file is asked for on standard input;
+// with one, the prompt is left out and file is taken as the typed reply would
+// be (its first 80 characters).
+void kormain(const std::optional<std::string>& file = std::nullopt);
 
 } // namespace korva

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "base/constants.hpp"
@@ -123,6 +127,28 @@ rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& 
   return s;
 }
 
+// In the homogeneous half-space a rectangle must lie in the medium. A dip below
+// 0 or above 180 degrees turns the width up towards the surface: the edge
+// down dip lies at depth zs + width sin(dip), above the reference corner, and
+// the closed-form solution for a source above the free surface means
+// nothing. The depth is formed as the kernels see it (single-precision depth
+// and width, the dip's sine as the kernels form it), and a rectangle whose
+// edge lies above the surface by no more than the rounding of those depths
+// passes: a fault that reaches the surface stays accepted.
+void check_below_surface(const rectangle& r, int number) {
+  if (r.width == 0) return;
+  const double sd = std::sin(static_cast<double>(static_cast<float>(r.dip)) * deg2rad_double);
+  const double zs = static_cast<float>(r.zs), width = static_cast<float>(r.width);
+  const double edge = zs + width * sd;
+  const double rounding = 4 * std::numeric_limits<float>::epsilon() * std::max(zs, width);
+  if (edge < -rounding) {
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "%.6g", edge);
+    throw stop_error(" Error in input data: rectangle " + std::to_string(number) +
+                     " reaches above the surface (its edge down dip lies at depth " + depth + " m)!");
+  }
+}
+
 } // namespace
 
 problem read_problem(text_input& in, diagnostics_sink& notes) {
@@ -176,6 +202,7 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
     // Moduli no elastic solid has would make every result meaningless.
     if (!is_elastic(v.elastic))
       stop(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");
+    for (std::size_t j = 0; j < v.rects.size(); ++j) check_below_surface(v.rects[j], static_cast<int>(j) + 1);
   } else {
     getdata(in, buf, "the Green function directory and table files");
     record_reader r(buf, file);

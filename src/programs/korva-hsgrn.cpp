@@ -33,6 +33,7 @@ constexpr const char* usage =
     "  --out DIR           directory to write the tables into (made if missing)\n"
     "  --names SS DS CL    file names of the three tables (default ss.dat ds.dat cl.dat)\n"
     "  --help              this text\n"
+    "  --version           the version of korva-hsgrn\n"
     "\n"
     "Each file holds '#' comment lines, the header line\n"
     "  nr rmin rmax nzs zsmin zsmax zrec0 lambda mu\n"
@@ -42,6 +43,10 @@ constexpr const char* usage =
     "components with z down, each the response to the unit moment-tensor source of\n"
     "potency that korva's discretisation weights it with. Exit status 0 on success,\n"
     "2 on a bad argument or a file that cannot be written.\n"
+    "\n"
+    "korva's frame is right-handed: x north, y east, z down. The tables depend on\n"
+    "distance and depth only; korva applies the azimuth of each observation point\n"
+    "seen from a source, clockwise from north (from x towards y).\n"
     "\n"
     "The input file of korva then names the directory and the three files in its\n"
     "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n";
@@ -94,6 +99,9 @@ int main(int argc, char** argv) {
       const std::string_view opt = a.next("option");
       if (opt == "--help" || opt == "-h") {
         std::fputs(usage, stdout);
+        return 0;
+      } else if (opt == "--version") {
+        std::printf("korva-hsgrn %s\n", KORVA_VERSION);
         return 0;
       } else if (opt == "--lambda") {
         h.lambda = a.real("--lambda"), have[0] = true;

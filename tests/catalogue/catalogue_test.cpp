@@ -105,6 +105,10 @@ const std::string too_many_rects = " Error in kormain: to large no of source rec
 const std::string negative_size = " Error in input data: source length or width < 0!";
 const std::string negative_depth = " Error in input data: source depth zs < 0!";
 const std::string wrong_earth = " Error in input file: wrong choice of earth model!";
+std::string above_surface(int rect, const std::string& depth) {
+  return " Error in input data: rectangle " + std::to_string(rect) +
+         " reaches above the surface (its edge down dip lies at depth " + depth + " m)!";
+}
 const std::string wrong_outdir = " Error in kormain: wrong for output directory!";
 const std::string wrong_elastic =
     " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
@@ -386,6 +390,19 @@ std::vector<row> catalogue() {
       {"width negative", with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 -1.0e-9 120.0 60.0 0.0"}}), 1, negative_size},
       {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1,
        negative_depth},
+      // A dip below 0 or above 180 turns the width up: the edge down dip lies
+      // at zs + width sin(dip). Above the surface beyond rounding it is
+      // refused in the homogeneous model; reaching the surface is not.
+      {"rectangle above the surface, dip -30", with({{l_rect1, "1 1.0 0.0 0.0 0.0 2000.0 1000.0 30.0 -30.0 90.0"}}), 1,
+       above_surface(1, "-500")},
+      {"rectangle above the surface, dip 210",
+       with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 5000.0 120.0 210.0 0.0"}}), 1, above_surface(2, "-500")},
+      {"vertical line above the surface, dip -90", with({{l_rect1, "1 1.0 0.0 0.0 100.0 0.0 1000.0 30.0 -90.0 90.0"}}),
+       1, above_surface(1, "-900")},
+      {"fault reaching the surface", with({{l_rect1, "1 1.0 0.0 0.0 0.0 2000.0 1000.0 30.0 45.0 90.0"}}), 0, ""},
+      {"dip -30 deep enough", with({{l_rect1, "1 1.0 0.0 0.0 600.0 2000.0 1000.0 30.0 -30.0 90.0"}}), 0, ""},
+      {"vertical fault from the surface, dip 180", with({{l_rect1, "1 1.0 0.0 0.0 0.0 2000.0 1000.0 30.0 180.0 90.0"}}),
+       0, ""},
       {"length and depth negative: length first",
        with({{l_rect1, "1 1.0 0.0 0.0 -1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
       {"depth NaN", with({{l_rect1, "1 1.0 0.0 0.0 NaN 2000.0 1000.0 30.0 45.0 90.0"}}), 2, "(zs of rectangle 1)",

@@ -99,3 +99,47 @@ TEST(Driver, RunWithoutPointsOrRectanglesStillEndsWithSuccess) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("#        Successful computations with KORVA        #"), std::string::npos);
 }
+
+// korva FILE runs FILE exactly as the typed name does, without the prompt;
+// --help and --version answer and end; anything else on the command line is
+// a usage error with exit status 2 and nothing run.
+TEST(Driver, CommandLineForms) {
+  scratch_dir dir;
+  dir.write("run.inp", small_run + "remark after the last record\n");
+  const run_result typed = run_korva(dir, "run.inp");
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  const std::string tables_typed = dir.read("a") + dir.read("b");
+  const run_result named = run_korva_with(dir, {"run.inp"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  std::string expected = typed.out;
+  expected.erase(expected.find(prompt), prompt.size());
+  EXPECT_EQ(named.out, expected);
+  EXPECT_EQ(dir.read("a") + dir.read("b"), tables_typed);
+
+  // The argument follows the rules of a typed reply: cut to 80 characters,
+  // the tables' second line showing it up to its first blank.
+  const run_result dashed = run_korva_with(dir, {"--", "run.inp"});
+  EXPECT_EQ(dashed.status, 0) << dashed.err;
+
+  struct {
+    std::vector<std::string> args;
+    int status;
+    const char* out_starts;
+    const char* err_starts;
+  } cases[] = {
+      {{"--help"}, 0, "usage: korva [FILE]\n", ""},
+      {{"--version"}, 0, "korva ", ""},
+      {{"--frobnicate"}, 2, "", "korva: unknown option '--frobnicate'\nusage: korva [FILE]\n"},
+      {{"run.inp", "other.inp"}, 2, "", "korva: one input file at most, not 'run.inp' and 'other.inp'\n"},
+      {{"missing.inp"}, 2, "", "korva: cannot open 'missing.inp' for reading"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const run_result r = run_korva_with(dir, c.args, "run.inp\n");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.substr(0, std::string(c.out_starts).size()), c.out_starts) << r.out;
+    EXPECT_EQ(r.err.substr(0, std::string(c.err_starts).size()), c.err_starts) << r.err;
+  }
+  const run_result help = run_korva_with(dir, {"--help"});
+  EXPECT_NE(help.out.find("x north, y east, z down"), std::string::npos);
+}

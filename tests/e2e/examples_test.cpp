@@ -15,7 +15,7 @@ namespace {
 // not into the source tree.
 void copy_examples(const scratch_dir& dir) {
   fs::create_directories(dir / "examples/results");
-  for (const char* f : {"grid.inp", "profile.inp", "stations.inp", "layered.inp", "layered.sh"})
+  for (const char* f : {"grid.inp", "profile.inp", "stations.inp", "strike-slip.inp", "layered.inp", "layered.sh"})
     fs::copy_file(fs::path(KORVA_SOURCE_DIR) / "examples" / f, dir / (std::string("examples/") + f));
 }
 
@@ -39,6 +39,7 @@ TEST(Examples, HomogeneousExamplesRun) {
       {"examples/grid.inp", "grid", 101 * 101, {"disp", "strn", "strs", "tilt"}},
       {"examples/profile.inp", "profile", 401, {"disp", "strn", "tilt"}},
       {"examples/stations.inp", "stations", 6, {"disp", "strs"}},
+      {"examples/strike-slip.inp", "strike-slip", 61 * 61, {"disp"}},
   };
   scratch_dir dir;
   copy_examples(dir);

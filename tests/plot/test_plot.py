@@ -121,7 +121,7 @@ class Tables(Scratch):
         self.assertEqual(list(got[3:]), [math.inf, -math.inf, -0.00045])
 
     def test_every_kind_is_recognised(self):
-        for kind, width in [("disp", 3), ("strn", 6), ("strs", 6), ("tilt", 2)]:
+        for kind, width in [("disp", 3), ("strn", 6), ("strs", 6), ("tilt", 2), ("cfs", 3), ("optimal", 12)]:
             with self.subTest(kind):
                 samples.write_table(self.path("k.dat"), kind, "", [0.0], [0.0], [[1.0]] * width)
                 t = read_table(self.path("k.dat"))
@@ -285,6 +285,289 @@ class Figures(Scratch):
         self.assertFalse(os.path.exists(self.path("x.png")))
 
 
+def make_figure(*argv):
+    """The figure korva-plot would write for this command line, as objects."""
+    from korva_plot import cli
+    fig, _ = cli.make_figure(cli._parser().parse_args(list(argv)))
+    return fig
+
+
+def map_axes(fig):
+    return [ax for ax in fig.axes if (ax.get_gid() or "").startswith("map:")]
+
+
+def with_gid(ax, gid):
+    return [a for a in ax.get_children() if a.get_gid() == gid]
+
+
+def pixel_box(fig, artist):
+    return artist.get_tightbbox(fig.canvas.get_renderer())
+
+
+class Pictures(Scratch):
+    """What a reader of the figures relies on, checked on the figure objects:
+    the map is seen from above (east right, north up), every fault and
+    station is in the frame, panels share a unit, nothing is drawn for a
+    component that is zero everywhere, labels keep clear of each other,
+    arrows can be read and profiles say which way they run."""
+
+    def tearDown(self):
+        import matplotlib.pyplot as plt
+        plt.close("all")
+        super().tearDown()
+
+    def lobe_table(self, kind="disp", columns=None, grid=GRID, name="t.dat"):
+        """A grid table with an uplift lobe in the north-east quarter only,
+        horizontal motion towards north-east there."""
+        x, y = samples.grid_points(*grid)
+        if columns is None:
+            lobe = [math.exp(-(((xi - 12000.0) / 6000.0) ** 2 + ((yi - 9000.0) / 6000.0) ** 2)) for xi, yi in zip(x, y)]
+            columns = [[0.3 * v for v in lobe], [0.1 * v for v in lobe], [-0.8 * v for v in lobe]]
+        samples.write_table(self.path(name), kind, "", x, y, columns)
+        return self.path(name)
+
+    def test_maps_show_east_across_and_north_up(self):
+        table = self.lobe_table()
+        fig = make_figure("--table", table, "--component", "all", "--size", "1400x1000")
+        t = read_table(table)
+        axes = map_axes(fig)
+        self.assertEqual([ax.get_gid() for ax in axes], ["map:Ux", "map:Uy", "map:Uz"])
+        for ax in axes:
+            with self.subTest(ax.get_gid()):
+                self.assertEqual(ax.get_xlabel(), "east (y) [km]")
+                self.assertEqual(ax.get_ylabel(), "north (x) [km]")
+                self.assertEqual(ax.get_aspect(), 1.0)  # a kilometre east is as long as one north
+                arrow, = with_gid(ax, "north-arrow")
+                self.assertEqual(arrow.xy, (0.955, 0.97))  # head near the top of the map
+                self.assertEqual(arrow.xyann[0], 0)
+                self.assertLess(arrow.xyann[1], 0)  # tail straight below it
+                # The lobe stands at x = 12 km (north), y = 9 km (east): the
+                # image must show it there, not at the mirrored place.
+                image, = ax.get_images()
+                values = image.get_array()
+                e0, e1, n0, n1 = image.get_extent()
+                rows, cols = values.shape
+                row = int((12.0 - n0) / (n1 - n0) * rows)
+                col = int((9.0 - e0) / (e1 - e0) * cols)
+                self.assertGreater(abs(values[row, col]), 0.9 * np.max(np.abs(values)))
+                mirrored = values[int((9.0 - n0) / (n1 - n0) * rows), int((12.0 - e0) / (e1 - e0) * cols)]
+                self.assertLess(abs(mirrored), 0.9 * np.max(np.abs(values)))
+        # Arrows stand at (east, north) = (y, x) and point along (Uy, Ux).
+        q, = with_gid(axes[0], "arrows")
+        km = 1000.0
+        by_point = {(round(xi), round(yi)): (ux, uy) for xi, yi, ux, uy in zip(t.x, t.y, t.column("Ux"), t.column("Uy"))}
+        for e, n, u, v in zip(q.X, q.Y, q.U, q.V):
+            ux, uy = by_point[(round(n * km), round(e * km))]
+            self.assertEqual((u, v), (uy, ux))
+        self.assertGreater(np.max(q.V), 0)
+
+    def test_faults_and_stations_are_inside_the_frame(self):
+        # A normal fault like that of examples/stations.inp, whose second patch
+        # reaches beyond the stations, and a grid that a long fault leaves at
+        # both ends. On the grid, the image keeps to the grid.
+        patches = [(0.8, -1000.0, -6000.0, 2000.0, 12000.0, 8000.0, 90.0, 60.0, -90.0),
+                   (0.3, -1000.0, 6000.0, 2000.0, 6000.0, 8000.0, 90.0, 60.0, -80.0),
+                   (4e6, -5000.0, 0.0, 9000.0, 0.0, 0.0, 90.0, 60.0, -90.0)]
+        stations = [(-8000.0, 2000.0), (-3000.0, 5000.0), (0.0, 0.0), (2500.0, -1500.0), (6000.0, 4000.0)]
+        with open(self.path("st.inp"), "w") as f:
+            f.write(f"0\n{len(stations)}\n" + " ".join(f"({a}, {b})" for a, b in stations) +
+                    "\n'out/'\n1 0 0 0\na b c d\n3\n" +
+                    "".join("1 " + " ".join(map(str, r)) + "\n" for r in patches) + "0\n0 3e10 3e10\n")
+        xs, ys = [a for a, _ in stations], [b for _, b in stations]
+        samples.write_table(self.path("st.dat"), "disp", "", xs, ys, [[0.01] * 5, [0.02] * 5, [0.03] * 5])
+        samples.grid_input(self.path("g.inp"), 21, -5000.0, 5000.0, 21, -5000.0, 5000.0,
+                           [(1.0, -20000.0, 0.0, 0.0, 40000.0, 10000.0, 0.0, 90.0, 180.0)])
+        table = self.lobe_table(grid=(21, -5000.0, 5000.0, 21, -5000.0, 5000.0), name="g.dat")
+        for label, argv, grid, count in [
+                ("stations", ("--table", self.path("st.dat"), "--input", self.path("st.inp")), False, 5),
+                ("grid", ("--table", table, "--input", self.path("g.inp")), True, 1)]:
+            with self.subTest(label):
+                fig = make_figure(*argv, "--units", "km")
+                ax, = map_axes(fig)
+                (e0, e1), (n0, n1) = ax.get_xlim(), ax.get_ylim()
+                traces = [ln for ln in ax.lines if (ln.get_gid() or "").startswith("fault-")]
+                self.assertEqual(len(traces), count)  # upper edges, outlines and the point source
+                for line in traces:
+                    for e, n in line.get_xydata():
+                        self.assertTrue(e0 < e < e1 and n0 < n < n1, f"{line.get_gid()} at ({e}, {n}) is outside "
+                                        f"east {e0}..{e1}, north {n0}..{n1}")
+                if grid:
+                    self.assertEqual(tuple(ax.get_images()[0].get_extent()), (-5.25, 5.25, -5.25, 5.25))
+                    self.assertLess(n0, -20.0)  # the fault runs from 20 km south to 20 km north
+                else:
+                    for e, n in ax.collections[0].get_offsets():
+                        self.assertTrue(e0 < e < e1 and n0 < n < n1)
+
+    def test_a_component_zero_everywhere_gets_a_line_not_a_panel(self):
+        x, y = samples.grid_points(*GRID)
+        bump = [math.exp(-((xi / 9000.0) ** 2 + (yi / 7000.0) ** 2)) for xi, yi in zip(x, y)]
+        zero = [0.0] * len(x)
+        tiny = [1e-20 * v for v in bump]  # rounding residue of a component that vanishes
+        stress = [[2e6 * v for v in bump], [-1e6 * v for v in bump], zero, [3e5 * v for v in bump], zero, zero]
+        px, py = samples.profile_points(41, (0.0, -20000.0), (0.0, 20000.0))
+        ramp = [math.atan(v / 3000.0) for v in py]
+        cases = [
+            ("surface stresses", "strs", x, y, stress, [], ["map:Sxx", "map:Syy", "map:Sxy"],
+             "Not drawn: Szz, Syz and Szx are zero at every point, as on the free surface, which carries no traction."),
+            ("profile", "disp", px, py, [[0.5 * v for v in ramp], [0.0] * 41, [0.0] * 41], [],
+             ["profile:Ux"], "Not drawn: Uy and Uz are zero at every point."),
+            ("rounding residue", "strn", x, y, [[1e-5 * v for v in bump], tiny] + [[2e-6 * v for v in bump]] * 4,
+             [], ["map:Exx", "map:Ezz", "map:Exy", "map:Eyz", "map:Ezx"],
+             "Not drawn: Eyy is zero at every point (below 1e-09 of the table's largest value)."),
+            ("nothing left", "tilt", x, y, [zero, zero], [], [], "Not drawn: dUx/dz and dUy/dz are zero at every point."),
+            # Arrows of horizontal motion still make a map of a zero uplift worth drawing.
+            ("arrows remain", "disp", x, y, [bump, bump, zero], [], ["map:Uz"], "Not drawn: Uz is zero at every point."),
+            ("asked for", "strs", x, y, stress, ["--component", "Syz,Sxx"], ["map:Sxx"],
+             "Not drawn: Syz is zero at every point."),
+        ]
+        for label, kind, cx, cy, columns, extra, panels, note in cases:
+            with self.subTest(label):
+                samples.write_table(self.path("z.dat"), kind, "", cx, cy, columns)
+                fig = make_figure("--table", self.path("z.dat"), *extra)
+                shown = [ax.get_gid() for ax in fig.axes if (ax.get_gid() or "").startswith(("map:", "profile:"))]
+                self.assertEqual(shown, panels)
+                # A map has its colour bar, unless it is kept for its arrows alone.
+                bars = [ax for ax in fig.axes if (ax.get_gid() or "").startswith("bar:")]
+                self.assertEqual(len(fig.axes), len(panels) + len(bars))
+                self.assertEqual([b.get_gid()[4:] for b in bars],
+                                 [p[4:] for p in panels if p.startswith("map:") and label != "arrows remain"])
+                notes = [t.get_text() for t in fig.findobj(lambda a: a.get_gid() == "zero-note")]
+                self.assertEqual(notes, [note] if note else [])
+
+    def test_panels_of_a_figure_share_one_unit(self):
+        px, py = samples.profile_points(41, (0.0, -20000.0), (0.0, 20000.0))
+        # Ux reaches 0.5 m, Uy only 4 mm and Uz 0.04 mm: on their own they
+        # would be shown in cm, mm and µm.
+        samples.write_table(self.path("p.dat"), "disp", "", px, py,
+                            [[0.5 * math.atan(v / 3000.0) for v in py], [4e-3 * math.cos(v / 9000.0) for v in py],
+                             [-4e-5 * math.sin(v / 5000.0) for v in py]])
+        fig = make_figure("--table", self.path("p.dat"))
+        self.assertEqual([ax.get_ylabel()[-4:] for ax in fig.axes], ["[cm]"] * 3)
+        x, y = samples.grid_points(*GRID)
+        bump = [math.exp(-((xi / 9000.0) ** 2 + (yi / 7000.0) ** 2)) for xi, yi in zip(x, y)]
+        samples.write_table(self.path("s.dat"), "strs", "", x, y, [[a * v for v in bump] for a in
+                                                                     (3e6, 2e4, -5e2, 1e6, 7e3, 9e5)])
+        fig = make_figure("--table", self.path("s.dat"))
+        bars = [ax for ax in fig.axes if (ax.get_gid() or "").startswith("bar:")]
+        self.assertEqual(len(bars), 6)
+        self.assertEqual({ax.get_ylabel().split(" [")[1] for ax in bars}, {"MPa]"})
+
+    def test_labels_keep_clear_of_the_neighbouring_panels(self):
+        # The blocks of map, colour bar and their labels must not overlap each
+        # other, the title or the note, nor leave the figure, at any size.
+        x, y = samples.grid_points(61, -30000.0, 30000.0, 31, -15000.0, 15000.0)
+        bump = [math.exp(-((xi / 9000.0) ** 2 + (yi / 7000.0) ** 2)) for xi, yi in zip(x, y)]
+        samples.write_table(self.path("s.dat"), "strs", "", x, y,
+                            [[a * v for v in bump] for a in (3e6, 2e6, 0.0, 1e6, 7e5, 9e5)])
+        self.grid_of_displacements()
+        for argv in [("--table", self.path("s.dat")), ("--table", self.path("s.dat"), "--size", "900x700"),
+                     ("--table", self.path("s.dat"), "--size", "1200x500", "--dpi", "100"),
+                     ("--table", self.path("d.dat"), "--component", "all", "--size", "1000x800"),
+                     ("--table", self.path("d.dat"), "--size", "700x900"),
+                     ("--table", self.path("d.dat"), "--size", "900x700")]:
+            with self.subTest(" ".join(argv[2:]) or "natural size"):
+                fig = make_figure(*argv)
+                fig.draw_without_rendering()
+                width, height = fig.bbox.width, fig.bbox.height
+                blocks = []
+                for ax in map_axes(fig):
+                    bar, = [b for b in fig.axes if b.get_gid() == "bar:" + ax.get_gid()[4:]]
+                    a, b = pixel_box(fig, ax), pixel_box(fig, bar)
+                    blocks.append((ax.get_gid(), a.x0, a.y0, max(a.x1, b.x1), max(a.y1, b.y1)))
+                texts = [fig._suptitle] + fig.findobj(lambda t: t.get_gid() == "zero-note")
+                for t in texts:
+                    e = t.get_window_extent(fig.canvas.get_renderer())
+                    blocks.append(("text " + t.get_text()[:20], e.x0, e.y0, e.x1, e.y1))
+                for name, x0, y0, x1, y1 in blocks:
+                    self.assertTrue(x0 >= 0 and y0 >= 0 and x1 <= width and y1 <= height,
+                                    f"{name} leaves the figure: {x0:.0f} {y0:.0f} {x1:.0f} {y1:.0f}")
+                # Within a map's block: its title and the arrow key above the map.
+                renderer = fig.canvas.get_renderer()
+                for ax in map_axes(fig):
+                    for key in with_gid(ax, "arrow-key"):
+                        title, = with_gid(ax, "map-title")
+                        self.assertFalse(title.get_window_extent(renderer).overlaps(key.text.get_window_extent(renderer)),
+                                         f"the title of {ax.get_gid()} runs into the arrow key")
+                for i, (na, ax0, ay0, ax1, ay1) in enumerate(blocks):
+                    for nb, bx0, by0, bx1, by1 in blocks[i + 1:]:
+                        self.assertFalse(ax0 < bx1 and bx0 < ax1 and ay0 < by1 and by0 < ay1, f"{na} overlaps {nb}")
+
+    def grid_of_displacements(self):
+        x, y = samples.grid_points(*GRID)
+        ux, uy, uz = samples.smooth_field(x, y, size=15000.0)
+        samples.write_table(self.path("d.dat"), "disp", "", x, y, [ux, uy, uz])
+
+    def test_arrows_can_be_read_on_a_large_grid(self):
+        # 201 x 201 points over 120 km around a surface-breaking strike-slip
+        # fault: the motion peaks at the trace and falls off as 1/distance, so
+        # arrows scaled by the peak alone leave all but a few as dots.
+        n, half = 201, 60000.0
+        x, y = samples.grid_points(n, -half, half, n, -half, half)
+        # On the trace itself korva writes the mean of the two sides, zero.
+        ux = [-0.5 * np.sign(yi) * 2000.0 / (abs(yi) + 2000.0) if abs(xi) < 25000.0 else
+              -0.5 * np.sign(yi) * 2000.0 / (math.hypot(abs(xi) - 25000.0, yi) + 2000.0)
+              for xi, yi in zip(x, y)]
+        samples.write_table(self.path("big.dat"), "disp", "", x, y, [ux, [0.0] * len(x), [0.0] * len(x)])
+        # One large map, and three small ones side by side.
+        for label, extra in [("one map", ()), ("three maps", ("--component", "all", "--size", "1600x700"))]:
+            with self.subTest(label):
+                fig = make_figure("--table", self.path("big.dat"), *extra)
+                for ax in map_axes(fig):
+                    q, = with_gid(ax, "arrows")
+                    fig.draw_without_rendering()
+                    origin = ax.transData.transform((0.0, 0.0))
+                    pixels = np.array([np.hypot(*(ax.transData.transform((u / q.scale, v / q.scale)) - origin))
+                                       for u, v in zip(q.U, q.V)])
+                    across = len(set(np.round(q.X, 6)))
+                    spacing = ax.bbox.width / across
+                    self.assertTrue(8 <= across <= 16, across)
+                    # The longer arrows, those that show the pattern, span half
+                    # the room between arrows and have a shaft as well as a head.
+                    self.assertGreaterEqual(np.percentile(pixels, 90), max(0.45 * spacing, 20.0))
+                    self.assertLessEqual(np.max(pixels), 2.0 * spacing + 1)
+                    self.assertGreaterEqual(q.width * fig.dpi, 2.0)  # shaft width in pixels
+                    key, = with_gid(ax, "arrow-key")
+                    self.assertRegex(key.text.get_text(), r"^horizontal (1|2|5)0* (m|cm|mm)$")
+
+    def test_contours_carry_their_values(self):
+        self.grid_of_displacements()
+        fig = make_figure("--table", self.path("d.dat"))
+        ax, = map_axes(fig)
+        self.assertTrue(with_gid(ax, "contour"))
+        labels = [t for t in ax.texts if t.get_gid() == "contour-label"]
+        self.assertTrue(labels)
+        low, high = ax.get_images()[0].get_clim()
+        frame = ax.get_window_extent(fig.canvas.get_renderer())
+        for t in labels:
+            value = float(t.get_text())  # a round number in the colour bar's unit, never the zero line
+            self.assertTrue(low < value < high and value != 0, value)
+            self.assertLessEqual(len(t.get_text().lstrip("-").replace(".", "")), 3)
+            e = t.get_window_extent(fig.canvas.get_renderer())
+            self.assertTrue(frame.x0 <= e.x0 and e.x1 <= frame.x1 and frame.y0 <= e.y0 and e.y1 <= frame.y1)
+
+    def test_profiles_say_which_way_they_run(self):
+        cases = [((0.0, -20000.0), (0.0, 20000.0), "azimuth 90° (E)", ["W", "E"]),
+                 ((10000.0, 0.0), (-10000.0, 0.0), "azimuth 180° (S)", ["N", "S"]),
+                 ((0.0, 0.0), (10000.0, 10000.0), "azimuth 45° (NE)", ["SW", "NE"]),
+                 ((5000.0, 3000.0), (-3660.0, -2000.0), "azimuth 210° (SSW)", ["NNE", "SSW"])]
+        for start, end, direction, ends in cases:
+            with self.subTest(direction):
+                x, y = samples.profile_points(21, start, end)
+                samples.write_table(self.path("p.dat"), "tilt", "", x, y, [[1e-6 * (i - 10) for i in range(21)]] * 2)
+                fig = make_figure("--table", self.path("p.dat"), "--units", "km")
+                bottom = fig.axes[-1]
+                self.assertIn(f"from (x, y) = ({start[0] / 1000:g}, {start[1] / 1000:g}) towards "
+                              f"({end[0] / 1000:g}, {end[1] / 1000:g}): {direction}", bottom.get_xlabel())
+                self.assertEqual([t.get_text() for t in bottom.texts if t.get_gid() == "profile-end"], ends)
+
+    def test_version_is_the_project_version(self):
+        r = run_tool("--version")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        version = os.environ.get("KORVA_VERSION")
+        self.assertEqual(r.stdout.strip(), f"korva-plot {version}" if version else r.stdout.strip())
+        self.assertRegex(r.stdout, r"^korva-plot \d+\.\d+")
+
+
 @unittest.skipUnless(os.environ.get("KORVA_BINARY"), "no korva program given")
 class KorvaTables(Scratch):
     """Tables written by korva itself, not by the sample helper: the reader
@@ -305,6 +588,58 @@ class KorvaTables(Scratch):
                 self.assertIn("fault traces from thrust.inp", r.stderr)  # found through the table's header
                 self.assertPng(self.path("f.png"), 640, 480)
 
+
+    def test_right_lateral_fault_moves_the_east_side_south(self):
+        # A vertical fault striking north with rake 180 (right-lateral): the
+        # ground east of it (y > 0) moves south (Ux < 0), west of it north.
+        # Through korva's table as the tool reads it, and on the map, where
+        # east is to the right: the arrows right of the trace point down.
+        samples.grid_input(self.path("rl.inp"), 11, -10000.0, 10000.0, 11, -10000.0, 10000.0,
+                           [(1.0, -20000.0, 0.0, 0.0, 40000.0, 10000.0, 0.0, 90.0, 180.0)])
+        os.mkdir(self.path("out"))
+        run = subprocess.run([os.environ["KORVA_BINARY"]], input="rl.inp\n", cwd=self.dir,
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        t = read_table(self.path("out/disp.dat"))
+        ux = t.column("Ux")
+        self.assertTrue(np.all(ux[t.y > 0] < -1e-2) and np.all(ux[t.y < 0] > 1e-2), ux)
+        fig = make_figure("--table", self.path("out/disp.dat"), "--input", self.path("rl.inp"), "--component", "Ux")
+        ax, = map_axes(fig)
+        q, = with_gid(ax, "arrows")
+        self.assertTrue(np.all(q.V[q.X > 0] < 0) and np.all(q.V[q.X < 0] > 0))
+        self.assertTrue(np.any(q.X > 0) and np.any(q.X < 0))
+        edge, = [ln for ln in ax.lines if ln.get_gid() == "fault-upper-edge"]
+        self.assertEqual(list(edge.get_xdata()), [0.0, 0.0])  # the trace runs up the map, south to north
+        self.assertEqual(list(edge.get_ydata()), [-20.0, 20.0])
+        image, = ax.get_images()
+        values = image.get_array()
+        self.assertTrue(np.all(values[:, -1] < 0) and np.all(values[:, 0] > 0))  # east column blue, west red
+        import matplotlib.pyplot as plt
+        plt.close(fig)
+
+    def test_coulomb_tables_of_korva_coulomb(self):
+        # korva-coulomb beside korva: its two tables, each drawn by default as
+        # the map of its Coulomb stress change, and every column on request.
+        coulomb = os.path.join(os.path.dirname(os.environ["KORVA_BINARY"]), "korva-coulomb")
+        if not os.path.isfile(coulomb):
+            self.skipTest("korva-coulomb is not built")
+        samples.grid_input(self.path("thrust.inp"), 21, -20000.0, 20000.0, 17, -16000.0, 16000.0, RECTANGLES[:1])
+        os.mkdir(self.path("out"))
+        for args, table in [(["--receiver", "80", "30", "90"], "cfs.dat"),
+                            (["--regional", "-1e7", "-5e6", "0", "0", "0", "0"], "optimal.dat")]:
+            with self.subTest(table):
+                run = subprocess.run([coulomb, "--input", "thrust.inp", *args, "--friction", "0.4",
+                                      "--out", table], cwd=self.dir, capture_output=True, text=True, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                t = read_table(self.path(table))
+                self.assertEqual(t.kind.key, table[:-4])
+                for component in (None, "all"):
+                    extra = ["--component", component] if component else []
+                    r = subprocess.run([sys.executable, TOOL, "--table", table, *extra, "--out", "c.png",
+                                        "--size", "900x500"], cwd=self.dir, capture_output=True, text=True,
+                                       timeout=120)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertPng(self.path("c.png"), 900, 500)
 
     def test_bundled_examples(self):
         # The examples as a user runs them from the project's root, each

@@ -49,7 +49,7 @@ std::string read_file(const std::string& path) {
 }
 
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
-                     const std::vector<std::string>& env) {
+                     const std::vector<std::string>& env, const std::vector<std::string>& args) {
   temp_dir streams;
   const std::string in = streams.path() + "/stdin", out = streams.path() + "/stdout", err = streams.path() + "/stderr";
   write_file(in, reply);
@@ -60,14 +60,16 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
+  std::vector<char*> argv{const_cast<char*>(KORVA_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
   // The settings first: the first of two same-named entries is the one that counts.
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
-  int rc = posix_spawn(&pid, KORVA_BINARY, &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, KORVA_BINARY, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " KORVA_BINARY ": " + std::string(std::strerror(rc)));
 

@@ -33,8 +33,9 @@ struct run_result {
 // input; env holds "NAME=value" settings that override the test's own
 // environment (e.g. OMP_NUM_THREADS=1). The caught streams live outside dir,
 // so that dir holds only what the test put there and what korva wrote.
+// args are the command-line arguments after the program's name.
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60,
-                     const std::vector<std::string>& env = {});
+                     const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
 
 // Every path below dir, relative to it (directories end with '/').
 std::set<std::string> tree(const std::string& dir);

@@ -53,6 +53,13 @@ inline run_result run_korva(const scratch_dir& dir, const std::string& reply, co
   return korva_test::run_korva(dir.path().string(), no_newline ? reply : reply + "\n", 600, env);
 }
 
+// Runs korva in dir with the command-line arguments args and `reply` on
+// standard input as it stands.
+inline run_result run_korva_with(const scratch_dir& dir, const std::vector<std::string>& args,
+                                 const std::string& reply = "") {
+  return korva_test::run_korva(dir.path().string(), reply, 600, {}, args);
+}
+
 // The lines of a text, without their line ends.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

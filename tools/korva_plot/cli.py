@@ -5,6 +5,7 @@ import os
 import re
 import sys
 
+from . import __version__
 from .errors import UnreadableFile
 
 EXIT_UNREADABLE = 2
@@ -12,21 +13,36 @@ EXIT_UNREADABLE = 2
 DESCRIPTION = """\
 Draw korva's result tables as PNG figures.
 
+korva's frame is right-handed with z down: x north, y east. Maps are drawn as
+seen from above, east to the right and north up (y across, x up), with a north
+arrow; strike is the azimuth clockwise from north and a fault dips to the right
+of its strike.
+
 For a grid run each chosen component becomes a map with a colour scale centred
-on zero; a displacement table gives by default the map of the vertical
-displacement, shown as uplift (-Uz, since korva counts Uz positive down), with
-arrows of the horizontal displacement. With the input file the rectangles are
-drawn on every map: the upper edge as a thick line, the surface projection of
-the rectangle dashed. For a profile run every component is drawn against the
-distance along the profile, with the crossings of the faults' upper edges.
-Scattered stations are drawn as coloured markers. The kind of run is read from
-the coordinates in the table."""
+on zero and labelled contours; a displacement table gives by default the map
+of the vertical displacement, shown as uplift (-Uz, since korva counts Uz
+positive down), with arrows of the horizontal displacement. With the input
+file the rectangles are drawn on every map: the upper edge as a thick line,
+the surface projection of the rectangle dashed (on the dip side). For a
+profile run every component is drawn against the distance along the profile,
+whose direction the axis names, with the crossings of the faults' upper edges.
+Scattered stations are drawn as coloured markers. All panels of a figure show
+one unit; a component that is zero at every point gets no panel but a line
+naming it. The kind of run is read from the coordinates in the table. The
+tables of korva-coulomb give by default the map of their Coulomb stress change
+(CFS, or CFS1 for optimal planes); orientations are shown in degrees."""
 
 EPILOG = """\
 components:
   displacement  Ux Uy Uz          stress  Sxx Syy Szz Sxy Syz Szx
   strain        Exx Eyy Ezz Exy Eyz Ezx  tilt  dUx/dz dUy/dz
+  korva-coulomb Shear Normal CFS, or for optimal planes Strike1 Dip1 Rake1
+                Shear1 Normal1 CFS1 and the same with 2
   (case does not matter; several as a comma list, or 'all')
+  Ux north, Uy east, Uz down (maps show uplift, -Uz); strains extension and
+  stresses tension positive; the tilts dUx/dz and dUy/dz equal -dUz/dx and
+  -dUz/dy at the free surface only: there dUx/dz > 0 where the ground rises
+  towards north (tiltmeter sign conventions vary).
 
 examples:
   korva-plot --table out/disp.dat --input grid.inp --out uplift.png
@@ -36,6 +52,10 @@ examples:
 exit status: 0 figure written (its name is printed); 2 a file that cannot be
 read (the message names the file and the line) or a wrong command line;
 1 the figure cannot be written, or numpy or matplotlib is missing."""
+
+
+class UnknownComponent(Exception):
+    """A component named on the command line that the table does not have."""
 
 
 def _size(text):
@@ -70,6 +90,7 @@ def _parser():
                    help="unit of the coordinate axes (default: km when the points reach 5 km or more)")
     p.add_argument("--no-arrows", action="store_true", help="no horizontal displacement arrows on maps")
     p.add_argument("--title", help="figure title (default: what is shown and from which files)")
+    p.add_argument("--version", action="version", version=f"korva-plot {__version__}")
     return p
 
 
@@ -77,6 +98,8 @@ def _components(kind, text, is_map):
     if text is None:
         if kind.quantity == "displacement" and is_map:
             return ["Uz"]
+        if kind.quantity == "coulomb":
+            return ["CFS" if "CFS" in kind.labels else "CFS1"]
         return list(kind.labels)
     if text.strip().lower() == "all":
         return list(kind.labels)
@@ -88,7 +111,7 @@ def _components(kind, text, is_map):
     for word in text.split(","):
         key = re.sub(r"_(m|pa)$", "", word.strip().lower())
         if key not in by_name:
-            raise ValueError(f"no component '{word.strip()}' in a {kind.quantity} table; "
+            raise UnknownComponent(f"no component '{word.strip()}' in a {kind.quantity} table; "
                              f"it has {', '.join(kind.labels)}")
         chosen.append(by_name[key])
     return chosen
@@ -112,43 +135,63 @@ def _model(args, table):
     return model
 
 
+def make_figure(args):
+    """The figure that the command line `args` asks for, not yet written, and
+    the name it is to be written under. UnreadableFile for a file that cannot
+    be read; UnknownComponent for a component the table does not have."""
+    from .tables import read_table
+    from .layout import Profile, find_layout
+    table = read_table(args.table)
+    model = _model(args, table)
+    if model is not None and model.nrec != len(table.x):
+        print(f"korva-plot: note: {model.path} gives {model.nrec} observation points, {table.path} holds "
+              f"{len(table.x)}: are they from the same run?", file=sys.stderr)
+    layout = find_layout(table.x, table.y)
+    is_map = not isinstance(layout, Profile)
+    labels = _components(table.kind, args.component, is_map)
+    from . import figures, maps, profiles
+    from .units import coordinate_units
+
+    scale = figures.shared_scale(table, labels)
+    comps = [figures.Component(table, label, scale) for label in labels]
+    missing = sum(c.not_finite() for c in comps)
+    if missing:
+        print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
+              file=sys.stderr)
+    arrows = is_map and table.kind.quantity == "displacement" and not args.no_arrows
+    # A panel that is zero everywhere shows nothing: one line says so instead,
+    # unless arrows of horizontal motion still make it a map worth drawing
+    # (then without colours).
+    shown, zero = figures.split_zero(comps)
+    if arrows and not shown and not all(figures.Component(table, c).all_zero() for c in ("Ux", "Uy")):
+        shown = comps[:1]
+    note = figures.zero_note(zero)
+    coords = coordinate_units(args.units, table.x, table.y)
+    aspect = maps.find_frame(layout, table, model, coords).aspect() if is_map else None
+    size = args.size or figures.natural_size(len(shown), args.dpi, note is not None, aspect)
+    fig = figures.new_figure(*size, args.dpi, constrained=not is_map)
+    title = fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
+    figures.fit_width(fig, title)
+    note_text = figures.add_note(fig, note, centred=not shown)
+    if shown and is_map:
+        title.set_y(1 - figures.EDGE / size[1] * args.dpi)
+        title.set_va("top")
+        maps.draw_maps(fig, layout, table, shown, model, arrows, coords, title, note_text)
+    elif shown:
+        profiles.draw_profiles(fig, layout, table, shown, model, coords)
+    out = args.out or os.path.splitext(args.table)[0] + ".png"
+    return fig, out
+
+
 def main(argv=None):
     parser = _parser()
     args = parser.parse_args(argv)
     try:
-        from .tables import read_table
-        from .layout import Profile, find_layout
-        table = read_table(args.table)
-        model = _model(args, table)
-        if model is not None and model.nrec != len(table.x):
-            print(f"korva-plot: note: {model.path} gives {model.nrec} observation points, {table.path} holds "
-                  f"{len(table.x)}: are they from the same run?", file=sys.stderr)
-        layout = find_layout(table.x, table.y)
-        is_map = not isinstance(layout, Profile)
         try:
-            labels = _components(table.kind, args.component, is_map)
-        except ValueError as e:
+            fig, out = make_figure(args)
+        except UnknownComponent as e:
             parser.error(str(e))
-        from . import figures, maps, profiles
-        from .units import coordinate_units
-
-        comps = [figures.Component(table, label) for label in labels]
-        missing = sum(c.not_finite() for c in comps)
-        if missing:
-            print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
-                  file=sys.stderr)
-        coords = coordinate_units(args.units, table.x, table.y)
-        size = args.size or figures.natural_size(layout, table, len(comps), args.dpi)
-        fig = figures.new_figure(*size, args.dpi)
-        fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
-        if is_map:
-            arrows = None
-            if table.kind.quantity == "displacement" and not args.no_arrows:
-                arrows = (table.column("Ux"), table.column("Uy"))
-            maps.draw_maps(fig, layout, table, comps, model, arrows, coords)
-        else:
-            profiles.draw_profiles(fig, layout, table, comps, model, coords)
-        out = args.out or os.path.splitext(args.table)[0] + ".png"
+        from . import figures
         figures.save(fig, out)
     except UnreadableFile as e:
         print(f"korva-plot: {e}", file=sys.stderr)
@@ -164,7 +207,7 @@ def _title(table, model, layout):
     from .layout import Grid, Profile
 
     what = {"displacement": "Displacements", "strain": "Strains", "stress": "Stresses",
-            "tilt": "Vertical tilts"}[table.kind.quantity]
+            "tilt": "Vertical tilts", "coulomb": "Coulomb stress changes"}[table.kind.quantity]
     n = len(table.x)
     if isinstance(layout, Grid):
         shape = f"grid of {len(layout.xs)} × {len(layout.ys)} points"

@@ -1,10 +1,12 @@
-"""The surface projection of the source rectangles.
+"""The surface projection of the source rectangles, in korva's (x, y).
 
 A rectangle's reference point (xs, ys, zs) is the upper corner at the start
-of the strike. The strike is measured from the x axis towards the y axis, so
-the rectangle extends `length` along (cos s, sin s) and `width` down the dip;
-with z positive down the down-dip direction projects horizontally onto
-(-sin s, cos s), shortened by cos(dip).
+of the strike. The strike is measured from the x axis (north) towards the y
+axis (east), the geographic azimuth, so the rectangle extends `length` along
+(cos s, sin s) and `width` down the dip; with z positive down the down-dip
+direction projects horizontally onto (-sin s, cos s), the strike direction
+turned 90 degrees clockwise: the fault dips to the right of its strike,
+shortened by cos(dip).
 """
 
 import math

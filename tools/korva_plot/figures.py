@@ -10,14 +10,15 @@ import matplotlib.patheffects as effects  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
-from .layout import Profile  # noqa: E402
-from .units import value_scale  # noqa: E402
+from .tables import ANGLES  # noqa: E402
+from .units import Scale, value_scale  # noqa: E402
 
 # Diverging: red for positive (uplift, tension), blue for negative, white at
 # zero; points without a finite value show grey, unlike any value.
 COLOURS = matplotlib.colormaps["RdBu_r"].copy()
 COLOURS.set_bad("0.55")
 HALO = [effects.withStroke(linewidth=4.5, foreground="white")]
+HALO_THIN = [effects.withStroke(linewidth=2.5, foreground="white")]  # for small labels on a map
 
 plt.rcParams.update({
     "font.size": 9,
@@ -30,9 +31,12 @@ plt.rcParams.update({
 
 
 class Component:
-    """One column as shown: label, values in SI, and its physical meaning."""
+    """One column as shown: label, values in SI, and its physical meaning.
 
-    def __init__(self, table, label):
+    `scale` is the unit the figure shows it in; the panels of one figure
+    share it, so that equal numbers on two panels mean equal values."""
+
+    def __init__(self, table, label, scale=None):
         self.label = label
         self.kind = table.kind
         values = table.column(label)
@@ -40,19 +44,25 @@ class Component:
             # korva's z axis points down; a map reads naturally with uplift positive.
             self.values = -values
             self.name = "Uplift (−Uz)"
+            self.short = "Uz"
             self.meaning = "Vertical displacement, up positive (−Uz; korva's Uz is positive down)"
             self.heading = "Vertical displacement, up positive"
             self.bar_name = "Uplift = −Uz (korva's Uz is positive down)"
         else:
             self.values = values
-            self.name = label
+            self.name = self.short = label
             self.meaning = self.heading = _MEANING[label]
             self.bar_name = label
-        self.scale = value_scale(self.kind, self.values)
+        self.scale = Scale(1.0, "°") if label in ANGLES else (scale or value_scale(self.kind, self.values))
+        self._zero = _zero_everywhere(self.values, table.values)
 
     def all_zero(self):
-        finite = self.values[np.isfinite(self.values)]
-        return finite.size > 0 and not np.any(finite)
+        """Zero at every point, or below the rounding of the table's largest
+        value (a billionth of it): a panel of it would show nothing or noise."""
+        return self._zero is not None
+
+    def exactly_zero(self):
+        return self._zero == "exact"
 
     def not_finite(self):
         return int(np.count_nonzero(~np.isfinite(self.values)))
@@ -63,33 +73,157 @@ class Component:
         return f"{name} [{unit}]" if unit else name
 
 
+# Below this fraction of the largest value of its table a component is zero:
+# the results carry about 7 significant digits where they are computed in
+# single precision and are printed with 4.
+ZERO_FRACTION = 1e-9
+
+
+def _zero_everywhere(values, table_values):
+    finite = values[np.isfinite(values)]
+    if not finite.size:
+        return None
+    if not np.any(finite):
+        return "exact"
+    everything = np.abs(table_values[np.isfinite(table_values)])
+    if np.max(np.abs(finite)) <= ZERO_FRACTION * float(everything.max()):
+        return "rounding"
+    return None
+
+
+def shared_scale(table, labels):
+    """One unit for all the components a figure shows (orientations, in
+    degrees, apart)."""
+    values = [table.column(label) for label in labels if label not in ANGLES]
+    return value_scale(table.kind, np.concatenate(values) if values else np.zeros(0))
+
+
+def split_zero(components):
+    """The components worth a panel, and those zero everywhere."""
+    return [c for c in components if not c.all_zero()], [c for c in components if c.all_zero()]
+
+
+# At the free surface korva writes the three traction components as exact
+# zeros; the note says why the panels are missing.
+_TRACTION = {"Szz", "Syz", "Szx"}
+
+
+def zero_note(zero):
+    """One line naming the components not drawn because they vanish."""
+    if not zero:
+        return None
+    names = [c.short for c in zero]
+    listed = names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+    verb = "is" if len(names) == 1 else "are"
+    if {c.label for c in zero} == _TRACTION and all(c.exactly_zero() for c in zero):
+        return (f"Not drawn: {listed} are zero at every point, as on the free surface, which carries no "
+                "traction.")
+    how = "zero at every point" if all(c.exactly_zero() for c in zero) else \
+        f"zero at every point (below {ZERO_FRACTION:g} of the table's largest value)"
+    return f"Not drawn: {listed} {verb} {how}."
+
+
 _MEANING = {
-    "Ux": "Displacement along x", "Uy": "Displacement along y",
-    "Exx": "Strain Exx", "Eyy": "Strain Eyy", "Ezz": "Strain Ezz",
-    "Exy": "Strain Exy (tensor)", "Eyz": "Strain Eyz (tensor)", "Ezx": "Strain Ezx (tensor)",
-    "Sxx": "Stress Sxx (tension positive)", "Syy": "Stress Syy (tension positive)",
-    "Szz": "Stress Szz (tension positive)", "Sxy": "Shear stress Sxy",
-    "Syz": "Shear stress Syz", "Szx": "Shear stress Szx",
-    "dUx/dz": "Tilt dUx/dz", "dUy/dz": "Tilt dUy/dz",
+    "Ux": "Ux, displacement towards north",
+    "Uy": "Uy, displacement towards east",
+    "Exx": "Strain Exx (north–south; extension positive)",
+    "Eyy": "Strain Eyy (east–west; extension positive)",
+    "Ezz": "Strain Ezz (vertical; extension positive)",
+    "Exy": "Shear strain Exy (north–east; tensor component)",
+    "Eyz": "Shear strain Eyz (east–down; tensor component)",
+    "Ezx": "Shear strain Ezx (down–north; tensor component)",
+    "Sxx": "Normal stress Sxx (north–south; tension positive)",
+    "Syy": "Normal stress Syy (east–west; tension positive)",
+    "Szz": "Normal stress Szz (vertical; tension positive)",
+    "Sxy": "Shear stress Sxy (north–east)",
+    "Syz": "Shear stress Syz (east–down)",
+    "Szx": "Shear stress Szx (down–north)",
+    "dUx/dz": "Tilt dUx/dz (at the free surface > 0 where the ground rises towards north)",
+    "dUy/dz": "Tilt dUy/dz (at the free surface > 0 where the ground rises towards east)",
+    "Shear": "Shear stress change in the receivers' slip direction",
+    "Normal": "Normal stress change (tension, unclamping, positive)",
+    "CFS": "Coulomb stress change",
 }
+for _plane in "12":
+    _MEANING.update({
+        f"Strike{_plane}": f"Strike of optimal plane {_plane}", f"Dip{_plane}": f"Dip of optimal plane {_plane}",
+        f"Rake{_plane}": f"Rake of optimal plane {_plane}",
+        f"Shear{_plane}": f"Shear stress change on optimal plane {_plane}",
+        f"Normal{_plane}": f"Normal stress change on optimal plane {_plane} (unclamping positive)",
+        f"CFS{_plane}": f"Coulomb stress change on optimal plane {_plane}",
+    })
 
 
-def natural_size(layout, table, count, dpi, width=1600):
+def natural_size(count, dpi, note=False, aspect=None, width=1600):
     """A height that suits the figure at the given width: maps keep the
-    region's shape, profile panels get a fixed height each."""
-    if isinstance(layout, Profile):
-        return width, int(min(2400, max(700, 300 * count + 200)))
-    span_x, span_y = np.ptp(table.x), np.ptp(table.y)
-    aspect = span_y / span_x if span_x > 0 and span_y > 0 else 1.0
+    shape of the region (`aspect`, its height over its width), profile panels
+    (aspect None) get a fixed height each; a note takes a line more, and a
+    figure of nothing but a note stays low."""
+    extra = 0.3 * dpi if note else 0.0
+    if count == 0:
+        return width, 400
+    if aspect is None:
+        return width, int(min(2400, max(700, 300 * count + 200 + extra)))
     cols = math.ceil(math.sqrt(count))
     rows = math.ceil(count / cols)
     map_w = width / cols - 1.9 * dpi
-    height = rows * (map_w * aspect + 0.9 * dpi) + 0.6 * dpi
+    height = rows * (map_w * aspect + 0.9 * dpi) + 0.6 * dpi + extra
     return width, int(min(2400, max(600, round(height / 2) * 2)))
 
 
-def new_figure(width_px, height_px, dpi):
-    return plt.figure(figsize=(width_px / dpi, height_px / dpi), dpi=dpi, layout="constrained")
+EDGE = 0.06  # inches between the figure's edge and its title or note
+
+
+def new_figure(width_px, height_px, dpi, constrained=True):
+    """A figure of exactly this size. Curves are laid out by matplotlib's
+    constrained layout; maps place themselves (panels.py)."""
+    return plt.figure(figsize=(width_px / dpi, height_px / dpi), dpi=dpi,
+                      layout="constrained" if constrained else None)
+
+
+def fit_width(fig, text, smallest=7, room=None):
+    """Keep a line of text (a title, a note) inside a narrow figure, or
+    within `room` inches: break its lines after a colon or a comma or before
+    a parenthesis, then make the font smaller."""
+    renderer = fig.canvas.get_renderer()
+    room = (fig.bbox.width - 2 * EDGE * fig.dpi) if room is None else room * fig.dpi
+
+    def width():
+        return text.get_window_extent(renderer).width
+
+    # Break the widest line that can be broken, until the text fits.
+    while width() > room:
+        lines = text.get_text().split("\n")
+        order = sorted(range(len(lines)), key=lambda i: -len(lines[i]))
+        for i in order:
+            mark = next((m for m in (": ", " · ", ", ", " (") if m in lines[i]), None)
+            if mark is not None:
+                head, tail = lines[i].split(mark, 1)
+                lines[i:i + 1] = [head + mark.rstrip(), tail] if mark != " (" else [head, "(" + tail]
+                break
+        else:
+            break
+        text.set_text("\n".join(lines))
+    size = text.get_fontsize()
+    while width() > room and size > smallest:
+        size -= 0.5
+        text.set_fontsize(size)
+
+
+def add_note(fig, note, centred):
+    """The line that names the components not drawn: below the panels, or in
+    the middle of a figure that has none."""
+    if note is None:
+        return None
+    if centred:
+        text = fig.text(0.5, 0.5, note, ha="center", va="center", fontsize=10, gid="zero-note")
+    elif fig.get_layout_engine() is not None:
+        text = fig.supxlabel(note, fontsize=9, gid="zero-note")
+    else:
+        text = fig.text(0.5, EDGE / fig.get_size_inches()[1], note, ha="center", va="bottom", fontsize=9,
+                        gid="zero-note")
+    fit_width(fig, text)
+    return text
 
 
 def save(fig, path):

@@ -22,9 +22,10 @@ class Grid:
         self.ys = ys  # distinct y, increasing
         self.index = index  # shape (len(ys), len(xs))
 
-    def arrange(self, values):
-        """One value per point arranged as an image: rows along y, columns along x."""
-        return values[self.index]
+    def as_map(self, values):
+        """One value per point arranged as a map image seen from above: rows
+        along x (north, from south to north), columns along y (east)."""
+        return values[self.index.T]
 
     def regular(self):
         return _evenly_spaced(self.xs) and _evenly_spaced(self.ys)

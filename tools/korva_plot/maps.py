@@ -1,18 +1,22 @@
-"""Maps of grid runs and of scattered stations: one panel per component
-with a colour scale centred on zero, the fault traces and, for
+"""Maps of grid runs and of scattered stations, seen from above with east to
+the right and north up: one panel per component with a colour scale centred
+on zero, labelled contours, the fault traces, a north arrow and, for
 displacements, arrows of the horizontal motion."""
-
-import math
 
 import numpy as np
 
+from . import arrows as arrow_field
+from . import contours
 from .faults import trace
-from .figures import COLOURS, HALO, nice_step
+from .figures import COLOURS, HALO
+from .frame import axis_label, east_north
 from .layout import Grid
-from .units import value_scale
+from .panels import arrange
+
+ROUND = [1, 2, 2.5, 5, 10]  # tick steps, times a power of ten
 
 
-def _panel_shape(n, width, height, aspect):
+def panel_shape(n, width, height, aspect):
     """Rows and columns for n maps of height/width ratio `aspect` that make
     the maps largest in a figure of width x height inches. Each panel loses
     room to its axis labels, title and colour bar."""
@@ -21,53 +25,123 @@ def _panel_shape(n, width, height, aspect):
         cols = -(-n // rows)
         if (rows - 1) * cols >= n:
             continue
-        map_w = width / cols - 1.9  # y label, ticks, colour bar and its label
-        map_h = height / rows - 0.9  # title, x label, ticks; suptitle shared
-        size = min(map_w, map_h / aspect) if map_w > 0 and map_h > 0 else 0.0
+        size = _map_width(width, height, rows, cols, aspect)
         if size > best_size:
             best, best_size = (rows, cols), size
     return best
 
 
-def draw_maps(fig, layout, table, components, model, arrows, coords):
-    """One map per component, each with its own symmetric colour scale."""
+def _map_width(width, height, rows, cols, aspect):
+    map_w = width / cols - 1.9  # y label, ticks, colour bar and its label
+    map_h = height / rows - 0.9  # title, x label, ticks; suptitle shared
+    return min(map_w, map_h / aspect) if map_w > 0 and map_h > 0 else 0.0
+
+
+class Frame:
+    """The part of the map shown, in display units across (east) and up (north)."""
+
+    def __init__(self, east0, east1, north0, north1):
+        self.east0, self.east1, self.north0, self.north1 = east0, east1, north0, north1
+
+    def aspect(self):
+        return (self.north1 - self.north0) / (self.east1 - self.east0)
+
+    def holds(self, e, n):
+        return self.east0 <= e <= self.east1 and self.north0 <= n <= self.north1
+
+
+def _fault_points(model, coords):
+    """Every point of the fault traces (upper edges and projected outlines), map units."""
+    points = []
+    for rect in model.rectangles if model is not None else []:
+        t = trace(rect)
+        for p in t.upper + (t.outline or []):
+            points.append(east_north(p[0] / coords.factor, p[1] / coords.factor))
+    return np.array(points).reshape(-1, 2)
+
+
+def find_frame(layout, table, model, coords):
+    """The data's extent, widened where a fault's trace reaches beyond it: a
+    map that cuts a fault off hides where the slip is."""
+    east, north = east_north(table.x / coords.factor, table.y / coords.factor)
+    faults = _fault_points(model, coords)
+    if isinstance(layout, Grid):
+        ec, nc = east_north(layout.xs / coords.factor, layout.ys / coords.factor)
+        ee, ne = (ec, nc) if _smooth(layout, table) else (_edges(ec), _edges(nc))
+        e0, e1, n0, n1 = ee[0], ee[-1], ne[0], ne[-1]
+        if faults.size and not all(e0 <= e <= e1 and n0 <= n <= n1 for e, n in faults):
+            pad = 0.03 * max(e1 - e0, n1 - n0)
+            e0, e1 = min(e0, faults[:, 0].min() - pad), max(e1, faults[:, 0].max() + pad)
+            n0, n1 = min(n0, faults[:, 1].min() - pad), max(n1, faults[:, 1].max() + pad)
+        return Frame(e0, e1, n0, n1)
+    es = np.concatenate([east, faults[:, 0]])
+    ns = np.concatenate([north, faults[:, 1]])
+    span = max(np.ptp(es), np.ptp(ns))
+    pad = 0.08 * span if span > 0 else 0.5 * max(1.0, 0.1 * float(np.max(np.abs(np.concatenate([es, ns])))))
+    return Frame(es.min() - pad, es.max() + pad, ns.min() - pad, ns.max() + pad)
+
+
+def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_band, bottom_band):
+    """One map per component, each with its own symmetric colour scale, all of
+    the same region and in the same unit."""
+    frame = find_frame(layout, table, model, coords)
     width, height = fig.get_size_inches()
-    span_x, span_y = np.ptp(table.x), np.ptp(table.y)
-    aspect = span_y / span_x if span_x > 0 and span_y > 0 else 1.0
-    rows, cols = _panel_shape(len(components), width, height - 0.5, aspect)
-    axes = fig.subplots(rows, cols, squeeze=False).ravel()
-    bars = [_map(fig, ax, layout, table, comp, model, arrows, coords, small=len(components) > 1)
-            for ax, comp in zip(axes, components)]
-    for ax in axes[len(components):]:
-        ax.set_visible(False)
-    _bars_beside_maps(fig, axes, bars, cols)
-
-
-def _bars_beside_maps(fig, axes, bars, cols):
-    """The layout leaves each colour bar the height of the map's cell, but an
-    equal-aspect map fills only part of it. Once laid out, each map and its
-    bar are set side by side, the bar as high as the map, and the pair is
-    centred in the room the layout gave it, never closer to its left
-    neighbour (or the figure edge) than its axis labels need."""
-    fig.draw_without_rendering()  # lays the figure out; nothing is rasterised yet
-    fig.set_layout_engine("none")
+    rows, cols = panel_shape(len(components), width, height - 0.5 - (0.3 if bottom_band else 0), frame.aspect())
+    small = len(components) > 1
+    # An arrow about every 0.6 inch: long enough to read, far enough apart not to tangle.
+    count = int(np.clip(round(_map_width(width, height, rows, cols, frame.aspect()) / 0.6), 8, 16))
+    field = arrow_field.choose(layout, table, coords, count) if with_arrows else None
+    blocks = []
+    # The colour bar of a large map explains korva's sign of Uz; a small one has no room.
+    long_label = _map_width(width, height, rows, cols, frame.aspect()) * frame.aspect() > 4.5
+    for comp in components:
+        ax = fig.add_axes([0, 0, 0.5, 0.5])
+        cax = fig.add_axes([0.6, 0, 0.05, 0.5], gid="bar:" + comp.label)
+        bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label)
+        blocks.append((ax, bar))
+    bar_width = 0.14 if small else 0.2
+    # Tick labels about half an inch apart, so that small maps keep them apart.
+    from matplotlib.ticker import MaxNLocator
+    map_w = _map_width(width, height, rows, cols, frame.aspect())
+    for ax, _ in blocks:
+        ax.xaxis.set_major_locator(MaxNLocator(nbins=int(np.clip(map_w / 0.55, 2, 8)), steps=ROUND))
+        ax.yaxis.set_major_locator(MaxNLocator(nbins=int(np.clip(map_w * frame.aspect() / 0.45, 2, 8)), steps=ROUND))
+    map_w = arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
+    for ax, _ in blocks:
+        _size_north_arrow(ax, map_w * frame.aspect())
+    if map_w < 1.2:
+        import sys
+        print(f"korva-plot: note: the maps are only {map_w * fig.dpi:.0f} pixels wide: a larger --size or a "
+              "smaller --dpi gives them room", file=sys.stderr)
     renderer = fig.canvas.get_renderer()
-    to_figure = fig.transFigure.inverted()
-    width = fig.get_size_inches()[0]
-    gap = 0.12 / width  # between map and bar, as a fraction of the figure width
-    limit = 0.0
-    for n, (ax, bar) in enumerate(zip(axes, bars)):
-        if n % cols == 0:
-            limit = 0.005
-        box, cell, old = ax.get_position(), ax.get_position(original=True), bar.ax.get_position()
-        labels = box.x0 - to_figure.transform(ax.get_tightbbox(renderer))[0][0]
-        room_left, room_right = min(box.x0, cell.x0), old.x1
-        block = box.width + gap + old.width
-        left = max(room_left + max(0.0, (room_right - room_left - block) / 2), limit + labels)
-        left = min(left, box.x0)  # never further right than the layout put it
-        ax.set_position([left, box.y0, box.width, box.height])
-        bar.ax.set_position([left + box.width + gap, box.y0, old.width, box.height])
-        limit = to_figure.transform(bar.ax.get_tightbbox(renderer))[1][0] + 0.005
+    if any([_title_above_key(ax, renderer) for ax, _ in blocks]):
+        arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
+    for ax, _ in blocks:
+        contours.label(ax, renderer)
+    return [ax for ax, _ in blocks]
+
+
+def _title_above_key(ax, renderer):
+    """In a narrow map the title and the arrow key above it would run into
+    each other: the title then moves up a line, above the key. True if moved."""
+    keys = with_gid(ax, "arrow-key")
+    if not keys:
+        return False
+    heading, = with_gid(ax, "map-title")
+    title = heading.get_window_extent(renderer)
+    key = keys[0].text.get_window_extent(renderer)
+    arrow = keys[0].vector.get_window_extent(renderer) if keys[0].vector is not None else key
+    x0 = min(key.x0, arrow.x0) - 6  # pixels of room between them
+    if title.x1 < x0 or title.y0 > max(key.y1, arrow.y1):
+        return False
+    # Through set_title: a title position set on the text alone is reset when drawn.
+    ax.set_title(heading.get_text(), loc="left", gid="map-title",
+                 y=1.0 + (max(key.y1, arrow.y1) - ax.bbox.y1 + 4) / ax.bbox.height)
+    return True
+
+
+def with_gid(ax, gid):
+    return [a for a in ax.get_children() if a.get_gid() == gid]
 
 
 def _limits(comp):
@@ -92,76 +166,97 @@ def _edges(centres):
     return np.concatenate([[2 * centres[0] - mid[0]], mid, [2 * centres[-1] - mid[-1]]])
 
 
-def _map(fig, ax, layout, table, comp, model, arrows, coords, small):
-    lim, clipped = _limits(comp)
-    shown = comp.values / comp.scale.factor
-    x = table.x / coords.factor
-    y = table.y / coords.factor
-    if isinstance(layout, Grid):
-        image = layout.arrange(np.ma.masked_invalid(shown))
-        xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
-        xe, ye = _edges(xc), _edges(yc)
-        if layout.regular():
-            # Values are point samples: between them the colour is blended
-            # bilinearly, except where a value is missing or the grid too
-            # coarse, where each point keeps its own cell.
-            smooth = np.ma.count(image) == image.size and min(image.shape) >= 4
-            mesh = ax.imshow(image, cmap=COLOURS, vmin=-lim, vmax=lim, origin="lower",
-                             extent=(xe[0], xe[-1], ye[0], ye[-1]), interpolation="bilinear" if smooth else "nearest")
-            if smooth:
-                xe, ye = xc, yc  # the blend ends at the outer points
-        else:
-            mesh = ax.pcolormesh(xe, ye, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat",
-                                 rasterized=True)
-        _contours(ax, layout, coords, image, lim)
-        ax.set_xlim(xe[0], xe[-1])
-        ax.set_ylim(ye[0], ye[-1])
+def _smooth(layout, table):
+    """Values are point samples: on a regular grid with every value present
+    the colour is blended bilinearly between them, and the blend ends at the
+    outer points. Elsewhere each point keeps its own cell."""
+    return layout.regular() and min(len(layout.xs), len(layout.ys)) >= 4 and bool(np.all(np.isfinite(table.values)))
+
+
+def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label):
+    """One panel. A component zero everywhere that is kept for its arrows
+    gets no colours and no colour bar: only the arrows carry information."""
+    coloured = not comp.all_zero()
+    if coloured:
+        mesh = _colours(ax, layout, table, comp, coords)
+    elif not isinstance(layout, Grid):
+        east, north = east_north(table.x / coords.factor, table.y / coords.factor)
+        ax.scatter(east, north, s=40, facecolors="white", edgecolors="0.2", linewidths=0.8, zorder=3)
+    ax.set_xlim(frame.east0, frame.east1)
+    ax.set_ylim(frame.north0, frame.north1)
+    bar = None
+    if coloured:
+        bar = fig.colorbar(mesh, cax=cax, extend="both" if _limits(comp)[1] else "neither")
+        bar.set_label(comp.axis_label(comp.bar_name if long_label and not small else comp.name))
+        bar.formatter.set_useOffset(False)
     else:
-        mesh = ax.scatter(x, y, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
-                          s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
-        _pad(ax, x, y)
-    bar = fig.colorbar(mesh, ax=ax, extend="both" if clipped else "neither", fraction=0.05, pad=0.02,
-                       aspect=30)
-    bar.set_label(comp.axis_label(comp.name if small else comp.bar_name))
-    bar.formatter.set_useOffset(False)
+        fig.delaxes(cax)
     if model is not None:
         _faults(ax, model, coords, small)
-    if arrows is not None:
-        _arrows(ax, layout, table, arrows, coords)
+    if field is not None:
+        arrow_field.draw(ax, field, table.kind, small, frame.east1 - frame.east0)
+    _north_arrow(ax)
     ax.set_aspect("equal", adjustable="box")
-    ax.set_xlabel(f"x [{coords.unit}]")
-    ax.set_ylabel(f"y [{coords.unit}]")
-    title = comp.name if small else comp.heading
-    if comp.all_zero():
-        title += " (zero at every point)"
-    ax.set_title(title, loc="left")
+    ax.set_xlabel(axis_label("east", coords.unit))
+    ax.set_ylabel(axis_label("north", coords.unit))
+    ax.set_title((comp.name if small else comp.heading) if coloured else "Horizontal displacement", loc="left",
+                 gid="map-title")
     ax.tick_params(direction="out")
     ax.ticklabel_format(useOffset=False)
+    ax.set_gid("map:" + comp.label)
     return bar
 
 
-def _contours(ax, layout, coords, image, lim):
-    if min(image.shape) < 3 or np.ma.count(image) < image.size:
-        return
-    low, high = float(image.min()), float(image.max())
-    levels = [lv for lv in _nice_levels(lim) if lv != 0 and low < lv < high]
-    xc, yc = layout.xs / coords.factor, layout.ys / coords.factor
-    # No zero line: where a field is small it wanders through rounding noise.
-    if levels:
-        ax.contour(xc, yc, image, levels=levels, colors="0.25", linewidths=0.4, alpha=0.7)
+def _colours(ax, layout, table, comp, coords):
+    """The component on its colour scale: an image of a grid, or coloured
+    markers at the stations."""
+    lim, _ = _limits(comp)
+    shown = comp.values / comp.scale.factor
+    if not isinstance(layout, Grid):
+        east, north = east_north(table.x / coords.factor, table.y / coords.factor)
+        return ax.scatter(east, north, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
+                          s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
+    image = np.ma.masked_invalid(layout.as_map(shown))
+    ec, nc = east_north(layout.xs / coords.factor, layout.ys / coords.factor)
+    ee, ne = _edges(ec), _edges(nc)
+    if layout.regular():
+        smooth = _smooth(layout, table) and np.ma.count(image) == image.size
+        mesh = ax.imshow(image, cmap=COLOURS, vmin=-lim, vmax=lim, origin="lower", aspect="equal",
+                         extent=(ee[0], ee[-1], ne[0], ne[-1]), interpolation="bilinear" if smooth else "nearest")
+        if smooth:
+            mesh.set_clip_path(_data_box(ax, ec[0], ec[-1], nc[0], nc[-1]))
+    else:
+        mesh = ax.pcolormesh(ee, ne, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat", rasterized=True)
+    contours.draw(ax, ec, nc, image, lim)
+    ax.set_facecolor("0.93")  # beyond the grid, where a fault reaches out of it: no values
+    return mesh
 
 
-def _nice_levels(lim):
-    step = nice_step(lim, 5)
-    n = int(lim / step)
-    return [k * step for k in range(-n, n + 1)]
+def _data_box(ax, e0, e1, n0, n1):
+    from matplotlib.patches import Rectangle
+
+    return Rectangle((e0, n0), e1 - e0, n1 - n0, transform=ax.transData, facecolor="none")
 
 
-def _pad(ax, x, y):
-    span = max(np.ptp(x), np.ptp(y))
-    pad = 0.08 * span if span > 0 else 0.5 * max(1.0, 0.1 * float(np.max(np.abs([x, y]))))
-    ax.set_xlim(x.min() - pad, x.max() + pad)
-    ax.set_ylim(y.min() - pad, y.max() + pad)
+def _north_arrow(ax):
+    """An arrow pointing north (up) with an N above it, in the upper right
+    corner of the map."""
+    arrow = ax.annotate("", xy=(0.955, 0.97), xytext=(0, -30), xycoords="axes fraction", textcoords="offset points",
+                        arrowprops=dict(arrowstyle="-|>,head_width=0.35,head_length=0.7", color="black",
+                                        linewidth=1.6, shrinkA=0, shrinkB=0),
+                        zorder=8)
+    arrow.set_gid("north-arrow")
+    ax.annotate("N", xy=(0.955, 0.97), xytext=(0, -32), xycoords="axes fraction", textcoords="offset points",
+                ha="center", va="top", fontsize=9, fontweight="bold", path_effects=HALO, zorder=8, gid="north-label")
+
+
+def _size_north_arrow(ax, map_height):
+    """The arrow is 30 points long, or a sixth of a small map's height."""
+    length = float(np.clip(map_height * 72 / 6, 10, 30))
+    for a in with_gid(ax, "north-arrow"):
+        a.xyann = (0, -length)
+    for a in with_gid(ax, "north-label"):
+        a.xyann = (0, -length - 2)
 
 
 def _faults(ax, model, coords, small):
@@ -169,66 +264,40 @@ def _faults(ax, model, coords, small):
     for n, rect in enumerate(model.rectangles, start=1):
         t = trace(rect)
         if t.outline is not None:
-            xs = [p[0] / coords.factor for p in t.outline]
-            ys = [p[1] / coords.factor for p in t.outline]
-            if len(t.outline) == 4:
-                xs.append(xs[0])
-                ys.append(ys[0])
-            ax.plot(xs, ys, color="black", linewidth=0.8, linestyle=(0, (4, 2)), zorder=4)
-        ux = [p[0] / coords.factor for p in t.upper]
-        uy = [p[1] / coords.factor for p in t.upper]
-        if len(t.upper) == 2:
-            ax.plot(ux, uy, color="black", linewidth=1.8 if small else 2.4, solid_capstyle="round",
-                    path_effects=HALO, zorder=5)
+            pts = [east_north(p[0] / coords.factor, p[1] / coords.factor) for p in t.outline]
+            if len(pts) == 4:
+                pts.append(pts[0])
+            ax.plot([p[0] for p in pts], [p[1] for p in pts], color="black", linewidth=0.8,
+                    linestyle=(0, (4, 2)), zorder=4, gid="fault-outline")
+        upper = [east_north(p[0] / coords.factor, p[1] / coords.factor) for p in t.upper]
+        ue, un = [p[0] for p in upper], [p[1] for p in upper]
+        if len(upper) == 2:
+            ax.plot(ue, un, color="black", linewidth=1.8 if small else 2.4, solid_capstyle="round",
+                    path_effects=HALO, zorder=5, gid="fault-upper-edge")
         else:
-            ax.plot(ux, uy, marker="*", markersize=9 if small else 12, color="black", markeredgecolor="white",
-                    linestyle="none", zorder=5)
+            ax.plot(ue, un, marker="*", markersize=9 if small else 12, color="black", markeredgecolor="white",
+                    linestyle="none", zorder=5, gid="fault-point")
         if not many and not small:
-            ax.annotate(str(n), (ux[0], uy[0]), xytext=(-4, 4), textcoords="offset points", ha="right",
+            ax.annotate(str(n), (ue[0], un[0]), xytext=(-4, 4), textcoords="offset points", ha="right",
                         fontsize=8, fontweight="bold", path_effects=HALO, zorder=7)
     if not small and model.rectangles:
         _fault_legend(ax, model)
 
 
 def _fault_legend(ax, model):
+    """A key to the kinds of trace the map shows, and only those."""
     from matplotlib.lines import Line2D
 
-    handles = [Line2D([], [], color="black", linewidth=2.4, path_effects=HALO),
-               Line2D([], [], color="black", linewidth=0.8, linestyle=(0, (4, 2)))]
-    labels = ["upper edge of a rectangle", "surface projection"]
-    if any(trace(r).outline is None and len(trace(r).upper) == 1 for r in model.rectangles):
-        handles.append(Line2D([], [], color="black", marker="*", markersize=9, markeredgecolor="white",
-                              linestyle="none"))
-        labels.append("point source")
-    ax.legend(handles, labels, loc="lower left", fontsize=7, framealpha=0.85, edgecolor="0.6")
-
-
-def _arrows(ax, layout, table, arrows, coords):
-    ux, uy = arrows
-    x, y = table.x / coords.factor, table.y / coords.factor
-    if isinstance(layout, Grid):
-        # About 16 arrows along the longer side keep the map legible.
-        step = max(1, int(math.ceil(max(len(layout.xs), len(layout.ys)) / 16)))
-        pick = layout.index[step // 2::step, step // 2::step].ravel()
-        spacing = step * max(np.ptp(layout.xs), np.ptp(layout.ys)) / max(len(layout.xs), len(layout.ys)) \
-            / coords.factor
-    else:
-        pick = np.arange(len(x))
-        # Stations stand irregularly: keep arrows shorter than a typical gap.
-        spacing = 0.6 * max(np.ptp(x), np.ptp(y), 1e-30) / max(4.0, math.sqrt(len(x)))
-    h = np.hypot(ux[pick], uy[pick])
-    ok = np.isfinite(h)
-    if not np.any(ok) or np.max(h[ok]) == 0:
-        return
-    peak = float(np.max(h[ok]))
-    scale = value_scale(table.kind, np.array([peak]))
-    key = nice_step(peak / scale.factor, 1.6)  # a round length near the largest arrows
-    # Length in map units: the largest arrow spans about one arrow spacing.
-    per_map_unit = peak / spacing
-    q = ax.quiver(x[pick][ok], y[pick][ok], ux[pick][ok], uy[pick][ok], angles="xy", scale_units="xy",
-                  scale=per_map_unit, width=0.0022, headwidth=4, headlength=4.5, headaxislength=4,
-                  color="black", zorder=6,
-                  pivot="tail")
-    key_text = f"{key:g} {scale.unit} horizontal"
-    ax.quiverkey(q, 1.0, 1.02, key * scale.factor, key_text, labelpos="W", coordinates="axes",
-                 fontproperties={"size": 8}, labelsep=0.06)
+    traces = [trace(r) for r in model.rectangles]
+    entries = []
+    if any(len(t.upper) == 2 for t in traces):
+        entries.append((Line2D([], [], color="black", linewidth=2.4, path_effects=HALO), "upper edge of a rectangle"))
+    if any(t.outline is not None for t in traces):
+        entries.append((Line2D([], [], color="black", linewidth=0.8, linestyle=(0, (4, 2))),
+                        "surface projection (on the dip side)"))
+    if any(len(t.upper) == 1 and t.outline is None for t in traces):
+        entries.append((Line2D([], [], color="black", marker="*", markersize=9, markeredgecolor="white",
+                               linestyle="none"), "point source"))
+    if entries:
+        legend = ax.legend(*zip(*entries), loc="lower left", fontsize=7, framealpha=0.9, edgecolor="0.6")
+        legend.set_zorder(9)  # above the arrows

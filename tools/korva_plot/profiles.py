@@ -1,9 +1,18 @@
 """Profile runs: each component against the distance along the line, with
-the places where the line crosses the upper edge of a rectangle."""
+the places where the line crosses the upper edge of a rectangle and the
+compass directions of its two ends."""
 
 import numpy as np
 
 from .faults import trace
+from .figures import fit_width
+from .frame import azimuth, compass
+
+
+def direction(layout):
+    """Azimuth of the profile from its start towards its end, degrees."""
+    d = layout.end - layout.start
+    return azimuth(d[0], d[1])
 
 
 def draw_profiles(fig, layout, table, components, model, coords):
@@ -20,18 +29,31 @@ def draw_profiles(fig, layout, table, components, model, coords):
         ax.plot(d, comp.values[order] / comp.scale.factor, color="C0", linewidth=1.6,
                 marker="o" if len(d) <= 40 else None, markersize=3)
         ax.set_ylabel(comp.axis_label())
-        ax.set_title(comp.meaning + (" (zero at every point)" if comp.all_zero() else ""), loc="left")
+        title = ax.set_title(comp.meaning, loc="left")
+        fit_width(fig, title, room=fig.get_size_inches()[0] - 1.3)  # the room left of the axes' labels
         ax.grid(True, color="0.9", linewidth=0.6)
         ax.yaxis.get_major_formatter().set_useOffset(False)
         ax.set_xlim(d.min(), d.max() if d.max() > d.min() else d.min() + 1)
-    if crossings:
-        top = axes[0]
-        for n, at in crossings:
-            top.annotate(f"fault {n}", xy=(at / coords.factor, 1), xycoords=("data", "axes fraction"),
-                         xytext=(2, -2), textcoords="offset points", va="top", fontsize=7, color="0.25")
+        ax.set_gid("profile:" + comp.label)
+    top = axes[0]
+    for n, at in crossings:
+        top.annotate(f"fault {n}", xy=(at / coords.factor, 1), xycoords=("data", "axes fraction"),
+                     xytext=(2, -2), textcoords="offset points", va="top", fontsize=7, color="0.25")
+    _ends(axes[-1], layout)
     s, e = layout.start / coords.factor, layout.end / coords.factor
-    axes[-1].set_xlabel(f"Distance along the profile from ({s[0]:g}, {s[1]:g}) towards "
-                        f"({e[0]:g}, {e[1]:g}) [{coords.unit}]")
+    az = direction(layout)
+    axes[-1].set_xlabel(f"Distance along the profile [{coords.unit}]\nfrom (x, y) = ({s[0]:g}, {s[1]:g}) "
+                        f"towards ({e[0]:g}, {e[1]:g}): azimuth {az:.0f}° ({compass(az)}); x north, y east")
+    return list(axes)
+
+
+def _ends(ax, layout):
+    """The compass points the profile comes from and goes to, beside the two
+    ends of the distance axis, as on a geological cross-section."""
+    az = direction(layout)
+    for at, name, shift, align in ((0.0, compass(az + 180.0), -9, "right"), (1.0, compass(az), 9, "left")):
+        ax.annotate(name, xy=(at, 0), xycoords="axes fraction", xytext=(shift, -3), textcoords="offset points",
+                    ha=align, va="top", fontsize=10, fontweight="bold", gid="profile-end")
 
 
 def _crossings(layout, model):

@@ -8,6 +8,7 @@
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
+#include "okada/range_check.hpp"
 
 namespace korva {
 
@@ -147,6 +148,9 @@ void okada_route(std::span<const rectangle> rects, const medium& elastic, double
   const float alpha = static_cast<float>((lambda + mu) / (lambda + 2 * mu));
   const float z = static_cast<float>(-zrec0);
   if (last <= first) return;
+  // Before anything is computed: no argument of the kernels may overflow
+  // single precision (a fatal stop_error naming the rectangle and the value).
+  check_single_precision(rects, elastic, zrec0, st, first, last);
 
   std::vector<source> sources;
   sources.reserve(rects.size());

@@ -13,7 +13,11 @@ namespace korva {
 
 namespace {
 
-bool single_finite(double v) { return std::isfinite(static_cast<float>(v)); }
+// v rounds to a finite single-precision number: |v| below the midpoint of the
+// largest single and 2^128 (rounding to nearest sends that midpoint up).
+// Converting a larger double to float would be undefined behaviour.
+bool single_finite(double v) { return std::fabs(v) < 0x1.ffffffp127; }
+static_assert(0x1.ffffffp127 == 0x1.fffffep127 + 0x1p103);
 
 std::string value(double v) {
   char text[32];
@@ -78,11 +82,11 @@ void check_station(const rectangle& r, std::size_t j, double c, double s, float 
 
 void check_single_precision(std::span<const rectangle> rects, const medium& elastic, double zrec0,
                             const stations& st, std::int64_t first, std::int64_t last) {
+  if (last <= first) return;
   const double alpha = (elastic.lambda + elastic.mu) / (elastic.lambda + 2 * elastic.mu);
   if (!single_finite(alpha)) refuse("", "medium constant alpha", alpha);
   if (!single_finite(-zrec0)) refuse("", "observation depth zrec0", zrec0);
   const float z = static_cast<float>(-zrec0);
-  if (last <= first) return;
 
   box b;
   for (std::int64_t i = first; i < last; ++i) {

@@ -3,8 +3,9 @@
 for the stations where double precision is hard pressed: dips near the
 vertical on either side of it and with either sign of the sine, stations near
 an edge (a surface trace, a buried edge, a side edge, a corner) and in the
-plane of a rectangle beyond the ends of its edges. Run it by hand after a
-change of the cases:
+plane of a rectangle beyond the ends of its edges. It needs mpmath (Debian's
+python3-mpmath); the suite itself only reads the table. Run it by hand after
+a change of the cases (about 2 s):
 
     python3 tests/okada/reference/make_table.py > tests/okada/high_precision_table.inc
 """

@@ -111,6 +111,28 @@ TEST(SurfaceTrace, StrikeNinetyIsStrikeZeroTurned) {
   }
 }
 
+// Beside the middle of the trace of a vertical strike-slip fault of 10 x 10 km
+// at strike 0 the surface shear strain is -4.903e-5, the same to four digits
+// from 1 cm to 1 m out: it comes from the fault's other edges, 5 and 10 km
+// away, while a dislocation line at the surface strains nothing.
+// Within the band of the edge (2^-21 of 10 km, 4.8 mm) the stations receive
+// nothing; before, stations 2e-6 and 1e-5 m out gave NaN.
+TEST(SurfaceTrace, BesideTheTraceTheStrainIsFiniteAndSmooth) {
+  const std::vector<double> out = {2e-6, 1e-5, 1e-3, 1e-2, 0.1, 1.0};
+  std::vector<point> pts;
+  for (double y : out) pts.push_back({0, y});
+  const std::vector<values> v = run({{1.0, -5000, 0, 0, 10000, 10000, 0, 90, 0}}, pts);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << out[i] << " m beside the trace");
+    ASSERT_TRUE(all_finite(v[i]));
+    if (out[i] < 4.8e-3) {
+      for (double a : v[i]) EXPECT_EQ(a, 0.0);
+    } else {
+      EXPECT_NEAR(v[i][6], -4.903e-5, 0.0005e-5);
+    }
+  }
+}
+
 // A rectangle of 500 x 100 m at 100 m depth slipping at rake 30, seen from 10
 // km: between dips of 89.999, 89.9999 and 90 degrees (and their mirror
 // images beyond 90) the field changes by about cos(dip), 2e-5 at most. Before,

@@ -164,7 +164,7 @@ template <class V, bool image>
     load_lanes(ea, ev);
     splat(b.q, qv);
     basic_c2<V> c2;
-    dccon2_lanes(xv, ev, b.q, c0.sd, c0.cd, kxi, ket, c2);
+    dccon2_lanes<V, image>(xv, ev, b.q, c0.sd, c0.cd, kxi, ket, c2);
     for (int l = 0; l < n; ++l)
       if (c2.r[l] == 0) return false;
     if constexpr (image) {

@@ -16,7 +16,9 @@
 
 namespace korva {
 
-template <class V>
+// x53 and y53 only with c_terms: the C kernel of the image block reads them,
+// the real block has no C kernel.
+template <class V, bool c_terms = true>
 [[gnu::always_inline]] inline void dccon2_lanes(const V& xi, const V& et, double q, double sd, double cd,
                                                 const int* kxi, const int* ket, basic_c2<V>& c2) {
   constexpr int n = lane_count<V>;
@@ -41,24 +43,18 @@ template <class V>
   // xi^2, rare) formed as (et^2 + q^2)/(R - xi); on a reflected corner the
   // functions of -xi are formed, R - xi and the others, and negated below.
   V rpxi = r + xi, rpet = r + et;
-  double sxi[n], set[n];  // +1, or -1 on a reflected corner
   bool any_kxi = false, any_ket = false;
-  for (int l = 0; l < n; ++l) {
-    sxi[l] = kxi[l] == 1 ? -1.0 : 1.0;
-    set[l] = ket[l] == 1 ? -1.0 : 1.0;
-    any_kxi |= kxi[l] == 1, any_ket |= ket[l] == 1;
-  }
+  for (int l = 0; l < n; ++l) any_kxi |= kxi[l] == 1, any_ket |= ket[l] == 1;
+  const auto cancels = ((xi < 0) & (c2.et2 + c2.q2 < cancel_ratio * c2.xi2)) |
+                       ((et < 0) & (c2.xi2 + c2.q2 < cancel_ratio * c2.et2));
   bool any_cancel = false;
-  for (int l = 0; l < n; ++l) {
-    any_cancel |= kxi[l] != 1 && xi[l] < 0 && c2.et2[l] + c2.q2[l] < cancel_ratio * c2.xi2[l];
-    any_cancel |= ket[l] != 1 && et[l] < 0 && c2.xi2[l] + c2.q2[l] < cancel_ratio * c2.et2[l];
-  }
+  for (int l = 0; l < n; ++l) any_cancel |= cancels[l] != 0;
   V xis = xi, ets = et;  // xi and et, negated on the reflected corners
   if (any_kxi || any_ket || any_cancel) {
     double a[n], b[n], xa[n], ea[n];
     for (int l = 0; l < n; ++l) {
-      xa[l] = sxi[l] * xi[l];
-      ea[l] = set[l] * et[l];
+      xa[l] = (kxi[l] == 1 ? -1.0 : 1.0) * xi[l];
+      ea[l] = (ket[l] == 1 ? -1.0 : 1.0) * et[l];
       a[l] = r[l] + xa[l];
       b[l] = r[l] + ea[l];
       if (kxi[l] != 1 && xi[l] < 0 && c2.et2[l] + c2.q2[l] < cancel_ratio * c2.xi2[l])
@@ -85,32 +81,34 @@ template <class V>
 
   c2.x11 = 1 / (r * rpxi);
   c2.x32 = (rpxi + r) * c2.x11 * c2.x11 / r;
-  c2.x53 = (8 * c2.r2 + 9 * r * xis + 3 * c2.xi2) * c2.x11 * c2.x11 * c2.x11 / c2.r2;
   c2.y11 = 1 / (r * rpet);
   c2.y32 = (rpet + r) * c2.y11 * c2.y11 / r;
-  c2.y53 = (8 * c2.r2 + 9 * r * ets + 3 * c2.et2) * c2.y11 * c2.y11 * c2.y11 / c2.r2;
+  if constexpr (c_terms) {
+    c2.x53 = (8 * c2.r2 + 9 * r * xis + 3 * c2.xi2) * c2.x11 * c2.x11 * c2.x11 / c2.r2;
+    c2.y53 = (8 * c2.r2 + 9 * r * ets + 3 * c2.et2) * c2.y11 * c2.y11 * c2.y11 / c2.r2;
+  }
   c2.ret = rpet;
   if (any_kxi || any_ket) {
     double lx[n], le[n], x11[n], x32[n], x53[n], y11[n], y32[n], y53[n], ret[n];
     for (int l = 0; l < n; ++l) {
-      lx[l] = sxi[l] * c2.logxi[l];
-      x11[l] = sxi[l] * c2.x11[l];
-      x32[l] = sxi[l] * c2.x32[l];
-      x53[l] = sxi[l] * c2.x53[l];
-      le[l] = set[l] * c2.loget[l];
-      y11[l] = set[l] * c2.y11[l];
-      y32[l] = set[l] * c2.y32[l];
-      y53[l] = set[l] * c2.y53[l];
+      const double sxi = kxi[l] == 1 ? -1.0 : 1.0, set = ket[l] == 1 ? -1.0 : 1.0;
+      lx[l] = sxi * c2.logxi[l];
+      x11[l] = sxi * c2.x11[l];
+      x32[l] = sxi * c2.x32[l];
+      le[l] = set * c2.loget[l];
+      y11[l] = set * c2.y11[l];
+      y32[l] = set * c2.y32[l];
+      if constexpr (c_terms) x53[l] = sxi * c2.x53[l], y53[l] = set * c2.y53[l];
       ret[l] = ket[l] == 1 ? 0.0 : c2.ret[l];
     }
     load_lanes(lx, c2.logxi);
     load_lanes(x11, c2.x11);
     load_lanes(x32, c2.x32);
-    load_lanes(x53, c2.x53);
+    if constexpr (c_terms) load_lanes(x53, c2.x53);
     load_lanes(le, c2.loget);
     load_lanes(y11, c2.y11);
     load_lanes(y32, c2.y32);
-    load_lanes(y53, c2.y53);
+    if constexpr (c_terms) load_lanes(y53, c2.y53);
     load_lanes(ret, c2.ret);
   }
 

@@ -94,8 +94,9 @@ template <class V>
 void ub_rd(const V& r, const V& d, const V& xi2, const V& y, V& rd) {
   constexpr int n = lane_count<V>;
   rd = r + d;
+  const auto cancels = (d < 0) & (xi2 + y * y < cancel_ratio * (d * d));
   bool any = false;
-  for (int l = 0; l < n; ++l) any |= rd_cancels(d[l], xi2[l], y[l]);
+  for (int l = 0; l < n; ++l) any |= cancels[l] != 0;
   if (!any) return;
   double a[n];
   for (int l = 0; l < n; ++l) a[l] = rd_cancels(d[l], xi2[l], y[l]) ? (xi2[l] + y[l] * y[l]) / (r[l] - d[l]) : rd[l];

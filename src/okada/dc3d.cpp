@@ -140,9 +140,9 @@ void zero_if_tiny(double& v) {
 // calls. dccon2 replaces xi and q below 1e-6 by 0 in its caller's variables
 // before their first use by any corner, so they are replaced here at once.
 // The corner terms are summed in loop order: (xi1, et1) and (xi2, et2) with
-// +, the others with -. false if a corner has R = 0 after the replacement: a
-// station within 1e-6 of a corner that the single-precision tests let
-// through. The image block also fails where R + dtil = 0.
+// +, the others with -. false if a corner has R = 0 after the replacement
+// (the band of the edges, at least 1e-6, has caught such a station already;
+// kept as the last guard) or, in the image block, R + dtil = 0.
 template <class V, bool image>
 [[gnu::always_inline]] inline bool add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0) {
   constexpr int n = lane_count<V>;

@@ -121,6 +121,9 @@ std::string above_surface(int rect, const std::string& depth) {
          " reaches above the surface (its edge down dip lies at depth " + depth + " m)!";
 }
 const std::string wrong_outdir = " Error in kormain: wrong for output directory!";
+std::string beyond_single(const std::string& what) {
+  return " Error in okada: " + what + " is beyond single precision!";
+}
 const std::string wrong_elastic =
     " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!";
 
@@ -478,6 +481,33 @@ std::vector<row> catalogue() {
        "(slip of rectangle 1)", l_rect1},
       {"strike a hexadecimal float", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 0x1p4 45.0 90.0"}}), 2,
        "(strike of rectangle 1)", l_rect1},
+
+      // Values that are numbers but overflow the single-precision arguments of
+      // the homogeneous kernels once formed as the route forms them.
+      {"slip 1e39", with({{l_rect1, "1 1.0e39 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 1,
+       beyond_single("rectangle 1: dip-slip component of the slip 1e+39")},
+      {"line of slip 1e35 and length 1: 1e41 on its thin width",
+       with({{l_rect2, "2 1.0e35 500.0 0.0 2000.0 1.0 0.0 120.0 60.0 0.0"}}), 1,
+       beyond_single("rectangle 2: strike-slip dislocation of the line 1e+41")},
+      {"zs 1e39", with({{l_rect1, "1 1.0 0.0 0.0 1.0e39 2000.0 1000.0 30.0 45.0 90.0"}}), 1,
+       beyond_single("rectangle 1: depth zs 1e+39")},
+      {"length 1e39", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 1.0e39 1000.0 30.0 45.0 90.0"}}), 1,
+       beyond_single("rectangle 1: length 1e+39")},
+      {"width 1e39", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1.0e39 30.0 45.0 90.0"}}), 1,
+       beyond_single("rectangle 1: width 1e+39")},
+      {"dip 1e39", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 1.0e39 90.0"}}), 1,
+       beyond_single("rectangle 1: dip 1e+39")},
+      {"zrec0 1e39", with({{l_model, "1.0e39 3.0e10 3.0e10"}}), 1, beyond_single("observation depth zrec0 1e+39")},
+      {"zs and zrec0 3e38: the image 6e38 above the points",
+       with({{l_rect1, "1 1.0 0.0 0.0 3.0e38 2000.0 1000.0 30.0 45.0 90.0"}, {l_model, "3.0e38 3.0e10 3.0e10"}}), 1,
+       beyond_single("rectangle 1: zs + zrec0 6e+38")},
+      {"xs -3e38 with a point at 3e38",
+       with({{l_nx, "3 0.0 3.0e38"}, {l_rect1, "1 1.0 -3.0e38 0.0 1000.0 2000.0 1000.0 0.0 45.0 90.0"}}), 1,
+       beyond_single("rectangle 1, observation point 2: offset along strike 4.5e+38")},
+      {"points and rectangles all near 3e38", with({{l_nx, "3 3.0e38 3.0e38"}, {l_ny, "2 -3.0e38 -3.0e38"},
+                                                      {l_rect1, "1 1.0 3.0e38 -3.0e38 1000.0 2000.0 1000.0 30.0 45.0 90.0"},
+                                                      {l_rect2, "2 0.5 3.0e38 -3.0e38 2000.0 0.0 0.0 120.0 60.0 0.0"}}),
+       0, ""},
 
       // Records 8 and 9: earth model.
       {"iearth 2", with({{l_iearth, "2"}}), 1, wrong_earth},

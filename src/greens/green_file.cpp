@@ -78,7 +78,65 @@ void green_file::read_values(green_source s, green_tables& g, long long index) {
       at = g.at(i, j);
     }
   }
-  check_end();
+  read_end();
+}
+
+// After the last record: blanks, line ends, at most one comma (the separator
+// a writer may leave after every value) and comment lines, whose first
+// non-blank character is "#". Anything else is refused where it stands.
+void green_file::read_end() {
+  bool line_start = false; // only blanks since the start of the cursor's line
+  bool comma = false;
+  for (;;) {
+    if (p_ == end_) {
+      if (ended_) return;
+      const char* keep = p_;
+      if (!refill(keep)) ended_ = true;
+      continue;
+    }
+    const char c = *p_;
+    if (c == ' ' || c == '\t') {
+      ++p_;
+    } else if (c == '\n') {
+      ++p_;
+      ++line_;
+      line_start = true;
+    } else if (c == '\r') {
+      if (p_ + 1 == end_ && !ended_) {
+        const char* keep = p_;
+        if (!refill(keep)) ended_ = true;
+        continue; // a line end or not: the next block tells
+      }
+      if (!is_blank_at(p_, end_)) value_after_body();
+      ++p_;
+    } else if (c == ',' && !comma) {
+      ++p_;
+      comma = true;
+      line_start = false;
+    } else if (c == '#' && line_start) {
+      skip_line();
+    } else {
+      value_after_body();
+    }
+  }
+}
+
+// Up to the next line feed, or to the end of the file.
+void green_file::skip_line() {
+  for (;;) {
+    const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+    if (nl) {
+      p_ = static_cast<const char*>(nl);
+      return; // the line feed itself is counted by the caller
+    }
+    p_ = end_;
+    if (ended_) return;
+    const char* keep = p_;
+    if (!refill(keep)) {
+      ended_ = true;
+      return;
+    }
+  }
 }
 
 bool green_file::skip_blanks() {
@@ -146,30 +204,6 @@ double green_file::next_value() {
   }
 }
 
-// After the last value: blanks and line ends, and lines whose first character
-// other than a blank is "#", to the end of the file.
-void green_file::check_end() {
-  for (;;) {
-    const long line_before = line_;
-    if (!skip_blanks()) return;
-    if (*p_ != '#' || line_ == line_before)
-      throw io_error(where() + ": expected nothing but comment and blank lines after the last record (" +
-                     std::to_string(nr_) + " distances x " + std::to_string(nzs_) + " depths of the " +
-                     source_name(source_) + " source), found " + found_here());
-    // The comment to its line end; skip_blanks counts the line end.
-    for (;;) {
-      const char* nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
-      if (nl) {
-        p_ = nl;
-        break;
-      }
-      p_ = end_;
-      const char* keep = p_;
-      if (!refill(keep)) return;
-    }
-  }
-}
-
 std::string green_file::expected_value() const {
   const long long record = index_ / count_;
   const int v = static_cast<int>(index_ % count_);
@@ -193,6 +227,18 @@ std::string green_file::found_here() {
 
 void green_file::bad_value() {
   throw io_error(where() + ": expected a finite real number (" + expected_value() + "), found " + found_here());
+}
+
+void green_file::value_after_body() {
+  keep_ahead();
+  const char* t = p_;
+  while (t < end_ && *t != '\n' && !(t > p_ && ends_number(*t))) ++t;
+  if (t == p_ && t < end_) ++t;
+  std::string_view text(p_, static_cast<size_t>(t - p_));
+  if (text.size() > 1 && text.back() == '\r') text.remove_suffix(1);
+  throw io_error(where() + ": expected the end of the " + source_name(source_) + " table after its " +
+                 std::to_string(static_cast<long long>(nzs_) * nr_) + " records (nzs x nr = " + std::to_string(nzs_) +
+                 " x " + std::to_string(nr_) + " in its header) or a comment line, found " + quote_found(text));
 }
 
 void green_file::early_end() {

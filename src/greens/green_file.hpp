@@ -2,15 +2,14 @@
 // A Green-function table file: the header line through getdata, then the body
 // read straight from the file in free format (blanks, tabs, one comma or line
 // ends between values; E or D exponents; records spread over lines at will).
-// After the last record only comment lines (their first character other than
-// a blank is "#") and blank lines may follow: a value beyond the records means
-// the header does not describe the body, and every record would otherwise be
-// taken for a place it does not belong to.
-//
 // The body of the largest table set is about 1.5 GB of text, so values are
-// converted in place in the read buffer (greens/body_value.hpp). A bad value,
-// an early end or anything after the last record is an io_error naming the
-// file, the line and the value expected.
+// converted in place in the read buffer (greens/body_value.hpp). A bad value
+// or an early end is an io_error naming the file, the line and the value
+// expected. After the last record only blanks, line ends, one comma and
+// comment lines may follow: a value beyond the nzs x nr records of the header
+// means the header does not describe the body (a grid edited by hand, a table
+// cut from a larger one), and reading on as if it did would shift every depth
+// row, so it is an io_error too.
 //
 // This is the serial reader, one value after the other; the parallel one
 // (greens/parallel_body.hpp) reads most of a large body on all cores and hands
@@ -33,7 +32,8 @@ public:
 
   // The body of source s for the grid of g, from the cursor: nzs x nr
   // records, depth by depth, distances in increasing order, each value into
-  // its place of g; then the end of the file.
+  // its place of g; then the end of the file, with nothing but comment lines
+  // after the last record.
   void read_body(green_source s, green_tables& g);
 
   // The same from value `index` of the body on (counted from 0), the cursor
@@ -48,12 +48,14 @@ private:
   bool skip_blanks();
   bool skip_separator();
   void keep_ahead();
-  void check_end();
+  void read_end();
+  void skip_line();
   // What the value being read is, for messages: built only on failure.
   std::string expected_value() const;
   std::string found_here();
   [[noreturn]] void bad_value();
   [[noreturn]] void early_end();
+  [[noreturn]] void value_after_body();
 
   bool ended_ = false;          // the file has no more characters
   bool comma_taken_ = false;    // the separator before the next value has been read up to its comma

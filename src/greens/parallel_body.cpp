@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/parallel.hpp"
 #include "greens/body_value.hpp"
 
 namespace korva {
@@ -179,82 +179,102 @@ void read_body(green_file& in, green_source s, green_tables& g, const table_read
     long long number = -1; // the chunk in it
     long long first = 0;   // the index of its first value, once resolved
   };
-  const auto nslots = static_cast<size_t>(std::clamp<long long>((32ll << 20) / length, threads, 4ll * threads));
-  std::vector<slot> slots(nslots);
+  const auto nslots = static_cast<long long>(std::clamp<long long>((32ll << 20) / length, threads, 4ll * threads));
+  std::vector<slot> slots(static_cast<size_t>(nslots));
+  auto slot_of = [&](long long k) -> slot& { return slots[static_cast<size_t>(k % nslots)]; };
+  // Resolved chunks whose values wait to be placed, oldest first: a ring
+  // with room for every slot.
+  std::vector<long long> to_place(static_cast<size_t>(nslots));
+  long long place_first = 0, place_count = 0;
+
   std::mutex state_lock;
   std::condition_variable changed;
-  long long next = 0;          // the next chunk to be taken
-  long long resolved = 0;      // chunks resolved in file order, their values placed or to be placed
-  bool stop = nchunks == 0;    // no more chunks are taken: the serial reader goes on from `at`
-  int converting = 0;          // chunks being read and converted
-  std::deque<long long> to_place;
+  long long next = 0;       // the next chunk to be taken
+  long long resolved = 0;   // chunks resolved in file order, their values placed or to be placed
+  bool stop = nchunks == 0; // no more chunks are taken: the serial reader goes on from `at`
+  int converting = 0;       // chunks being read and converted
+  bool broken = false;      // a thread failed: every thread stops
 
-  // Each thread places the values of resolved chunks, or else takes the next
-  // chunk and converts it, and resolves what it can in file order; it waits
-  // only when there is nothing to do, and never at a barrier.
-  if (!stop) {
-#pragma omp parallel num_threads(threads)
-    {
-      std::unique_ptr<char[]> buffer;
-      std::unique_lock lock(state_lock);
-      for (;;) {
-        if (!to_place.empty()) {
-          slot& sl = slots[static_cast<size_t>(to_place.front() % static_cast<long long>(nslots))];
-          to_place.pop_front();
-          sl.is = state::placing;
-          lock.unlock();
-          place_values(sl.c.values, sl.first, layout, g);
-          lock.lock();
-          sl.is = state::free;
-          changed.notify_all();
-          continue;
-        }
-        if (!stop && next < nchunks && slots[static_cast<size_t>(next % static_cast<long long>(nslots))].is == state::free) {
-          const long long k = next++;
-          slot& sl = slots[static_cast<size_t>(k % static_cast<long long>(nslots))];
-          sl.is = state::converting;
-          sl.number = k;
-          ++converting;
-          lock.unlock();
-          if (!buffer) buffer.reset(new (std::nothrow) char[static_cast<size_t>(length + lookahead + 1)]);
-          if (buffer)
-            read_chunk(fd, size, start, k, length, lookahead, buffer.get(), sl.c);
-          else
-            sl.c.plain = false;
-          lock.lock();
-          --converting;
-          sl.is = stop ? state::free : state::converted;
-          // In file order: each chunk's first value, line and comma, up to
-          // the first that the serial reader has to read.
-          while (!stop && resolved < next) {
-            slot& r = slots[static_cast<size_t>(resolved % static_cast<long long>(nslots))];
-            if (r.is != state::converted || r.number != resolved) break;
-            const chunk& c = r.c;
-            const auto count = static_cast<long long>(c.values.size());
-            if (!c.plain || (comma && c.comma_first) || index + count >= total) {
-              stop = true;
-              break;
-            }
-            r.first = index;
-            index += count;
-            line += static_cast<long>(c.newlines);
-            if (count > 0 || c.comma_first) comma = c.comma_after;
-            at = c.end;
-            r.is = state::placing; // queued
-            to_place.push_back(resolved);
-            ++resolved;
-          }
-          if (resolved == nchunks) stop = true; // the records go on beyond the last chunk: an early end
-          if (stop)
-            for (slot& other : slots)
-              if (other.is == state::converted) other.is = state::free; // beyond the place of the serial reader
-          changed.notify_all();
-          continue;
-        }
-        if ((stop || next == nchunks) && converting == 0 && to_place.empty()) break;
-        changed.wait(lock);
+  // One thread's part: place the values of resolved chunks, or else take the
+  // next chunk, convert it and resolve what can be resolved in file order;
+  // wait only when there is nothing to do, never at a barrier.
+  auto work = [&](std::unique_lock<std::mutex>& lock) {
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+      if (broken) return;
+      if (place_count > 0) {
+        slot& sl = slot_of(to_place[static_cast<size_t>(place_first)]);
+        place_first = (place_first + 1) % nslots;
+        --place_count;
+        lock.unlock();
+        place_values(sl.c.values, sl.first, layout, g);
+        lock.lock();
+        sl.is = state::free;
+        changed.notify_all();
+        continue;
       }
+      if (!stop && next < nchunks && slot_of(next).is == state::free) {
+        const long long k = next++;
+        slot& sl = slot_of(k);
+        sl.is = state::converting;
+        sl.number = k;
+        ++converting;
+        lock.unlock();
+        if (!buffer) buffer.reset(new (std::nothrow) char[static_cast<size_t>(length + lookahead + 1)]);
+        if (buffer)
+          read_chunk(fd, size, start, k, length, lookahead, buffer.get(), sl.c);
+        else
+          sl.c.plain = false;
+        lock.lock();
+        --converting;
+        sl.is = stop ? state::free : state::converted;
+        // In file order: each chunk's first value, line and comma, up to the
+        // first that the serial reader has to read.
+        while (!stop && resolved < next) {
+          slot& r = slot_of(resolved);
+          if (r.is != state::converted || r.number != resolved) break;
+          const chunk& c = r.c;
+          const auto count = static_cast<long long>(c.values.size());
+          if (!c.plain || (comma && c.comma_first) || index + count >= total) {
+            stop = true;
+            break;
+          }
+          r.first = index;
+          index += count;
+          line += static_cast<long>(c.newlines);
+          if (count > 0 || c.comma_first) comma = c.comma_after;
+          at = c.end;
+          r.is = state::placing; // queued
+          to_place[static_cast<size_t>((place_first + place_count++) % nslots)] = resolved;
+          ++resolved;
+        }
+        if (resolved == nchunks) stop = true; // the records go on beyond the last chunk: an early end
+        if (stop)
+          for (slot& other : slots)
+            if (other.is == state::converted) other.is = state::free; // beyond the place of the serial reader
+        changed.notify_all();
+        continue;
+      }
+      if ((stop || next == nchunks) && converting == 0 && place_count == 0) return;
+      changed.wait(lock);
     }
+  };
+
+  if (!stop) {
+    region_guard guard;
+#pragma omp parallel num_threads(threads)
+    guard([&] {
+      std::unique_lock lock(state_lock);
+      try {
+        work(lock);
+      } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        broken = true; // the others must not wait for this thread's chunk
+        changed.notify_all();
+        throw;
+      }
+    });
+    guard.rethrow();
   }
   in.read_body_from(s, g, index, at, line, comma);
 }

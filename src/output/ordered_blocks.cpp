@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/parallel.hpp"
+
 namespace korva {
 
 namespace {
@@ -49,50 +51,68 @@ void write_blocks_in_order(replacing_file& file, std::int64_t nblock, std::size_
   bool writing = false;        // a thread is writing the ready blocks in order
   std::exception_ptr failure;
 
-#pragma omp parallel num_threads(team)
-  for (;;) {
-    std::unique_lock lock(state);
-    // A thread with nothing left to do waits here, asleep, until the file is
-    // complete, rather than spinning at the end of the parallel region while
-    // the last blocks are written.
-    buffer_back.wait(lock, [&] {
-      return (!free_buffers.empty() && next_block < nblock) || failure || next_write == nblock;
-    });
-    if (failure || next_write == nblock) break;
-    char* const buffer = free_buffers.back();
-    free_buffers.pop_back();
-    const std::int64_t b = next_block++;
-    lock.unlock();
-
-    const std::size_t size = format(b, buffer);
-
-    lock.lock();
-    slot[static_cast<std::size_t>(b) % pool] = {buffer, size, true};
-    if (writing) continue; // the writing thread will come to it
-    writing = true;
+  // One thread's part: take a buffer and a block, format it, leave it ready,
+  // and write the ready blocks in order when no other thread is writing.
+  auto format_and_write = [&] {
     for (;;) {
-      ready_block& due = slot[static_cast<std::size_t>(next_write) % pool];
-      if (failure || next_write == nblock || !due.ready) break;
-      const ready_block block = due;
-      due.ready = false;
+      std::unique_lock lock(state);
+      // A thread with nothing left to do waits here, asleep, until the file is
+      // complete, rather than spinning at the end of the parallel region while
+      // the last blocks are written.
+      buffer_back.wait(lock, [&] {
+        return (!free_buffers.empty() && next_block < nblock) || failure || next_write == nblock;
+      });
+      if (failure || next_write == nblock) break;
+      char* const buffer = free_buffers.back();
+      free_buffers.pop_back();
+      const std::int64_t b = next_block++;
       lock.unlock();
-      std::exception_ptr failed;
-      try {
-        file.write(block.buffer, block.size);
-      } catch (...) {
-        failed = std::current_exception();
-      }
+
+      const std::size_t size = format(b, buffer);
+
       lock.lock();
-      ++next_write;
-      free_buffers.push_back(block.buffer);
-      if (failed) failure = failed;
-      if (failed || next_write == nblock)
-        buffer_back.notify_all(); // every thread stops
-      else
-        buffer_back.notify_one(); // one buffer for one waiting thread
+      slot[static_cast<std::size_t>(b) % pool] = {buffer, size, true};
+      if (writing) continue; // the writing thread will come to it
+      writing = true;
+      for (;;) {
+        ready_block& due = slot[static_cast<std::size_t>(next_write) % pool];
+        if (failure || next_write == nblock || !due.ready) break;
+        const ready_block block = due;
+        due.ready = false;
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+          file.write(block.buffer, block.size);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+        lock.lock();
+        ++next_write;
+        free_buffers.push_back(block.buffer);
+        if (failed) failure = failed;
+        if (failed || next_write == nblock)
+          buffer_back.notify_all(); // every thread stops
+        else
+          buffer_back.notify_one(); // one buffer for one waiting thread
+      }
+      writing = false;
     }
-    writing = false;
-  }
+  };
+
+  region_guard guard;
+#pragma omp parallel num_threads(team)
+  guard([&] {
+    try {
+      format_and_write();
+    } catch (...) {
+      // Not a failing write (that is kept in failure): the others must not
+      // wait for this thread's block.
+      std::lock_guard stop(state);
+      if (!failure) failure = std::current_exception();
+      buffer_back.notify_all();
+    }
+  });
+  guard.rethrow();
 
   if (failure) std::rethrow_exception(failure);
 }

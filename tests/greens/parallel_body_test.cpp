@@ -61,7 +61,8 @@ outcome read_body_of(const std::string& path, green_source s, const table_readin
 // tabs, commas with and without blanks, line ends with and without carriage
 // returns, empty lines), and at most one fault of a random kind at a random
 // place: a refused token, a second comma, a carriage return inside a line, an
-// early end (also inside a token), values or text after the last record.
+// early end (also inside a token), values or text after the last record
+// (where one comma may stand).
 struct random_body {
   std::string text;
   bool faulty = false;
@@ -101,11 +102,11 @@ struct random_body {
       text += token;
     }
     if (fault >= 0 && kind >= 5) {
-      static const char* const after[] = {" 1", "\n1 2 3\n", "\n# comment\n 5", " text", ",", " # same line"};
+      static const char* const after[] = {" 1", "\n1 2 3\n", "\n# comment\n 5", " text", ",,", " # same line"};
       text += after[pick(std::size(after))];
       faulty = true;
     } else {
-      static const char* const tails[] = {"", "\n", " \r\n", "\n\n# comment\n  # more\n\n", "\n#"};
+      static const char* const tails[] = {"", "\n", " \r\n", "\n\n# comment\n  # more\n\n", "\n#", " ,\n"};
       text += tails[pick(std::size(tails))];
     }
   }

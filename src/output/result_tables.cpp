@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ int row_values(int k, std::int64_t i, const table_data& d, double row[8]) {
   }
 }
 
-// The rows are formatted by blocks on all threads and written in row order
-// (output/ordered_blocks.hpp); a block of 4096 rows is at most 400 kB.
+// The rows are formatted by blocks on all threads and written in row order,
+// the tables side by side (output/ordered_blocks.hpp); a block of 4096 rows is
+// at most 400 kB, the first also holds the three header lines.
 constexpr std::int64_t block_rows = 4096;
 constexpr std::size_t longest_line = 8 * e12_4_width + 1;
 
@@ -66,23 +68,6 @@ std::size_t format_rows(int k, std::int64_t begin, std::int64_t end, const table
     *p++ = '\n';
   }
   return static_cast<std::size_t>(p - out);
-}
-
-// Table k, complete, into file (its temporary), on `threads` threads.
-void write_table(int k, std::int64_t nrec, const std::string& input_name, const table_data& d, replacing_file& file,
-                 int threads) {
-  const table_layout& table = table_layouts[static_cast<std::size_t>(k)];
-
-  const std::string head =
-      std::string(table.title) + '\n' + input_name_line(input_name) + '\n' + column_header_line(table) + '\n';
-  file.write(head.data(), head.size());
-
-  const std::int64_t nblock = nrec > 0 ? (nrec + block_rows - 1) / block_rows : 0;
-  write_blocks_in_order(file, nblock, static_cast<std::size_t>(block_rows) * longest_line, threads,
-                        [&](std::int64_t b, char* out) {
-                          const std::int64_t begin = b * block_rows;
-                          return format_rows(k, begin, std::min(nrec, begin + block_rows), d, out);
-                        });
 }
 
 } // namespace
@@ -112,20 +97,42 @@ void write_tables(const table_request& request, const stations& st, const const_
                   std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines, int threads) {
   const table_data d{st, results, zrec0, elastic};
   const int nthreads = threads > 0 ? threads : omp_get_max_threads();
+  const std::int64_t nblock = n > 0 ? (n + block_rows - 1) / block_rows : 1; // block 0 holds the header lines
   // Every table goes to its temporary first; only when all are complete are
   // they renamed into place, one after the other, so that a failure (a full
   // disk, a signal) leaves the earlier set as it was rather than a mix of new
   // and old tables. A crash between two renames is the one window left.
   std::vector<std::unique_ptr<replacing_file>> files;
+  std::vector<std::string> heads;
+  std::vector<ordered_file> blocks;
+  std::size_t longest_head = 0;
   for (int k = 0; k < 4; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     if (!request.selected[kk]) continue;
+    const table_layout& table = table_layouts[kk];
     std::string progress = " ";
-    progress += table_layouts[kk].progress;
+    progress += table.progress;
     lines.line(progress);
     files.push_back(std::make_unique<replacing_file>(request.path[kk]));
-    write_table(k, n, request.input_name, d, *files.back(), nthreads);
+    heads.push_back(std::string(table.title) + '\n' + input_name_line(request.input_name) + '\n' +
+                    column_header_line(table) + '\n');
+    longest_head = std::max(longest_head, heads.back().size());
   }
+  for (std::size_t t = 0, k = 0; k < 4; ++k) {
+    if (!request.selected[k]) continue;
+    const std::string& head = heads[t];
+    blocks.push_back({files[t].get(), nblock, [&, k = static_cast<int>(k)](std::int64_t b, char* out) {
+                        std::size_t size = 0;
+                        if (b == 0) {
+                          std::memcpy(out, head.data(), head.size());
+                          size = head.size();
+                        }
+                        const std::int64_t begin = b * block_rows;
+                        return size + format_rows(k, begin, std::min(n, begin + block_rows), d, out + size);
+                      }});
+    ++t;
+  }
+  write_blocks_in_order(blocks, longest_head + static_cast<std::size_t>(block_rows) * longest_line, nthreads);
   for (auto& f : files) f->close();
   for (auto& f : files) f->rename();
 }

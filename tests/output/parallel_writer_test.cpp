@@ -1,7 +1,8 @@
-// The result tables formatted on many threads: the files are those of the
-// one-thread writer byte for byte, for any number of points around the block
-// size, and a failing write on many threads behaves as on one: the error names
-// the table, no temporary is left and the earlier set stays whole.
+// The result tables formatted on many threads and written side by side: the
+// files are those of the one-thread writer byte for byte, for any number of
+// points around the block size, and a failing write on many threads behaves
+// as on one: the error names the table a one-thread run fails on, no
+// temporary is left and the earlier set stays whole.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,34 +90,45 @@ TEST(ParallelWriter, TablesAreTheOneThreadTablesByteForByte) {
   }
 }
 
-// A file-size limit that the displacements (about 1.2 MB) stay within and
-// the strains (about 1.9 MB) exceed: on one thread and on several, the error
-// names the strain table, and the earlier set of four stays as it was with no
-// temporary beside it. The limit is lowered for the soft value only, so the
-// test can raise it again.
+// A file-size limit: the error names the table that a run writing them one
+// after the other meets first, on one thread and on several (where the
+// tables are written side by side and a later table may reach the limit
+// first), and the earlier set of four stays as it was with no temporary
+// beside it. The limit is lowered for the soft value only, so the test can
+// raise it again. Of 20000 points the displacements take 1.2 MB, the strains
+// and stresses 1.9 MB each, the tilts 1.0 MB.
 TEST(ParallelWriter, FailingTableLeavesTheWholeEarlierSet) {
   record rec(20000);
   const std::string old_text = "old contents that must survive\n";
-  for (const int threads : {1, 4, 15}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    korva_test::scratch_dir dir;
-    for (const char* name : names) dir.write(name, old_text);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit lowered = saved;
-    lowered.rlim_cur = 1500 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    std::string message;
-    try {
-      write(all_four(dir), rec, 0.0, threads);
-    } catch (const korva::io_error& e) {
-      message = e.what();
+  struct Case {
+    rlim_t limit;
+    const char* failing;
+  };
+  const Case cases[] = {
+      {1500 * 1024, "strn.dat"}, // within it the displacements, beyond it the strains
+      {500 * 1024, "disp.dat"},  // all beyond it, the strains sooner than the displacements
+  };
+  for (const Case& c : cases)
+    for (const int threads : {1, 4, 15}) {
+      SCOPED_TRACE(std::to_string(c.limit) + " bytes, " + std::to_string(threads) + " threads");
+      korva_test::scratch_dir dir;
+      for (const char* name : names) dir.write(name, old_text);
+      rlimit saved{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+      rlimit lowered = saved;
+      lowered.rlim_cur = c.limit;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+      std::string message;
+      try {
+        write(all_four(dir), rec, 0.0, threads);
+      } catch (const korva::io_error& e) {
+        message = e.what();
+      }
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      EXPECT_EQ(message, "cannot write '" + dir.file(c.failing) + "': File too large");
+      for (const char* name : names) EXPECT_EQ(dir.read(name), old_text) << name;
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"disp.dat", "strn.dat", "strs.dat", "tilt.dat"}));
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(message, "cannot write '" + dir.file("strn.dat") + "': File too large");
-    for (const char* name : names) EXPECT_EQ(dir.read(name), old_text) << name;
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"disp.dat", "strn.dat", "strs.dat", "tilt.dat"}));
-  }
 }
 
 } // namespace

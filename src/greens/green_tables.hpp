@@ -88,6 +88,12 @@ struct green_tables {
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };
 
+// The limits of a grid, checked before storage is sized for it: at most the
+// capacities of distances and depths, at least two of each, increasing, with
+// steps that are usable numbers. stop_error with the classic message
+// otherwise.
+void check_green_grid(const green_header& h);
+
 // Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
 // limits and their agreement; the strike-slip header gives the grid, the
 // observation depth and the elastic constants of the run. The progress line

@@ -127,6 +127,35 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
   return rec;
 }
 
+green_tables halfspace_tables(const green_header& h) {
+  check_green_grid(h);
+  green_tables g;
+  g.grid = h;
+  g.nrp = h.nr + 2;
+  g.nzp = h.nzs + 2;
+  g.value.assign(static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size, 0.0);
+  // The steps and positions as the writer forms them, the steps as the reader.
+  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  g.dr = dr;
+  g.dzs = dzs;
+  const record_layout* layouts[3] = {&layout_of(green_source::strike_slip), &layout_of(green_source::dip_slip),
+                                     &layout_of(green_source::clvd)};
+#pragma omp parallel for schedule(dynamic, 1)
+  for (int j = 0; j < h.nzs; ++j) {
+    const double zs = h.zsmin + j * dzs;
+    for (int i = 0; i < h.nr; ++i) {
+      const halfspace_record rec = halfspace_values(h, h.rmin + i * dr, zs);
+      const double* values[3] = {rec.ss, rec.ds, rec.cl};
+      double* at = g.at(i, j);
+      for (int k = 0; k < 3; ++k)
+        for (int m = 0; m < layouts[k]->count; ++m)
+          at[layouts[k]->offset[static_cast<size_t>(m)]] = values[k][m];
+    }
+  }
+  return g;
+}
+
 void write_halfspace_tables(const green_header& h, const std::array<std::string, 3>& path) {
   // The weights of the discretisation: w1 = Mxy, w2 = Mxz, w3 = Mzz,
   // w4 = (Mxx - Myy)/2 and w5 = Myz of the potency tensor M (the moment tensor

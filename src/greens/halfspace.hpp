@@ -44,6 +44,14 @@ struct halfspace_record {
 };
 halfspace_record halfspace_values(const green_header& h, double r, double zs);
 
+// The three tables of the grid and medium of h built in memory, as
+// read_green_tables would hold them had they been written and read back,
+// but with the values unrounded (the files carry nine significant digits).
+// The grid is checked as the reader checks it (check_green_grid); the depths
+// are computed on all cores. The zero-distance substitution is left to the
+// caller, as after reading.
+green_tables halfspace_tables(const green_header& h);
+
 // Writes the three tables (strike-slip, dip-slip, clvd) of the grid and
 // medium of h: "#" comment lines, the header, one record per line. io_error
 // when a file cannot be written.

@@ -159,6 +159,18 @@ def unit_responses_layered(x, y, rects, tables, out=None):
     90. Skipped sources and pairs are counted per rectangle and slip and
     reported in one :class:`TableWarning`.
 
+    Parameters
+    ----------
+    x, y : array_like
+        Station coordinates, m (x north, y east), broadcast together.
+    rects : array_like, shape (nrect, 9) or (9,)
+        As for :func:`layered`; the slip and rake of each row are not used.
+    tables : Tables
+    out : ndarray, optional
+        As for :func:`korva.unit_responses`: a float64 array of shape
+        ``x.shape + (nrect, 2, 3)`` to fill (a memory map filled in blocks of
+        stations, a view of a larger array).
+
     Returns
     -------
     ndarray, shape (..., nrect, 2, 3)

@@ -60,7 +60,7 @@ skips sources or pairs outside its tables.
 from ._core import __version__
 from ._coulomb import CoulombStress, OptimalPlanes, coulomb, optimal_planes
 from ._fields import Diagnostic, Result, TableWarning
-from ._layered import Tables, halfspace_tables, layered, read_green_tables, unit_responses_layered
+from ._layered import Tables, halfspace_tables, layered, layered_tables, read_green_tables, unit_responses_layered
 from ._okada import dc3d, dc3d0, okada, unit_responses
 from ._run import Run, Table, read_table, run
 
@@ -79,6 +79,7 @@ __all__ = [
     "dc3d0",
     "halfspace_tables",
     "layered",
+    "layered_tables",
     "okada",
     "optimal_planes",
     "read_green_tables",

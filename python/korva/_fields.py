@@ -12,8 +12,7 @@ kind
     a short name: ``too_far`` (a point source beyond the tables' last
     distance), ``too_shallow`` / ``too_deep`` (a point source outside their
     depths), ``shallower_sources`` / ``deeper_sources`` (a discretised source
-    more than a depth step beyond them), ``npsmax`` (the point-source capacity
-    reached), ``positive_z_dc3d`` / ``positive_z_dc3d0`` (an evaluation at a
+    more than a depth step beyond them), ``positive_z_dc3d`` / ``positive_z_dc3d0`` (an evaluation at a
     station above the surface, in a run of an input file that asks for one).
 count
     how many times (the program prints the first ten and counts the rest).

@@ -11,7 +11,8 @@ Tables.__doc__ = """Green-function tables of a layered half-space, as the layere
 The responses at one observation depth to a strike-slip, a dip-slip and a
 clvd point source of unit potency, on a regular grid of horizontal distances
 and source depths (README: "Green-function tables: the exact definition").
-Made by :func:`read_green_tables` or :func:`halfspace_tables`; read-only, and
+Made by :func:`read_green_tables`, :func:`halfspace_tables` or
+:func:`layered_tables`; read-only, and
 shared safely by calls on several threads.
 
 Attributes
@@ -34,7 +35,8 @@ values(source) : ndarray (nzs, nr, columns), the values of source 'ss', 'ds'
 def _check_tables(tables):
     if not isinstance(tables, Tables):
         raise TypeError(
-            f"tables must be korva.Tables (from read_green_tables or halfspace_tables), not {type(tables).__name__}"
+            f"tables must be korva.Tables (from read_green_tables, halfspace_tables or layered_tables), "
+            f"not {type(tables).__name__}"
         )
 
 
@@ -105,6 +107,11 @@ def halfspace_tables(lam, mu, depth, r, zs):
     >>> t.dr, t.dzs
     (500.0, 500.0)
     """
+    return _core.halfspace_tables(float(lam), float(mu), float(depth), *_grid(r, zs))
+
+
+def _grid(r, zs):
+    """(first, last, count) of the distances and of the source depths, as the core takes them."""
     try:
         rmin, rmax, nr = r
         zsmin, zsmax, nzs = zs
@@ -113,8 +120,65 @@ def halfspace_tables(lam, mu, depth, r, zs):
     for name, count in (("r", nr), ("zs", nzs)):
         if int(count) != count:
             raise ValueError(f"the count of {name} must be a whole number, not {count}")
-    return _core.halfspace_tables(float(lam), float(mu), float(depth), float(rmin), float(rmax), int(nr),
-                                  float(zsmin), float(zsmax), int(nzs))
+    return float(rmin), float(rmax), int(nr), float(zsmin), float(zsmax), int(nzs)
+
+
+def layered_tables(model, depth, r, zs, accuracy=1e-7):
+    """Green-function tables of a layered half-space, computed in memory.
+
+    What ``korva-grn`` writes, by wavenumber integration of the static
+    point-source solution in a stack of homogeneous, isotropic, elastic layers
+    over a half-space, without the files (the values unrounded; the files
+    carry nine significant digits). A one-layer model gives the tables of
+    :func:`halfspace_tables` to the accuracy of the integration.
+
+    Parameters
+    ----------
+    model : str, path or array_like of shape (nlayers, 4)
+        A korva-grn model file, or its rows: the depth of each layer's top
+        (m, from 0, strictly increasing; the last row is the half-space),
+        vp and vs (m/s) and the density (kg/m^3). lambda = rho (vp^2 -
+        2 vs^2), mu = rho vs^2; vs > 0, rho > 0, vp > vs sqrt(4/3). A depth
+        on an interface belongs to the layer below it.
+    depth : float
+        The observation depth, m (>= 0).
+    r, zs : (first, last, count)
+        Distances and source depths, m, as for :func:`halfspace_tables`.
+    accuracy : float
+        Relative accuracy of the wavenumber integration, 1e-12 to 1e-3.
+
+    Returns
+    -------
+    Tables
+        ``lam`` and ``mu`` those of the layer at the observation depth; each
+        source's response is per unit potency with the mu of its own layer.
+
+    Raises
+    ------
+    OSError
+        for a model file that is missing or not a model (naming the file and
+        the line).
+    ValueError
+        for model rows no elastic stack has, a grid out of range, or a layer
+        far thinner than the distances (more wavenumbers than a depth may
+        use).
+
+    Examples
+    --------
+    >>> import korva
+    >>> crust = [[0, 3000, 1600, 2200], [2000, 5800, 3350, 2700], [15000, 6500, 3750, 2900],
+    ...          [30000, 8000, 4500, 3300]]
+    >>> t = korva.layered_tables(crust, 0.0, r=(0, 60e3, 121), zs=(0, 10e3, 21))
+    >>> round(t.mu / 1e9, 3)   # the sediments at the surface
+    5.632
+    """
+    if not isinstance(model, str):
+        try:
+            model = os.fspath(model)
+        except TypeError:
+            pass
+    rmin, rmax, nr, zsmin, zsmax, nzs = _grid(r, zs)
+    return _core.layered_tables(model, float(depth), rmin, rmax, nr, zsmin, zsmax, nzs, float(accuracy))
 
 
 def layered(x, y, rects, tables):
@@ -133,7 +197,8 @@ def layered(x, y, rects, tables):
     rects : array_like, shape (n, 9) or (9,)
         As for :func:`korva.okada` (zs, length and width >= 0).
     tables : Tables
-        From :func:`read_green_tables` or :func:`halfspace_tables`.
+        From :func:`read_green_tables`, :func:`halfspace_tables` or
+        :func:`layered_tables`.
 
     Returns
     -------

@@ -11,7 +11,6 @@ const char* kind_name(diag kind) {
   case diag::too_deep: return "too_deep";
   case diag::shallower_sources: return "shallower_sources";
   case diag::deeper_sources: return "deeper_sources";
-  case diag::npsmax: return "npsmax";
   }
   return "unknown";
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "arrays.hpp"
 #include "bindings.hpp"
@@ -13,8 +15,11 @@
 #include "results.hpp"
 
 #include "base/constants.hpp"
+#include "base/errors.hpp"
 #include "greens/green_tables.hpp"
-#include "greens/halfspace.hpp"
+#include "greens/earth_model.hpp"
+#include "greens/layered_grn.hpp"
+#include "greens/memory_tables.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "layered/unit_responses.hpp"
@@ -76,9 +81,9 @@ tables_ptr read_tables(const std::string& ss, const std::string& ds, const std::
   return g;
 }
 
-tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rmax, int nr, double zsmin, double zsmax,
-                     int nzs) {
-  const medium m = medium_of(lam, mu);
+// The grid of a generator's tables, checked as korva-hsgrn and korva-grn
+// check their options.
+green_header table_grid(double depth, double rmin, double rmax, int nr, double zsmin, double zsmax, int nzs) {
   finite(depth, "depth");
   if (depth < 0) refuse("depth = " + show(depth) + " m: the observation plane lies in the medium, at a depth >= 0");
   finite(rmin, "the first distance"), finite(rmax, "the last distance");
@@ -95,12 +100,61 @@ tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rm
     refuse("source depths run from a first >= 0 to a last one below it, not from " + show(zsmin) + " to " +
            show(zsmax));
   green_header h;
-  h.nr = nr, h.rmin = rmin, h.rmax = rmax, h.nzs = nzs, h.zsmin = zsmin, h.zsmax = zsmax;
-  h.zrec0 = depth, h.lambda = m.lambda, h.mu = m.mu;
+  h.nr = nr, h.rmin = rmin, h.rmax = rmax, h.nzs = nzs, h.zsmin = zsmin, h.zsmax = zsmax, h.zrec0 = depth;
+  return h;
+}
+
+tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rmax, int nr, double zsmin, double zsmax,
+                     int nzs) {
+  const medium m = medium_of(lam, mu);
+  green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
+  h.lambda = m.lambda, h.mu = m.mu;
   auto g = std::make_shared<green_tables>();
   {
     py::gil_scoped_release free;
     *g = halfspace_tables(h);
+    substitute_zero_distance(*g);
+  }
+  return g;
+}
+
+// An earth model from a file (its failures are OSError naming it) or from
+// rows of top, vp, vs, rho (ValueError).
+earth_model model_of(const py::object& model) {
+  if (py::isinstance<py::str>(model)) return read_earth_model(model.cast<std::string>());
+  const contiguous_doubles rows = model.cast<contiguous_doubles>();
+  if (rows.ndim() != 2 || rows.shape(1) != 4)
+    refuse("an earth model is a file name or rows of (top, vp, vs, rho) in m, m/s, m/s, kg/m^3");
+  std::vector<earth_layer> layers;
+  for (py::ssize_t j = 0; j < rows.shape(0); ++j) {
+    earth_layer l;
+    l.top = rows.at(j, 0), l.vp = rows.at(j, 1), l.vs = rows.at(j, 2), l.rho = rows.at(j, 3);
+    layers.push_back(l);
+  }
+  try {
+    return make_earth_model("the earth model", std::move(layers));
+  } catch (const io_error& e) {
+    refuse(e.what());
+  }
+}
+
+tables_ptr layered_generator(const py::object& model, double depth, double rmin, double rmax, int nr, double zsmin,
+                             double zsmax, int nzs, double accuracy) {
+  const earth_model m = model_of(model);
+  const green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
+  if (!(accuracy >= 1e-12 && accuracy <= 1e-3))
+    refuse("accuracy must be between 1e-12 and 1e-3, not " + show(accuracy));
+  layered_settings settings;
+  settings.accuracy = accuracy;
+  try {
+    check_layered_grid(m, layered_header(m, h), settings);
+  } catch (const io_error& e) {
+    refuse(e.what());
+  }
+  auto g = std::make_shared<green_tables>();
+  {
+    py::gil_scoped_release free;
+    *g = layered_tables(m, h, settings);
     substitute_zero_distance(*g);
   }
   return g;
@@ -161,6 +215,8 @@ void bind_layered(py::module_& m) {
   m.def("read_green_tables", &read_tables, py::arg("ss"), py::arg("ds"), py::arg("cl"));
   m.def("halfspace_tables", &halfspace, py::arg("lam"), py::arg("mu"), py::arg("depth"), py::arg("rmin"),
         py::arg("rmax"), py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"));
+  m.def("layered_tables", &layered_generator, py::arg("model"), py::arg("depth"), py::arg("rmin"), py::arg("rmax"),
+        py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("accuracy"));
   m.def("layered", &layered, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("tables"));
   m.def("unit_responses_layered", &unit_responses_layered, py::arg("x"), py::arg("y"), py::arg("rects"),
         py::arg("tables"), py::arg("out"));

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "base/constants.hpp"
+#include "base/parallel.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
+#include "okada/range_check.hpp"
 
 namespace korva {
 
@@ -143,10 +145,14 @@ constexpr std::int64_t points_per_block = 32;
 void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                  std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
                  progress_sink* progress) {
+  if (last <= first) return;
+  // Before anything is computed (or rounded): no argument of the kernels may
+  // overflow single precision (a fatal stop_error naming the rectangle and
+  // the value).
+  check_single_precision(rects, elastic, zrec0, st, first, last);
   const double lambda = elastic.lambda, mu = elastic.mu;
   const float alpha = static_cast<float>((lambda + mu) / (lambda + 2 * mu));
   const float z = static_cast<float>(-zrec0);
-  if (last <= first) return;
 
   std::vector<source> sources;
   sources.reserve(rects.size());
@@ -169,16 +175,23 @@ void okada_route(std::span<const rectangle> rects, const medium& elastic, double
 
   // A station above the surface: every evaluation reports it. Each block
   // notes its reports, and the blocks pass them on in point order, as a
-  // one-thread run makes them.
+  // one-thread run makes them. Noting and passing them on may fail (memory,
+  // a caller's sink): the guard carries that out of the region.
+  region_guard guard;
 #pragma omp parallel for schedule(dynamic) ordered
   for (std::int64_t b = 0; b < nblock; ++b) {
     diagnostic_log log;
-    const auto [begin, end] = block_of(b);
-    for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
+    const std::int64_t begin = block_of(b).first, end = block_of(b).second; // plain names: the lambdas capture them
+    guard([&] {
+      for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
+    });
 #pragma omp ordered
-    log.replay(sink);
-    if (progress) progress->advance(end - begin);
+    guard([&] {
+      log.replay(sink);
+      if (progress) progress->advance(end - begin);
+    });
   }
+  guard.rethrow();
 }
 
 } // namespace korva

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/solve.hpp"
+#include "app/threads.hpp"
 #include "base/diagnostics.hpp"
 #include "base/errors.hpp"
 #include "input/problem.hpp"
@@ -209,6 +210,7 @@ int run(int argc, char** argv) {
   if (!friction) throw bad_argument("--friction is needed");
   if (out.empty()) throw bad_argument("--out is needed");
 
+  korva::prepare_threads("korva-coulomb");
   quiet_sink sink;
   const stress_field f = input.empty() ? from_table(table) : from_input(input, sink);
   const korva::stations st = korva::station_arrays(f.x.data(), f.y.data(), static_cast<std::int64_t>(f.x.size()));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/kormain.hpp"
+#include "app/threads.hpp"
 #include "app/terminal.hpp"
 #include "base/errors.hpp"
 
@@ -42,6 +43,7 @@ constexpr const char* help =
 
 int run(const std::optional<std::string>& file) {
   try {
+    korva::prepare_threads("korva");
     korva::kormain(file);
     return 0;
   } catch (const korva::stop_error& e) {

@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "base/errors.hpp"
-#include "greens/halfspace.hpp"
+#include "greens/memory_tables.hpp"
+#include "output/green_writer.hpp"
 #include "layered/layered_fixture.hpp"
 
 namespace korva::test {

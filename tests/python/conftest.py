@@ -51,16 +51,17 @@ def fields_of(line):
 def examples(tmp_path_factory):
     """The bundled examples run by the programs in a scratch copy of examples/,
     as the README runs them: the directory, with its results/ tables (the
-    layered example's Green-function tables included)."""
+    layered examples' Green-function tables included)."""
     work = tmp_path_factory.mktemp("examples")
     (work / "examples" / "results").mkdir(parents=True)
     for f in (SOURCE / "examples").iterdir():
-        if f.suffix in (".inp", ".sh"):
+        if f.suffix in (".inp", ".sh", ".mod"):
             shutil.copy(f, work / "examples" / f.name)
     korva = program("KORVA_BINARY")
     build = str(Path(korva).parent)
     for name in ("grid", "profile", "stations", "strike-slip", "coulomb"):
         subprocess.run([korva, f"examples/{name}.inp"], cwd=work, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["sh", "examples/layered.sh"], cwd=work, check=True, stdout=subprocess.DEVNULL,
-                   env={**os.environ, "KORVA_BUILD": build})
+    for script in ("layered", "layered-crust"):
+        subprocess.run(["sh", f"examples/{script}.sh"], cwd=work, check=True, stdout=subprocess.DEVNULL,
+                       env={**os.environ, "KORVA_BUILD": build})
     return work

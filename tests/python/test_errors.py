@@ -58,6 +58,11 @@ CASES = [
     (lambda t: korva.halfspace_tables(3e10, 3e10, 0.0, r=(0, 1e3, 21.5), zs=(0, 5e3, 11)), "whole number"),
     (lambda t: korva.halfspace_tables(3e10, 3e10, -1.0, r=(0, 1e3, 21), zs=(0, 5e3, 11)), "at a depth >= 0"),
     (lambda t: korva.halfspace_tables(3e10, 3e10, 0.0, r=(0, 1e3), zs=(0, 5e3, 11)), r"\(first, last, count\)"),
+    (lambda t: korva.layered_tables([[0, 1000, 3000, 2500]], 0.0, (0, 1e3, 3), (0, 1e3, 3)), "vp must exceed"),
+    (lambda t: korva.layered_tables([[100, 6000, 3000, 2500]], 0.0, (0, 1e3, 3), (0, 1e3, 3)), "earth model"),
+    (lambda t: korva.layered_tables([[0, 6000, 3000]], 0.0, (0, 1e3, 3), (0, 1e3, 3)), r"\(top, vp, vs, rho\)"),
+    (lambda t: korva.layered_tables([[0, 6000, 3000, 2500]], 0.0, (0, 1e3, 3), (0, 1e3, 3), accuracy=0.1),
+     "accuracy must be between"),
     (lambda t: korva.coulomb(np.ones((3, 5)), 0, 45, 90, 0.6), "six components"),
     (lambda t: korva.coulomb(np.ones((3, 6)), [0, 1], 45, 90, 0.6), "strike must be one value or one per station"),
     (lambda t: korva.coulomb(np.ones((3, 6)), 0, 200, 90, 0.6), r"dip must be within \[0, 180\]"),
@@ -85,7 +90,8 @@ def test_objects_of_the_wrong_kind_are_type_errors():
 def test_files_are_os_errors_naming_them(tmp_path, monkeypatch):
     missing = str(tmp_path / "nothing.inp")
     for call in (lambda: korva.run(missing), lambda: korva.read_table(missing),
-                 lambda: korva.read_green_tables(tmp_path, "nothing.inp", "b", "c")):
+                 lambda: korva.read_green_tables(tmp_path, "nothing.inp", "b", "c"),
+                 lambda: korva.layered_tables(tmp_path / "nothing.inp", 0.0, (0, 1e3, 3), (0, 1e3, 3))):
         with pytest.raises(OSError, match="nothing.inp"):
             call()
     bad = tmp_path / "bad.dat"

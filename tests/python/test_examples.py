@@ -21,7 +21,9 @@ EXAMPLES = {
     "strike-slip": "d",
     "coulomb": "u",
     "layered": "dsut",
+    "layered-crust": "dsut",
 }
+PREFIX = {"layered-crust": "crust"}  # the tables' names where they differ from the input file's
 TABLE = {"d": ("disp", "disp"), "s": ("strn", "strain"), "u": ("strs", "stress"), "t": ("tilt", "tilt")}
 
 
@@ -38,7 +40,7 @@ def test_run_equals_the_tables_to_their_printed_digits(in_examples, name):
     n = r.x.shape[0]
     for key in EXAMPLES[name]:
         suffix, attribute = TABLE[key]
-        lines = data_lines(f"examples/results/{name}-{suffix}.dat")
+        lines = data_lines(f"examples/results/{PREFIX.get(name, name)}-{suffix}.dat")
         assert len(lines) == n
         values = getattr(r, attribute)
         for i, line in enumerate(lines):
@@ -63,7 +65,7 @@ def test_run_describes_the_problem(in_examples):
         korva.run("examples/stations.inp").as_grid(r.disp)
 
 
-@pytest.mark.parametrize("name", ["grid", "stations", "layered"])
+@pytest.mark.parametrize("name", ["grid", "stations", "layered", "layered-crust"])
 def test_run_writes_the_programs_bytes(in_examples, tmp_path, name):
     # The same input file, run again by the module in a second copy.
     shutil.copytree(in_examples / "examples", tmp_path / "examples", ignore=shutil.ignore_patterns("*.dat"))
@@ -71,7 +73,7 @@ def test_run_writes_the_programs_bytes(in_examples, tmp_path, name):
     r = korva.run(f"examples/{name}.inp", write_tables=True)
     assert len(r.tables) == len(EXAMPLES[name])
     for key in EXAMPLES[name]:
-        table = f"examples/results/{name}-{TABLE[key][0]}.dat"
+        table = f"examples/results/{PREFIX.get(name, name)}-{TABLE[key][0]}.dat"
         assert table in r.tables
         with open(table, "rb") as mine, open(in_examples / table, "rb") as program:
             assert mine.read() == program.read(), table
@@ -85,13 +87,25 @@ def test_okada_on_a_runs_problem_is_the_run(in_examples, name):
         np.testing.assert_array_equal(getattr(o, attribute), getattr(r, attribute), err_msg=attribute)
 
 
-def test_layered_on_the_runs_tables_is_the_run(in_examples):
-    r = korva.run("examples/layered.inp")
-    t = korva.read_green_tables("examples/results/grn", "ss.grn", "ds.grn", "cl.grn")
+@pytest.mark.parametrize("name, tables", [("layered", "grn"), ("layered-crust", "grn-crust")])
+def test_layered_on_the_runs_tables_is_the_run(in_examples, name, tables):
+    r = korva.run(f"examples/{name}.inp")
+    t = korva.read_green_tables(f"examples/results/{tables}", "ss.grn", "ds.grn", "cl.grn")
     o = korva.layered(r.x, r.y, r.rects, t)
     for attribute in ("disp", "strain", "stress", "tilt"):
         np.testing.assert_array_equal(getattr(o, attribute), getattr(r, attribute), err_msg=attribute)
     assert o.lines == [line for line in r.lines if "Green fcts" not in line]
+
+
+def test_the_crust_example_from_tables_in_memory(in_examples):
+    # The tables of examples/layered-crust.sh computed here instead of read:
+    # the fields agree to the nine digits of the files.
+    r = korva.run("examples/layered-crust.inp")
+    t = korva.layered_tables("examples/crust.mod", 0.0, r=(0, 60000, 301), zs=(0, 10000, 101))
+    o = korva.layered(r.x, r.y, r.rects, t)
+    for attribute in ("disp", "strain", "tilt"):
+        a, b = getattr(o, attribute), getattr(r, attribute)
+        assert np.abs(a - b).max() <= 1e-7 * np.abs(b).max(), attribute
 
 
 def test_read_table_gives_the_printed_values(in_examples):

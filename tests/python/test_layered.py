@@ -1,7 +1,9 @@
-"""The layered route through Python: half-space tables built in memory equal
-korva-hsgrn's files read back to their nine digits; on them the layered route
-converges on the closed-form route at second order in the grid step; the
-tables' description, and the zero-distance substitution the route relies on."""
+"""The layered route through Python: half-space and layered tables built in
+memory equal korva-hsgrn's and korva-grn's files read back to their nine
+digits, and a one-layer model the half-space; on half-space tables the layered
+route converges on the closed-form route at second order in the grid step;
+the tables' description, and the zero-distance substitution the route relies
+on."""
 
 import subprocess
 
@@ -9,7 +11,9 @@ import numpy as np
 import pytest
 
 import korva
-from conftest import program
+from conftest import SOURCE, program
+
+CRUST = SOURCE / "examples" / "crust.mod"
 
 
 @pytest.fixture(scope="module")
@@ -83,3 +87,29 @@ def test_sources_and_pairs_outside_the_tables_are_counted_and_warned_of():
     assert counts == {"deeper_sources": 10, "too_deep": 12, "too_far": 16}
     assert any("16 point sources" in line for line in r.lines)
     assert np.all(r.disp[1] == 0) and np.any(r.disp[0] != 0)
+
+
+def test_layered_tables_in_memory_equal_korva_grns_files(tmp_path):
+    subprocess.run([program("KORVA_GRN_BINARY"), str(CRUST), "--zrec", "500", "--r", "0", "30000", "61", "--zs",
+                    "0", "8000", "17", "--out", str(tmp_path)], check=True, stdout=subprocess.DEVNULL)
+    f = korva.read_green_tables(tmp_path, "ss.dat", "ds.dat", "cl.dat")
+    m = korva.layered_tables(CRUST, 500.0, r=(0, 30000, 61), zs=(0, 8000, 17))
+    # The model as rows, in the file's values: the same tables to the bit.
+    rows = [[0, 3000, 1600, 2200], [2000, 5800, 3350, 2700], [15000, 6500, 3750, 2900], [30000, 8000, 4500, 3300]]
+    again = korva.layered_tables(rows, 500.0, r=(0, 30000, 61), zs=(0, 8000, 17))
+    # The sediments hold the observation depth: their lambda and mu.
+    assert (m.lam, m.mu) == (f.lam, f.mu) == (2200 * (3000 ** 2 - 2 * 1600 ** 2), 2200 * 1600 ** 2)
+    for source in ("ss", "ds", "cl"):
+        np.testing.assert_allclose(f.values(source), m.values(source), rtol=5.0001e-9, atol=0)
+        np.testing.assert_array_equal(again.values(source), m.values(source))
+
+
+def test_a_one_layer_model_is_the_half_space():
+    vp, vs, rho = 6000.0, 3464.1016, 2500.0
+    one = korva.layered_tables([[0, vp, vs, rho]], 1000.0, r=(0, 60e3, 121), zs=(0, 10e3, 21), accuracy=1e-7)
+    assert one.mu == pytest.approx(rho * vs ** 2) and one.lam == pytest.approx(rho * (vp ** 2 - 2 * vs ** 2))
+    h = korva.halfspace_tables(one.lam, one.mu, 1000.0, r=(0, 60e3, 121), zs=(0, 10e3, 21))
+    for source in ("ss", "ds", "cl"):
+        a, b = one.values(source), h.values(source)
+        # Within a few times the integration's accuracy of each column's largest value.
+        assert (np.abs(a - b) / np.abs(b).max(axis=(0, 1))).max() < 5e-7, source

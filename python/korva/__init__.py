@@ -54,7 +54,9 @@ Errors
 physical problem has (a rectangle above the surface, mu <= 0, a negative
 friction...); ``OSError``, naming the file, for files that cannot be read or
 written; a warning of class :class:`TableWarning` when the layered route
-skips sources or pairs outside its tables.
+skips sources or pairs outside its tables. The program's own checks (an
+input file's, arguments beyond single precision) keep its messages, which
+count rectangles and points from 1.
 """
 
 from ._core import __version__

@@ -5,6 +5,7 @@
 
 #include <omp.h>
 
+#include "okada/range_check.hpp"
 #include "okada/route.hpp"
 
 namespace korva {
@@ -13,6 +14,14 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
                           std::int64_t first, std::int64_t last, const unit_response_view& out,
                           diagnostics_sink& sink) {
   if (last <= first || rects.empty()) return;
+  // The route checks the rectangle of each call; checked here once for all,
+  // the message names the rectangle by its place among rects. A unit slip
+  // of either rake gives the kernels the same magnitudes.
+  {
+    std::vector<rectangle> units;
+    for (const rectangle& r : rects) units.push_back(unit_slip(r, 0));
+    check_single_precision(units, elastic, zrec0, st, first, last);
+  }
   // Enough stations per call of the route that its threads each get many
   // blocks: the start of a parallel region costs microseconds, a block of
   // 2048 pairs about a millisecond.

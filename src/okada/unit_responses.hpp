@@ -11,6 +11,9 @@
 // being written stays small however many rectangles there are (a
 // memory-mapped matrix of 10^6 stations and 1000 rectangles is 48 GB). The
 // diagnostics of every evaluation (a station above the surface) go to sink.
+// Arguments that would overflow the kernels' single precision are refused
+// before anything is computed, as by the route (stop_error naming the
+// rectangle by its place in rects, from 1).
 
 #include <cstdint>
 #include <span>

@@ -43,6 +43,8 @@ CASES = [
     (lambda t: korva.okada(X, Y, R, 3e10, 3e10, depth=-1.0), "above the surface"),
     (lambda t: korva.unit_responses(X, Y, R, 3e10, 3e10, depth=NAN), "depth must be a finite number"),
     (lambda t: korva.layered(X, Y, with_value(5, -1.0), t), "length and width must not be negative"),
+    (lambda t: korva.okada([1e39, 0], Y, R, 3e10, 3e10), "beyond single precision"),
+    (lambda t: korva.unit_responses(X, Y, [R, with_value(4, 1e39)], 3e10, 3e10), "rectangle 2.*beyond single"),
     (lambda t: korva.dc3d(0.2, 0, 0, -1, 5, 30, 0, 1, -1, 0, 1, 0), "alpha = 0.2"),
     (lambda t: korva.dc3d(2 / 3, 0, 0, 1.0, 5, 30, 0, 1, -1, 0, 1, 0), r"z\[0\] = 1: the station lies above"),
     (lambda t: korva.dc3d(2 / 3, 0, 0, -1, -5, 30, 0, 1, -1, 0, 1, 0), "source above the surface"),

@@ -60,8 +60,9 @@ void BM_route_python_problem(benchmark::State& state) {
   state.counters["pairs_per_s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
 }
 // 0 = all cores of the machine.
-// Single calls, repeated: bench/python.py takes the best of them, as it does for Python.
-BENCHMARK(BM_route_python_problem)->Arg(1)->Arg(0)->Iterations(1)->Repetitions(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Single calls, repeated (--benchmark_repetitions): bench/python.py takes the
+// best of them, as it does for Python.
+BENCHMARK(BM_route_python_problem)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -50,6 +50,13 @@ std::string read_file(const std::string& path) {
 
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
                      const std::vector<std::string>& env, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{KORVA_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(dir, argv, reply, seconds, env);
+}
+
+run_result run_program(const std::string& dir, const std::vector<std::string>& args, const std::string& reply,
+                       int seconds, const std::vector<std::string>& env) {
   temp_dir streams;
   const std::string in = streams.path() + "/stdin", out = streams.path() + "/stdout", err = streams.path() + "/stderr";
   write_file(in, reply);
@@ -60,7 +67,7 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv{const_cast<char*>(KORVA_BINARY)};
+  std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -69,9 +76,16 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
-  int rc = posix_spawn(&pid, KORVA_BINARY, &actions, nullptr, argv.data(), envp.data());
+  // A process group of its own, so that a program that starts others (an MPI
+  // launcher) is ended with all of them when it runs out of time.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  int rc = posix_spawnp(&pid, args.at(0).c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " KORVA_BINARY ": " + std::string(std::strerror(rc)));
+  if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::string(std::strerror(rc)));
 
   run_result r;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -81,7 +95,7 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
     if (done == pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid: " + std::string(std::strerror(errno)));
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
+      ::kill(-pid, SIGKILL);
       ::waitpid(pid, &wstatus, 0);
       r.timed_out = true;
       break;

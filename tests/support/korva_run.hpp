@@ -37,6 +37,10 @@ struct run_result {
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60,
                      const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
 
+// Runs the program argv[0] with the arguments argv[1..] in the same way.
+run_result run_program(const std::string& dir, const std::vector<std::string>& argv, const std::string& reply,
+                       int seconds = 60, const std::vector<std::string>& env = {});
+
 // Every path below dir, relative to it (directories end with '/').
 std::set<std::string> tree(const std::string& dir);
 

@@ -1,10 +1,12 @@
 #include "app/mpi/distributed.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "app/failure.hpp"
@@ -46,11 +48,33 @@ int count_of(std::int64_t n) {
   return static_cast<int>(n);
 }
 
+// Waits for a request without spinning: a rank that is done waits for the
+// others with a millisecond's sleep between looks, and leaves its cores to
+// the ranks still computing on the same machine (MPI's own waits poll at full
+// speed, which on a node shared by several ranks slows those that work).
+void wait_idly(MPI_Request& request) {
+  int done = 0;
+  MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+  while (!done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+  }
+}
+
+// Every rank has reached this point.
+void meet(MPI_Comm comm) {
+  MPI_Request request;
+  MPI_Ibarrier(comm, &request);
+  wait_idly(request);
+}
+
 // Bytes from the root to every rank (the root's bytes are sent, the others'
 // replaced). A length of -1 travels as "nothing".
 bool broadcast_bytes(MPI_Comm comm, std::string& bytes, bool present = true) {
   std::int64_t n = present ? static_cast<std::int64_t>(bytes.size()) : -1;
-  MPI_Bcast(&n, 1, MPI_INT64_T, root, comm);
+  MPI_Request request;
+  MPI_Ibcast(&n, 1, MPI_INT64_T, root, comm, &request);
+  wait_idly(request);
   if (n < 0) return false;
   if (rank_of(comm) != root) bytes.assign(static_cast<std::size_t>(n), '\0');
   MPI_Bcast(bytes.data(), count_of(n), MPI_BYTE, root, comm);
@@ -100,6 +124,7 @@ struct verdict {
 };
 
 verdict check(MPI_Comm comm, const failure& mine) {
+  meet(comm);
   verdict v;
   for (const std::string& b : gather_bytes(comm, failure_bytes(mine))) {
     const failure f = failure_from_bytes(b);

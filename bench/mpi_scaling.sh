@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # MPI strong scaling of korva-mpi on this machine: the same two runs on every
 # layout of ranks x threads that fills the cores (1 x cores, ..., cores x 1),
-# and on korva alone with all cores as the reference. Each line of the result:
+# and on korva alone with all cores as the reference; each the fastest of
+# three (KORVA_BENCH_REPEAT), as other work on the machine only slows a run.
+# Each line of the result:
 #   model ranks threads seconds pairs same
 # where ranks 0 is korva itself and same says whether the run's standard
 # output and tables are byte-identical to korva's.
@@ -37,22 +39,34 @@ open("lay.inp", "w").write("2\n200 -15000 15000\n200 -15000 15000\n" + tables +
                            "1\n1 1.0 -10000 -3000 1000 20000 8000 20 50 60\n1\n'grn/' ss.dat ds.dat cl.dat\n")
 PY
 "$build/korva-hsgrn" --lambda 3e10 --mu 3e10 --zrec 0 --r 0 30000 301 --zs 0 10000 41 --out grn >/dev/null
+repeat=${KORVA_BENCH_REPEAT:-3}
+# The fastest wall time of $repeat runs of the command after the file name
+# (which receives the command's standard output), in seconds.
+fastest() {
+  local best="" i t output=$1
+  shift
+  for ((i = 0; i < repeat; i++)); do
+    /usr/bin/time -f '%e' -o t "$@" > "$output"
+    t=$(cat t)
+    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+  done
+  echo "$best"
+}
 nps_line() { grep "the total number of point sources" "$1" | awk '{print $NF}'; }
 : > "$out"
 for model in hom lay; do
   mkdir -p out
-  OMP_NUM_THREADS=$cores /usr/bin/time -f '%e' -o t "$build/korva" $model.inp > one.out
+  t=$(OMP_NUM_THREADS=$cores fastest one.out "$build/korva" $model.inp)
   cat out/*.dat > one.tables
   if [ $model = hom ]; then pairs=$((300000 * 200)); else pairs=$((40000 * $(nps_line one.out))); fi
-  echo "$model 0 $cores $(cat t) $pairs yes" >> "$out"
+  echo "$model 0 $cores $t $pairs yes" >> "$out"
   for ((ranks = 1; ranks <= cores; ranks++)); do
     ((cores % ranks == 0)) || continue
     threads=$((cores / ranks))
     rm -f out/*.dat
-    /usr/bin/time -f '%e' -o t "${launcher[@]}" -np $ranks -x OMP_NUM_THREADS=$threads \
-      "$build/korva-mpi" $model.inp > mpi.out
+    t=$(fastest mpi.out "${launcher[@]}" -np $ranks -x OMP_NUM_THREADS=$threads "$build/korva-mpi" $model.inp)
     same=no
     cmp -s one.out mpi.out && cat out/*.dat | cmp -s - one.tables && same=yes
-    echo "$model $ranks $threads $(cat t) $pairs $same" >> "$out"
+    echo "$model $ranks $threads $t $pairs $same" >> "$out"
   done
 done

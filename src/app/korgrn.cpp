@@ -35,13 +35,22 @@ std::vector<rectangle> rectangle_values(int nrect) {
 
 } // namespace
 
-std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<const name80*, 3>& grnfile) {
-  bool has_blank = false;
-  const std::string dir(before_first_blank(grndir, &has_blank));
-  if (!has_blank) throw stop_error(" Error in korgrn: wrong for Green fct directory!");
+std::optional<std::array<std::string, 3>> find_green_table_paths(const name80& grndir,
+                                                                 const std::array<const name80*, 3>& grnfile) {
+  std::string dir;
+  if (grndir.front() != ' ') {
+    if (fills_field(grndir)) return std::nullopt;
+    dir = trimmed(grndir);
+  }
   std::array<std::string, 3> path;
-  for (size_t k = 0; k < 3; ++k) path[k] = dir + std::string(trimmed(*grnfile[k]));
+  for (std::size_t k = 0; k < 3; ++k) path[k] = dir + std::string(trimmed(*grnfile[k]));
   return path;
+}
+
+std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<const name80*, 3>& grnfile) {
+  auto path = find_green_table_paths(grndir, grnfile);
+  if (!path) throw stop_error(" Error in korgrn: wrong for Green fct directory!");
+  return *path;
 }
 
 void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, const name80& grnfile2,

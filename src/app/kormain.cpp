@@ -65,8 +65,17 @@ void kormain(const std::optional<std::string>& file, station_routes& routes) {
     v = read_problem(in, notes);
   }
   // Checked here, not after the computation: a run that cannot write its
-  // results must not compute for hours first.
-  koroutput_check(v.outdir, v.iout, v.outfile);
+  // results must not compute for hours first, nor replace a file it reads.
+  // A Green-function directory that korgrn refuses has no tables to protect.
+  std::vector<protected_file> reads{{"the input file", std::string(trimmed(inputfile))}};
+  if (v.iearth == 1) {
+    if (const auto grn = find_green_table_paths(v.grndir, {&v.grnfile[0], &v.grnfile[1], &v.grnfile[2]})) {
+      const char* what[3] = {"the strike-slip Green function table", "the dip-slip Green function table",
+                             "the clvd Green function table"};
+      for (std::size_t k = 0; k < 3; ++k) reads.push_back({what[k], (*grn)[k]});
+    }
+  }
+  koroutput_check(v.outdir, v.iout, v.outfile, reads);
   routes.start(v);
   fill_records(v);
   list_line("... input data successful ...");

@@ -23,8 +23,11 @@ table_request request_of(const name80& outdir, const std::array<int, 4>& iout, c
 
 } // namespace
 
-void koroutput_check(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile) {
-  check_tables(request_of(outdir, iout, outfile));
+void koroutput_check(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile,
+                     const std::vector<protected_file>& reads) {
+  table_request r = request_of(outdir, iout, outfile);
+  r.reads = reads;
+  check_tables(r);
 }
 
 void koroutput(int nrec, const name80& inputfile, const name80& outdir, const std::array<int, 4>& iout,

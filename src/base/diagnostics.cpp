@@ -13,7 +13,6 @@ const diag_info& info(diag kind) {
       {"  Warning: too deep sources ignored!", true},
       {"  Warning: parts of source rectangles shallower\n           than the Green function grids!", true},
       {"  Warning: parts of source rectangles deeper\n           than the Green function grids!", true},
-      {"  Warning: too large number for discrete point sources (i.e., NPSMAX too small)!", true},
   }};
   return table[static_cast<std::size_t>(kind)];
 }

@@ -30,9 +30,8 @@ enum class diag : unsigned char {
   too_deep,          // a point source below the last table depth
   shallower_sources, // a discretised source more than a depth step above the tables
   deeper_sources,    // ... below the tables
-  npsmax,            // the point-source capacity is exhausted
 };
-inline constexpr int diag_kinds = 8;
+inline constexpr int diag_kinds = 7;
 
 struct diag_info {
   std::string_view text; // the line or lines as printed, '\n' between lines, no final line end

@@ -19,6 +19,8 @@ std::string_view trimmed(const name80& name) {
   return last == std::string_view::npos ? std::string_view{} : v.substr(0, last + 1);
 }
 
+bool fills_field(const name80& name) { return name.back() != ' '; }
+
 std::string_view before_first_blank(const name80& name, bool* has_blank) {
   std::string_view v = view(name);
   auto blank = v.find(' ');

@@ -19,6 +19,10 @@ std::string_view view(const name80& name);
 // The field without its trailing blanks.
 std::string_view trimmed(const name80& name);
 
+// Whether the text reaches the last column of the field: a name that was cut
+// to 80 characters, or one that leaves no room to tell where it ends.
+bool fills_field(const name80& name);
+
 // The part before the first blank; empty when the field begins with a blank.
 // has_blank tells whether there was a blank at all.
 std::string_view before_first_blank(const name80& name, bool* has_blank = nullptr);

@@ -1,6 +1,7 @@
 #include "greens/green_file.hpp"
 
 #include <charconv>
+#include <cstring>
 
 #include "base/errors.hpp"
 #include "text/getdata.hpp"
@@ -48,6 +49,7 @@ void green_file::read_body(green_source s, green_tables& g) {
   const record_layout& layout = layout_of(s);
   source_ = s;
   nr_ = g.grid.nr;
+  nzs_ = g.grid.nzs;
   count_ = layout.count;
   index_ = 0;
   for (int j = 0; j < g.grid.nzs; ++j) {
@@ -57,6 +59,65 @@ void green_file::read_body(green_source s, green_tables& g) {
         at[layout.offset[static_cast<size_t>(v)]] = next_value();
         ++index_;
       }
+    }
+  }
+  read_end();
+}
+
+// After the last record: blanks, line ends, at most one comma (the separator
+// a writer may leave after every value) and comment lines, whose first
+// non-blank character is "#". Anything else is refused where it stands.
+void green_file::read_end() {
+  bool line_start = false; // only blanks since the start of the cursor's line
+  bool comma = false;
+  for (;;) {
+    if (p_ == end_) {
+      if (ended_) return;
+      const char* keep = p_;
+      if (!refill(keep)) ended_ = true;
+      continue;
+    }
+    const char c = *p_;
+    if (c == ' ' || c == '\t') {
+      ++p_;
+    } else if (c == '\n') {
+      ++p_;
+      ++line_;
+      line_start = true;
+    } else if (c == '\r') {
+      if (p_ + 1 == end_ && !ended_) {
+        const char* keep = p_;
+        if (!refill(keep)) ended_ = true;
+        continue; // a line end or not: the next block tells
+      }
+      if (!is_blank_at(p_, end_)) value_after_body();
+      ++p_;
+    } else if (c == ',' && !comma) {
+      ++p_;
+      comma = true;
+      line_start = false;
+    } else if (c == '#' && line_start) {
+      skip_line();
+    } else {
+      value_after_body();
+    }
+  }
+}
+
+// Up to the next line feed, or to the end of the file.
+void green_file::skip_line() {
+  for (;;) {
+    const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
+    if (nl) {
+      p_ = static_cast<const char*>(nl);
+      return; // the line feed itself is counted by the caller
+    }
+    p_ = end_;
+    if (ended_) return;
+    const char* keep = p_;
+    if (!refill(keep)) {
+      ended_ = true;
+      return;
     }
   }
 }
@@ -167,6 +228,18 @@ void green_file::bad_value() {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   throw io_error(where() + ": expected a finite real number (" + expected_value() + "), found " +
                  quote_found(text));
+}
+
+void green_file::value_after_body() {
+  keep_ahead();
+  const char* t = p_;
+  while (t < end_ && *t != '\n' && !(t > p_ && ends_number(*t))) ++t;
+  if (t == p_ && t < end_) ++t;
+  std::string_view text(p_, static_cast<size_t>(t - p_));
+  if (text.size() > 1 && text.back() == '\r') text.remove_suffix(1);
+  throw io_error(where() + ": expected the end of the " + source_name(source_) + " table after its " +
+                 std::to_string(static_cast<long long>(nzs_) * nr_) + " records (nzs x nr = " + std::to_string(nzs_) +
+                 " x " + std::to_string(nr_) + " in its header) or a comment line, found " + quote_found(text));
 }
 
 void green_file::early_end() {

@@ -8,7 +8,11 @@
 // that this fast path does not take whole (a D exponent, an underflow, a
 // malformed token) goes to the general free-format conversion, which decides.
 // A bad value or an early end is an io_error naming the file, the line and
-// the value expected.
+// the value expected. After the last record only blanks, line ends, one comma
+// and comment lines may follow: a value beyond the nzs x nr records of the
+// header means the header does not describe the body (a grid edited by hand,
+// a table cut from a larger one), and reading on as if it did would shift
+// every depth row, so it is an io_error too.
 
 #include <string>
 #include <string_view>
@@ -26,7 +30,8 @@ public:
   green_header read_header();
 
   // The body of source s for the grid of g: nzs x nr records, depth by depth,
-  // distances in increasing order, each value into its place of g.
+  // distances in increasing order, each value into its place of g; then the
+  // end of the file, with nothing but comment lines after the last record.
   void read_body(green_source s, green_tables& g);
 
 private:
@@ -35,14 +40,18 @@ private:
   bool skip_blanks();
   bool skip_separator();
   void keep_ahead();
+  void read_end();
+  void skip_line();
   // What the value being read is, for messages: built only on failure.
   std::string expected_value() const;
   [[noreturn]] void bad_value();
   [[noreturn]] void early_end();
+  [[noreturn]] void value_after_body();
 
   bool ended_ = false;          // the file has no more characters
   green_source source_{};       // body being read
   int nr_ = 0;                  // distances per depth of that body
+  int nzs_ = 0;                 // depths of that body
   int count_ = 0;               // values per record of that body
   long long index_ = 0;         // values of the body read so far
 };

@@ -6,6 +6,7 @@
 #include "base/constants.hpp"
 #include "base/errors.hpp"
 #include "greens/green_file.hpp"
+#include "model/medium.hpp"
 
 namespace korva {
 
@@ -55,6 +56,17 @@ void check_limits(const green_header& h) {
     stop(" Error in korgrn: Green fct grid steps out of range!");
 }
 
+// The observation level of the strike-slip header, checked as the homogeneous
+// model checks its constants: the stresses are formed with these moduli, and
+// moduli no elastic solid has would make them meaningless. The observation
+// plane lies in the medium, at or below the free surface; the other two
+// headers must repeat these values exactly.
+void check_physics(const green_header& h) {
+  if (!is_elastic({h.lambda, h.mu}))
+    stop(" Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!");
+  if (h.zrec0 < 0) stop(" Error in korgrn: negative obs.depth in Green fcts!");
+}
+
 // A dip-slip or clvd header against the strike-slip one, exact equality of the
 // values as read.
 void check_same(const green_header& h, const green_header& ss) {
@@ -74,6 +86,7 @@ green_tables read_green_tables(const std::array<std::string, 3>& path, diagnosti
     green_file in(path[0]);
     g.grid = in.read_header();
     check_limits(g.grid);
+    check_physics(g.grid);
     g.nrp = g.grid.nr + 2;
     g.nzp = g.grid.nzs + 2;
     // Value-initialised: every place the bodies do not fill, the spare ones

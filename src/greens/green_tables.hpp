@@ -89,7 +89,8 @@ struct green_tables {
 };
 
 // Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
-// limits and their agreement; the strike-slip header gives the grid, the
+// limits, the physics of the observation level (mu > 0, 3 lambda + 2 mu > 0,
+// zrec0 >= 0) and their agreement; the strike-slip header gives the grid, the
 // observation depth and the elastic constants of the run. The progress line
 // of each table goes to lines. stop_error for a failed check, io_error for a
 // file that cannot be opened or read.

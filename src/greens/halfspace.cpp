@@ -9,6 +9,7 @@
 
 #include "okada/dc3d0.hpp"
 #include "base/errors.hpp"
+#include "base/parallel.hpp"
 
 namespace korva {
 
@@ -154,37 +155,34 @@ void write_halfspace_tables(const green_header& h, const std::array<std::string,
   }
   const double dr = (h.rmax - h.rmin) / (h.nr - 1);
   const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
-  bool failed = false;
-  std::string failure;
-  // Depths are computed on all cores and written in their order.
+  // Depths are computed on all cores and written in their order. A failure
+  // (a write, or memory for the text) ends the work and is thrown after the
+  // region.
+  region_guard guard;
 #pragma omp parallel for schedule(dynamic, 1) ordered
   for (int j = 0; j < h.nzs; ++j) {
     std::string text[3];
-    const double zs = h.zsmin + j * dzs;
-    for (int i = 0; i < h.nr; ++i) {
-      const halfspace_record rec = halfspace_values(h, h.rmin + i * dr, zs);
-      const double* values[3] = {rec.ss, rec.ds, rec.cl};
-      const int count[3] = {10, 10, 7};
-      for (int k = 0; k < 3; ++k) {
-        for (int m = 0; m < count[k]; ++m) {
-          if (m) text[k] += ' ';
-          append_value(text[k], values[k][m]);
+    guard([&] {
+      const double zs = h.zsmin + j * dzs;
+      for (int i = 0; i < h.nr; ++i) {
+        const halfspace_record rec = halfspace_values(h, h.rmin + i * dr, zs);
+        const double* values[3] = {rec.ss, rec.ds, rec.cl};
+        const int count[3] = {10, 10, 7};
+        for (int k = 0; k < 3; ++k) {
+          for (int m = 0; m < count[k]; ++m) {
+            if (m) text[k] += ' ';
+            append_value(text[k], values[k][m]);
+          }
+          text[k] += '\n';
         }
-        text[k] += '\n';
       }
-    }
+    });
 #pragma omp ordered
-    {
-      try {
-        if (!failed)
-          for (int k = 0; k < 3; ++k) out[static_cast<size_t>(k)]->write(text[k]);
-      } catch (const io_error& e) {
-        failed = true;
-        failure = e.what();
-      }
-    }
+    guard([&] {
+      for (int k = 0; k < 3; ++k) out[static_cast<size_t>(k)]->write(text[k]);
+    });
   }
-  if (failed) throw io_error(failure);
+  guard.rethrow();
   for (auto& f : out) f->close();
 }
 

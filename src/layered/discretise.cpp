@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "base/constants.hpp"
+#include "base/errors.hpp"
 #include "base/format.hpp"
 
 namespace korva {
@@ -12,13 +15,34 @@ namespace {
 
 // Patches along one side: extent / step rounded with halves away from zero,
 // at least one. Kept as a double: a side far longer than the record could
-// ever hold would overflow an integer, and the loop ends at the record's
-// capacity long before such a count matters.
+// ever hold would overflow an integer, and such a run is refused before any
+// loop runs over the count.
 double patch_count(double extent, double step) { return std::max(1.0, std::round(extent / step)); }
 
-// Loop bound for a patch count; one more than the record holds is enough to
-// reach the capacity warning.
-long long loop_bound(double count) { return static_cast<long long>(std::min(count, double(NPSMAX) + 1)); }
+// The step down dip: one distance step, or less where the point sources of
+// a steep rectangle would otherwise be more than one depth step apart.
+double dip_step(double sd, double delta, double dr, double dzs) {
+  return delta > 0 && dzs / sd < dr ? dzs / sd : dr;
+}
+
+// The patches of one rectangle along strike and down dip.
+struct patches {
+  double nl, nw;
+};
+patches patches_of(const rectangle& rc, double dr, double dzs) {
+  const double delta = rc.dip * deg2rad_single;
+  return {patch_count(rc.length, dr), patch_count(rc.width, dip_step(std::sin(delta), delta, dr, dzs))};
+}
+
+// A count for the capacity message: exact while a double holds every integer
+// (each count is an integer and so is their sum), rounded beyond.
+std::string count_text(double n) {
+  if (n <= 9007199254740992.0) return std::to_string(static_cast<long long>(n));
+  if (!std::isfinite(n)) return "more than 1e308";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", n);
+  return text;
+}
 
 // Widths of the printed counts: the classic ones, widened only for a build
 // whose capacity would not fit them.
@@ -30,7 +54,19 @@ constexpr int total_count_width = NPSMAX > default_NPSMAX ? std::max(7, digits(N
 point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsmax, double dr, double dzs,
                       diagnostics_sink& sink) {
   sink.line(" ... discretise rectangular plane sources:");
+  // Every rectangle is cut whole or the run stops here, before any point
+  // source is placed: a record that silently kept only the first of them
+  // would leave out whole rectangles and give results that look complete.
+  double needed = 0;
+  for (const rectangle& rc : rects) {
+    const patches n = patches_of(rc, dr, dzs);
+    needed += n.nl * n.nw;
+  }
+  if (!(needed <= NPSMAX))
+    throw stop_error(" Error in kordisc: " + count_text(needed) + " point sources needed, NPSMAX is " +
+                     std::to_string(NPSMAX) + "!");
   point_sources ps;
+  ps.reserve(static_cast<std::size_t>(needed));
   int nps = 0;
   for (std::size_t j = 0; j < rects.size(); ++j) {
     const rectangle& rc = rects[j];
@@ -43,11 +79,7 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
     const double c2d = std::cos(2 * delta), s2d = std::sin(2 * delta);
     const double cr = std::cos(lam), sr = std::sin(lam);
 
-    // Down dip the point sources must stay within one depth step of each other.
-    double sw = dr;
-    if (delta > 0 && dzs / sd < dr) sw = dzs / sd;
-    const double nl = patch_count(rc.length, dr);
-    const double nw = patch_count(rc.width, sw);
+    const auto [nl, nw] = patches_of(rc, dr, dzs);
     const double dl = rc.length / nl;
     const double dw = rc.width / nw;
 
@@ -64,13 +96,9 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
         m * (sr * c2d * cs - cr * cd * ss),          // yz
     };
 
-    const long long nli = loop_bound(nl), nwi = loop_bound(nw);
+    const long long nli = static_cast<long long>(nl), nwi = static_cast<long long>(nw);
     for (long long i = 1; i <= nli; ++i) {
       for (long long k = 1; k <= nwi; ++k) {
-        if (nps == NPSMAX) {
-          sink.report(diag::npsmax, 1);
-          return ps;
-        }
         const double s = (static_cast<double>(i) - 0.5) * dl;
         const double d = (static_cast<double>(k) - 0.5) * dw;
         const double z = rc.zs + d * sd;

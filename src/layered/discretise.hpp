@@ -5,8 +5,9 @@
 // centre with five weights: the moment-tensor components xy, xz, zz,
 // (xx - yy)/2 and yz (x along strike 0, z down) of the patch's double couple
 // times slip and patch area. Writes one line per rectangle and the total to
-// sink, and reports point sources beyond the depth grid and, once, a full
-// point-source capacity (NPSMAX) as warnings.
+// sink, and reports point sources beyond the depth grid as warnings. A run
+// whose rectangles need more point sources than the capacity (NPSMAX) is
+// stopped (stop_error) before any is placed.
 
 #include <span>
 

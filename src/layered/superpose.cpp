@@ -6,6 +6,8 @@
 
 #include <omp.h>
 
+#include "base/parallel.hpp"
+
 namespace korva {
 
 namespace {
@@ -233,21 +235,27 @@ void superpose(const green_tables& g, const point_sources& ps, const stations& s
   std::vector<diagnostic_log> logs(static_cast<size_t>(wave));
   const block_sum sum_block = choose(set);
   const block_io io{st, out};
+  region_guard guard; // noting or passing on a diagnostic may fail (memory, a caller's sink)
 #pragma omp parallel
   for (std::int64_t head = 0; head < blocks; head += wave) {
     const std::int64_t end = std::min(blocks, head + wave);
 #pragma omp for schedule(dynamic, 1)
     for (std::int64_t blk = head; blk < end; ++blk) {
-      diagnostic_log& log = logs[static_cast<size_t>(blk - head)];
-      log.clear();
-      const std::int64_t begin = first + blk * per_block;
-      const std::int64_t stop = std::min(last, begin + per_block);
-      sum_block(g, sources, xy, io, begin, stop, log);
-      if (progress) progress->advance(stop - begin);
+      guard([&] {
+        diagnostic_log& log = logs[static_cast<size_t>(blk - head)];
+        log.clear();
+        const std::int64_t begin = first + blk * per_block;
+        const std::int64_t stop = std::min(last, begin + per_block);
+        sum_block(g, sources, xy, io, begin, stop, log);
+        if (progress) progress->advance(stop - begin);
+      });
     }
 #pragma omp single
-    for (std::int64_t blk = head; blk < end; ++blk) logs[static_cast<size_t>(blk - head)].replay(sink);
+    guard([&] {
+      for (std::int64_t blk = head; blk < end; ++blk) logs[static_cast<size_t>(blk - head)].replay(sink);
+    });
   }
+  guard.rethrow();
 }
 
 } // namespace korva

@@ -15,6 +15,12 @@ struct point_sources {
   std::vector<std::array<double, 5>> w;
 
   std::size_t size() const { return x.size(); }
+  void reserve(std::size_t n) {
+    x.reserve(n);
+    y.reserve(n);
+    z.reserve(n);
+    w.reserve(n);
+  }
   void push_back(double xk, double yk, double zk, const std::array<double, 5>& wk) {
     x.push_back(xk);
     y.push_back(yk);

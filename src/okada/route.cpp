@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/constants.hpp"
+#include "base/parallel.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
@@ -169,16 +170,23 @@ void okada_route(std::span<const rectangle> rects, const medium& elastic, double
 
   // A station above the surface: every evaluation reports it. Each block
   // notes its reports, and the blocks pass them on in point order, as a
-  // one-thread run makes them.
+  // one-thread run makes them. Noting and passing them on may fail (memory,
+  // a caller's sink): the guard carries that out of the region.
+  region_guard guard;
 #pragma omp parallel for schedule(dynamic) ordered
   for (std::int64_t b = 0; b < nblock; ++b) {
     diagnostic_log log;
-    const auto [begin, end] = block_of(b);
-    for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
+    const std::int64_t begin = block_of(b).first, end = block_of(b).second; // plain names: the lambdas capture them
+    guard([&] {
+      for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
+    });
 #pragma omp ordered
-    log.replay(sink);
-    if (progress) progress->advance(end - begin);
+    guard([&] {
+      log.replay(sink);
+      if (progress) progress->advance(end - begin);
+    });
   }
+  guard.rethrow();
 }
 
 } // namespace korva

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +12,8 @@
 namespace korva {
 
 std::string_view output_directory(const name80& outdir) {
-  std::string_view directory = before_first_blank(outdir);
-  if (directory.empty()) throw stop_error(" Error in kormain: wrong for output directory!");
-  return directory;
+  if (outdir.front() == ' ' || fills_field(outdir)) throw stop_error(" Error in kormain: wrong for output directory!");
+  return trimmed(outdir);
 }
 
 std::string table_path(std::string_view directory, const name80& outfile) {
@@ -44,6 +44,34 @@ void check_writable(const std::string& path) {
     refuse("directory '" + dir + "' is not writable: " + std::strerror(errno));
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) refuse("it is a directory");
   if (std::string why = replace_refusal(dest); !why.empty()) refuse(why);
+}
+
+file_identity identity_of(const std::string& path) {
+  file_identity id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) {
+      id.what = file_identity::kind::file;
+      id.device = static_cast<unsigned long long>(st.st_dev);
+      id.inode = static_cast<unsigned long long>(st.st_ino);
+    }
+    return id;
+  }
+  // Nothing there yet (or a dangling link, which a table replaces): the
+  // directories that exist are resolved, the rest is taken as written.
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  if (ec) resolved = std::filesystem::absolute(path, ec).lexically_normal();
+  id.what = file_identity::kind::future;
+  id.resolved = resolved.string();
+  return id;
+}
+
+bool same_file(const file_identity& a, const file_identity& b) {
+  using kind = file_identity::kind;
+  if (a.what != b.what || a.what == kind::other) return false;
+  if (a.what == kind::file) return a.device == b.device && a.inode == b.inode;
+  return a.resolved == b.resolved;
 }
 
 } // namespace korva

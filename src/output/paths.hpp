@@ -3,15 +3,19 @@
 // the paths joined from it.
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/names.hpp"
 
 namespace korva {
 
-// The directory part of outdir: its characters before the first blank. A
-// field that begins with a blank or holds no blank at all is refused with the
-// fatal " Error in kormain: wrong for output directory!".
+// The directory part of outdir: the field without its trailing blanks. The
+// reader ends a bare name at its first blank, so only a quoted name holds
+// blanks, and those are part of it ('my dir/' is "my dir/", not "my"). A field
+// that begins with a blank or reaches its 80th column (a name cut to the
+// field, or one with no room left to end) is refused with the fatal
+// " Error in kormain: wrong for output directory!".
 std::string_view output_directory(const name80& outdir);
 
 // The directory part followed directly by the file name without its trailing
@@ -27,5 +31,19 @@ std::string holding_directory(const std::string& path);
 // that will hold the file exists, is a directory and may be written, and path
 // itself is not a directory (a device or FIFO must be writable itself).
 void check_writable(const std::string& path);
+
+// What a path names, for telling whether two paths name the same file: an
+// existing regular file by its device and inode (so hard links and symbolic
+// links to it are the same file), a path where nothing exists yet by the path
+// resolved through its existing directories. Anything else (a device or FIFO,
+// written in place and never replaced; a directory, refused anyway) names no
+// file that a table could destroy: two tables may both go to /dev/null.
+struct file_identity {
+  enum class kind { other, file, future } what = kind::other;
+  unsigned long long device = 0, inode = 0;
+  std::string resolved;
+};
+file_identity identity_of(const std::string& path);
+bool same_file(const file_identity& a, const file_identity& b);
 
 } // namespace korva

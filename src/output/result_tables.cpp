@@ -7,6 +7,7 @@
 #include "model/hooke.hpp"
 #include "output/e12_4.hpp"
 #include "output/headers.hpp"
+#include "base/errors.hpp"
 #include "output/paths.hpp"
 #include "output/replacing_file.hpp"
 
@@ -78,8 +79,24 @@ void write_table(int k, std::int64_t nrec, const std::string& input_name, const 
 } // namespace
 
 void check_tables(const table_request& request) {
-  for (std::size_t k = 0; k < 4; ++k)
-    if (request.selected[k]) check_writable(request.path[k]);
+  static constexpr const char* table_name[4] = {"displacement", "strain", "stress", "tilt"};
+  std::vector<file_identity> reads;
+  for (const protected_file& r : request.reads) reads.push_back(identity_of(r.path));
+  std::array<file_identity, 4> table;
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!request.selected[k]) continue;
+    const std::string& path = request.path[k];
+    check_writable(path);
+    table[k] = identity_of(path);
+    for (std::size_t r = 0; r < reads.size(); ++r)
+      if (same_file(table[k], reads[r]))
+        throw io_error("cannot write '" + path + "': it is " + request.reads[r].what + " '" + request.reads[r].path +
+                       "'");
+    for (std::size_t j = 0; j < k; ++j)
+      if (request.selected[j] && same_file(table[k], table[j]))
+        throw io_error("cannot write '" + path + "': the " + table_name[j] + " and " + table_name[k] +
+                       " tables would both go to this file");
+  }
 }
 
 void write_tables(const table_request& request, const stations& st, const const_results_view& results,

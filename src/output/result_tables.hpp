@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/diagnostics.hpp"
 #include "model/fields.hpp"
@@ -15,14 +16,24 @@
 
 namespace korva {
 
+// A file the run reads, which no table may replace.
+struct protected_file {
+  std::string what; // e.g. "the input file"
+  std::string path;
+};
+
 struct table_request {
-  std::array<bool, 4> selected{};      // displacements, strains, stresses, tilts
-  std::array<std::string, 4> path;     // where each selected table goes
-  std::string input_name;              // the input file, as line 2 shows it
+  std::array<bool, 4> selected{};    // displacements, strains, stresses, tilts
+  std::array<std::string, 4> path;   // where each selected table goes
+  std::string input_name;            // the input file, as line 2 shows it
+  std::vector<protected_file> reads; // the files the run reads
 };
 
 // io_error naming the table unless every selected table can be written where
-// it is to go; checked before anything is computed.
+// it is to go, and goes to a file of its own: not one the run reads (the
+// input file, a Green-function table), which it would destroy, and not the
+// file of another selected table, which would keep only the last of them.
+// Checked before anything is computed.
 void check_tables(const table_request& request);
 
 // Writes the selected tables for points 0 .. n-1 of st and results, observed

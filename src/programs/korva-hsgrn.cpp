@@ -2,6 +2,7 @@
 // layered route of korva.
 #include <array>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <string_view>
 
+#include "app/threads.hpp"
 #include "greens/halfspace.hpp"
 #include "base/errors.hpp"
 #include "text/scan.hpp"
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
       if (ec) throw korva::io_error("cannot make the directory '" + dir + "': " + ec.message());
       if (dir.back() != '/') dir += '/';
     }
+    korva::prepare_threads("korva-hsgrn");
     korva::write_halfspace_tables(h, {dir + names[0], dir + names[1], dir + names[2]});
     return 0;
   } catch (const bad_argument& e) {
@@ -142,6 +145,9 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const korva::io_error& e) {
     std::fprintf(stderr, "korva-hsgrn: %s\n", e.what());
+    return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "korva-hsgrn: out of memory\n");
     return 2;
   }
 }

@@ -3,6 +3,7 @@
 
 #include "app/command_line.hpp"
 #include "app/mpi/distributed.hpp"
+#include "app/threads.hpp"
 
 int main(int argc, char** argv) {
   // Only the main thread of each rank calls MPI; OpenMP threads compute.
@@ -16,10 +17,14 @@ int main(int argc, char** argv) {
   int status = 0;
   if (c.what != korva::command_line::action::run) {
     if (rank == 0) status = korva::answer(c, "korva-mpi", KORVA_VERSION);
-  } else if (rank == 0) {
-    status = korva::mpi::lead(comm, c.file);
   } else {
-    korva::mpi::work(comm);
+    // Each rank caps its own team at what it can create (a note on standard
+    // error if it must).
+    korva::prepare_threads("korva-mpi");
+    if (rank == 0)
+      status = korva::mpi::lead(comm, c.file);
+    else
+      korva::mpi::work(comm);
   }
   MPI_Comm_free(&comm);
   MPI_Finalize();

@@ -54,6 +54,16 @@ std::string with(const std::vector<std::pair<int, std::string>>& edits) {
   return join(lines);
 }
 
+// A deck with some lines replaced.
+std::string with_lines(const std::string& deck, const std::vector<std::pair<int, std::string>>& edits) {
+  std::vector<std::string> lines;
+  std::string::size_type at = 0;
+  for (auto nl = deck.find('\n'); nl != std::string::npos; at = nl + 1, nl = deck.find('\n', at))
+    lines.push_back(deck.substr(at, nl - at));
+  for (const auto& [line, text] : edits) lines[static_cast<size_t>(line - 1)] = text;
+  return join(lines);
+}
+
 // The first n lines of the base file: the file ends before record n + 1.
 std::string first(int n) { return join({base.begin(), base.begin() + n}); }
 
@@ -131,10 +141,11 @@ std::string table(const std::string& header, const std::string& record, long n =
   return "# korva catalogue table\n" + header + "\n" + records(record, n);
 }
 
-// The base file with one point rectangle in the layered model.
-std::string layered_deck(const std::string& model = "'grn/' ss.dat ds.dat cl.dat") {
+// The base file with one rectangle (a point by default) in the layered model.
+std::string layered_deck(const std::string& model = "'grn/' ss.dat ds.dat cl.dat",
+                         const std::string& rectangle = "1 1.0 500.0 0.0 1250.0 0.0 0.0 0.0 90.0 0.0") {
   std::vector<std::string> lines(base.begin(), base.begin() + l_nrect - 1);
-  for (const char* l : {"1", "1 1.0 500.0 0.0 1250.0 0.0 0.0 0.0 90.0 0.0", "1"}) lines.emplace_back(l);
+  for (const std::string& l : {std::string("1"), rectangle, std::string("1")}) lines.push_back(l);
   lines.push_back(model);
   return join(lines);
 }
@@ -178,6 +189,12 @@ const std::string too_few_places = " Error in korgrn: less than two Green fct di
 const std::string not_increasing = " Error in korgrn: Green fct distances or depths not increasing!";
 const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
 const std::string bad_steps = " Error in korgrn: Green fct grid steps out of range!";
+const std::string wrong_green_elastic =
+    " Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!";
+const std::string negative_green_depth = " Error in korgrn: negative obs.depth in Green fcts!";
+
+// All three tables with the header h.
+tables all_with(const std::string& h) { return {table(h, ss_record), table(h, ss_record), table(h, cl_record)}; }
 
 std::vector<row> table_rows() {
   const std::string h = table_header;
@@ -249,6 +266,10 @@ std::vector<row> table_rows() {
               layered_deck("'grn' ss.dat ds.dat cl.dat")),
       layered("directory of 80 characters without a blank", tables{}, 1, wrong_grndir, 0, "",
               layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
+      layered("directory of 80 characters with a blank inside", tables{}, 1, wrong_grndir, 0, "",
+              layered_deck("'grn/ " + std::string(75, 'g') + "' ss.dat ds.dat cl.dat")),
+      layered("directory with a blank inside: the whole name", tables{}, 2, "'grn/ x/ss.dat'", 0, "",
+              layered_deck("'grn/ x/' ss.dat ds.dat cl.dat")),
       // An increasing grid whose step is not a usable number once crashed the
       // zero-distance preparation, which divided by it and took NaN for a depth.
       layered("depth grid whose extent overflows",
@@ -263,6 +284,34 @@ std::vector<row> table_rows() {
               1, bad_steps),
       layered("distance grid whose extent overflows",
               with_ss(table("3 -1.7e308 1.7e308 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1, bad_steps),
+      // The observation level is checked as the homogeneous model's constants are.
+      layered("tables with mu 0", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 0.0"), 1, wrong_green_elastic),
+      layered("tables with mu negative", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 -3.0e10"), 1,
+              wrong_green_elastic),
+      layered("tables with lambda -1e11", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 -1.0e11 3.0e10"), 1,
+              wrong_green_elastic),
+      layered("tables with zrec0 negative", all_with("3 0.0 5000.0 3 0.0 4000.0 -10.0 3.0e10 3.0e10"), 1,
+              negative_green_depth),
+      // The tables' steps are 2500 m along strike and 2000 m down a vertical
+      // rectangle: 1000 x 1001 patches, one rectangle more than the capacity.
+      layered("rectangles need more point sources than NPSMAX", {}, 1,
+              " Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 0, "",
+              layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
+      layered("table over a Green function table", {}, 2,
+              "cannot write 'grn/cl.dat': it is the clvd Green function table 'grn/cl.dat'", 0, "",
+              with_lines(layered_deck(), {{l_outdir, "'grn/'"}, {l_outfile, "disp.dat strn.dat cl.dat tilt.dat"}})),
+      // Values after the nzs x nr records: the header does not describe the body.
+      layered("strike-slip table with a record more", with_ss(table(h, ss_record, 10)), 2,
+              "expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its header) or a "
+              "comment line, found '1.0e-12'",
+              12),
+      layered("clvd table with a value more", with_cl(table(h, cl_record, 9) + " 0.0\n"), 2,
+              "expected the end of the clvd table", 12, "grn/cl.dat"),
+      layered("dip-slip table with a remark after the body", with_ds(table(h, ss_record, 9) + "end\n"), 2,
+              "found 'end'", 12, "grn/ds.dat"),
+      layered("comment and blank lines after the bodies",
+              {table(h, ss_record) + "\n# end\n\n", table(h, ss_record) + "  # end\n", table(h, cl_record) + "\n"}, 0,
+              ""),
   };
   return rows;
 }
@@ -350,9 +399,20 @@ std::vector<row> catalogue() {
        "closing quote", l_outdir},
       {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir},
       {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir},
+      // A quoted name keeps its blanks: one of 80 characters fills the field, blanks inside or not.
+      {"output directory of 80 characters with a blank inside",
+       with({{l_outdir, "'out/ " + std::string(75, 'o') + "'"}}), 1, wrong_outdir},
+      {"output directory with a blank inside: the whole name", with({{l_outdir, "'out/ x/'"}}), 2, "out/ x/disp.dat"},
       {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
       {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
       {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
+      // Each table goes to a file of its own that the run does not read.
+      {"table over the input file", with({{l_outdir, "'./'"}, {l_outfile, "in.inp strn.dat strs.dat tilt.dat"}}), 2,
+       "cannot write './in.inp': it is the input file 'in.inp'"},
+      {"four identical table names", with({{l_outfile, "d.dat d.dat d.dat d.dat"}}), 2,
+       "cannot write 'out/d.dat': the displacement and strain tables would both go to this file"},
+      {"two tables as one file, one of them not selected",
+       with({{l_iout, "1 0 1 1"}, {l_outfile, "disp.dat disp.dat strs.dat tilt.dat"}}), 0, ""},
       // A bare name that begins with "#" makes its line a comment: the selectors
       // become the directory and the file names the selectors.
       {"bare output directory beginning with #", with({{l_outdir, "#out/"}}), 2,

@@ -143,3 +143,34 @@ TEST(Driver, CommandLineForms) {
   const run_result help = run_korva_with(dir, {"--help"});
   EXPECT_NE(help.out.find("x north, y east, z down"), std::string::npos);
 }
+
+// A quoted directory or file name keeps its inner blanks (its trailing blanks
+// dropped): 'my dir/' with 'disp 1.dat' writes "my dir/disp 1.dat", never
+// "mydisp 1.dat", which may be somebody else's file; the same for the
+// Green-function directory and tables. Bare names still end at a blank, and
+// the tables' second line shows the input name up to its first blank.
+TEST(Driver, QuotedNamesKeepTheirInnerBlanks) {
+  scratch_dir dir;
+  dir.write("mydisp 1.dat", "unrelated\n");
+  dir.write("my dir/keep", "");
+  dir.write("my run.inp", "2\n3 0 1000\n2 0 1000\n'my dir/  '\n1 0 0 1\n'disp 1.dat' x y \"tilt  2.dat   \"\n1\n"
+                          "1 1.0 0 0 1000 1000 1000 0 45 90\n0\n0 3e10 3e10\n");
+  run_result r = run_korva(dir, "my run.inp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("mydisp 1.dat"), "unrelated\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"my dir", "my run.inp", "mydisp 1.dat"}));
+  EXPECT_EQ(lines_of(dir.read("my dir/disp 1.dat")).size(), 3u + 6u);
+  EXPECT_EQ(lines_of(dir.read("my dir/tilt  2.dat")).at(1), "# The input data file is my");
+
+#ifdef KORVA_HSGRN_BINARY
+  const std::string cmd = "cd '" + dir.path().string() + "' && '" KORVA_HSGRN_BINARY
+                          "' --lambda 3e10 --mu 3e10 --zrec 0 --r 0 5000 11 --zs 0 4000 5 --out 'my grn' "
+                          "--names 'ss 1.dat' 'ds 1.dat' 'cl 1.dat' > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  dir.write("layered.inp", "2\n3 0 1000\n2 0 1000\n'./'\n1 0 0 0\nlayered.dat x y z\n1\n"
+                           "1 1.0 0 0 1000 1000 1000 0 45 90\n1\n'my grn/' 'ss 1.dat' 'ds 1.dat' 'cl 1.dat'\n");
+  r = run_korva(dir, "layered.inp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines_of(dir.read("layered.dat")).size(), 3u + 6u);
+#endif
+}

@@ -158,6 +158,54 @@ TEST_F(Tables, GridLimitsAreCheckedBeforeAnyBodyIsRead) {
   }
 }
 
+// The strike-slip header's observation level is checked as the homogeneous
+// model checks its constants, before any body is read; the other headers
+// repeat it exactly. Each row changes all three headers alike, so only this
+// check can refuse it.
+TEST_F(Tables, HeaderPhysicsIsCheckedLikeTheHomogeneousConstants) {
+  struct Case {
+    const char* label;
+    double zrec0, lambda, mu;
+    const char* message; // "" when accepted
+  };
+  const char* const elastic =
+      " Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!";
+  const char* const depth = " Error in korgrn: negative obs.depth in Green fcts!";
+  const Case cases[] = {
+      {"mu 0", 0, 3e10, 0, elastic},
+      {"mu negative", 0, 3e10, -3e10, elastic},
+      {"lambda -1e11", 0, -1e11, 3e10, elastic},
+      {"3 lambda + 2 mu = 0", 0, -2e10, 3e10, elastic},
+      {"3 lambda + 2 mu just above 0", 0, -1.9e10, 3e10, ""},
+      {"smallest positive mu", 0, 1, 4.9e-324, ""},
+      {"zrec0 negative", -1, 3e10, 3e10, depth},
+      {"zrec0 -0 is the surface", -0.0, 3e10, 3e10, ""},
+      {"zrec0 negative and mu 0: the constants first", -1, 3e10, 0, elastic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    green_header h = small_grid();
+    h.zrec0 = c.zrec0, h.lambda = c.lambda, h.mu = c.mu;
+    write_tables(h, distinct);
+    // A short body: a header refused must be refused before the body is read.
+    std::ofstream(paths()[0]) << header_line(h) << "\n1 2 3\n";
+    std::string stop, io;
+    terminal_of([&] {
+      try {
+        read_green_tables(paths());
+      } catch (const stop_error& e) {
+        stop = e.what();
+      } catch (const io_error& e) {
+        io = e.what();
+      }
+    });
+    EXPECT_EQ(stop, c.message);
+    if (!*c.message) {
+      EXPECT_NE(io.find("found the end of the file"), std::string::npos) << io;
+    }
+  }
+}
+
 // The body in free format: any spread over lines, commas, D exponents.
 TEST_F(Tables, BodyValuesInEveryFreeFormat) {
   green_header h = small_grid();
@@ -166,7 +214,7 @@ TEST_F(Tables, BodyValuesInEveryFreeFormat) {
       "1.5D3 2d-1 +3E0 -0.5e+1 .5 7. 1e-400 -0 8,9\n"
       "10\r\n\r\n"
       "  11 ,12,\t13 , 14\t15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35\n"
-      "36 37 38 39\n40 remark after the last value";
+      "36 37 38 39,\n  # a comment line after the body\n";
   auto p = paths();
   std::ofstream(p[0]) << "  # comment\n" << header_line(h) << " trailing remark\n" << body;
   write_table(p[1], h, green_source::dip_slip, distinct);
@@ -177,7 +225,7 @@ TEST_F(Tables, BodyValuesInEveryFreeFormat) {
   const record_layout& l = layout_of(green_source::strike_slip);
   for (int v = 0; v < 10; ++v) EXPECT_EQ(g.at(0, 0)[l.offset[static_cast<size_t>(v)]], expected[v]) << v;
   EXPECT_TRUE(std::signbit(g.at(0, 0)[l.offset[7]]));
-  EXPECT_EQ(g.at(1, 1)[l.offset[9]], 39); // the 40 after it is ignored
+  EXPECT_EQ(g.at(1, 1)[l.offset[9]], 39);
   EXPECT_EQ(g.at(0, 1)[l.offset[0]], 20);
 }
 
@@ -212,6 +260,81 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
     terminal_of([&] { message = message_of<io_error>([&] { read_green_tables(paths()); }); });
     ASSERT_GE(message.size(), std::string(c.message_end).size()) << message;
     EXPECT_EQ(message.substr(message.size() - std::string(c.message_end).size()), c.message_end);
+  }
+}
+
+// After the nzs x nr records only blanks, line ends, one comma and comment
+// lines may follow. A value there means the header does not describe the
+// body: a grid of 3 x 3 read from a file with a tenth record, or with one
+// value more, would be shifted and silently wrong.
+TEST_F(Tables, OnlyCommentLinesMayFollowTheBody) {
+  struct Case {
+    const char* label;
+    std::string after; // what follows the ten values of the last record on its line
+    const char* message_end; // "" when accepted
+  };
+  const std::string record = " 1 2 3 4 5 6 7 8 9 10";
+  const Case cases[] = {
+      {"nothing, no line end", "", ""},
+      {"blank lines and blanks", "\n\n   \t\n  ", ""},
+      {"CR LF line ends", "\r\n\r\n", ""},
+      {"a comma after the last value", " ,\n", ""},
+      {"comment lines", "\n# written by hand\n   # indented\n#", ""},
+      {"one record more", "\n" + record + "\n",
+       "ss.dat, line 12: expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its "
+       "header) or a comment line, found '1'"},
+      {"one value more on the last line", " 11\n", "ss.dat, line 11: expected the end of the strike-slip table"},
+      {"a value after a comment line", "\n# more\n\n -5.5e3\n", "line 14: expected the end of the strike-slip table "
+                                                                "after its 9 records (nzs x nr = 3 x 3 in its header) "
+                                                                "or a comment line, found '-5.5e3'"},
+      {"a remark after the last value", "  end of table\n", "line 11: expected the end of the strike-slip table after "
+                                                            "its 9 records (nzs x nr = 3 x 3 in its header) or a "
+                                                            "comment line, found 'end'"},
+      {"a remark mark after the last value", " # remark\n", "found '#'"},
+      {"two commas", ",,\n", "found ','"},
+      {"a carriage return inside the line", "\r 5\n", "found '?'"},
+      {"binary garbage", std::string("\n\0\0\x7f", 4), "line 12: expected the end of the strike-slip table"},
+  };
+  const green_header h = small_grid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto p = paths();
+    {
+      std::ofstream out(p[0]);
+      out << "# comment\n" << header_line(h) << "\n";
+      for (int k = 0; k < 9; ++k) out << record << (k < 8 ? "\n" : "");
+      out << c.after;
+    }
+    write_table(p[1], h, green_source::dip_slip, distinct);
+    write_table(p[2], h, green_source::clvd, distinct);
+    std::string message;
+    green_tables g;
+    terminal_of([&] { message = message_of<io_error>([&] { g = read_green_tables(p); }); });
+    const std::string end = c.message_end;
+    if (end.empty()) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(g.at(2, 2)[layout_of(green_source::strike_slip).offset[9]], 10);
+    } else {
+      ASSERT_GE(message.size(), end.size()) << message;
+      EXPECT_NE(message.find(end), std::string::npos) << message;
+    }
+  }
+}
+
+// The dip-slip and clvd bodies end the same way; the message names their table.
+TEST_F(Tables, TheEndOfEveryBodyIsChecked) {
+  const green_header h = small_grid();
+  for (green_source s : {green_source::dip_slip, green_source::clvd}) {
+    auto p = paths();
+    write_tables(h, distinct);
+    const std::string& file = p[s == green_source::dip_slip ? 1 : 2];
+    std::ofstream(file, std::ios::app) << "0.5\n";
+    std::string message;
+    terminal_of([&] { message = message_of<io_error>([&] { read_green_tables(p); }); });
+    const std::string name = s == green_source::dip_slip ? "dip-slip" : "clvd";
+    EXPECT_EQ(message, file + ", line 12: expected the end of the " + name +
+                           " table after its 9 records (nzs x nr = 3 x 3 in its header) or a comment line, found "
+                           "'0.5'");
   }
 }
 
@@ -292,19 +415,24 @@ TEST_F(Tables, ZeroDistanceSubstitution) {
   }
 }
 
-// Paths: the directory text before its first blank, joined to the file name
-// without a separator; a directory field without any blank is refused.
+// Paths: the directory text without its trailing blanks (a quoted name keeps
+// its inner blanks), joined to the file name without a separator; nothing
+// when it begins with a blank; a directory field reaching its 80th column is
+// refused.
 TEST_F(Tables, TablePathsFromTheDirectoryAndTheNames) {
   struct Case {
     std::string grndir, file;
-    const char* expected; // end of the io_error message, or the stop message
+    std::string expected; // start of the io_error message, or the stop message
   };
   const Case cases[] = {
-      {"./grn/ remark", "ss.dat", "cannot open './grn/ss.dat' for reading"},
+      {"./my grn/", "ss.dat", "cannot open './my grn/ss.dat' for reading"},
+      {"./grn/   ", "ss.dat", "cannot open './grn/ss.dat' for reading"},
       {"./grn", "ss.dat", "cannot open './grnss.dat' for reading"},
       {" ./grn/", "ss.dat", "cannot open 'ss.dat' for reading"},
       {"d/", "a file  name", "cannot open 'd/a file  name' for reading"},
+      {std::string(79, 'x'), "ss.dat", "cannot open '" + std::string(79, 'x') + "ss.dat' for reading"},
       {std::string(80, 'x'), "ss.dat", " Error in korgrn: wrong for Green fct directory!"},
+      {"a " + std::string(78, 'x'), "ss.dat", " Error in korgrn: wrong for Green fct directory!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grndir);
@@ -316,7 +444,7 @@ TEST_F(Tables, TablePathsFromTheDirectoryAndTheNames) {
         message = e.what();
       }
     });
-    EXPECT_EQ(message.substr(0, std::string(c.expected).size()), c.expected);
+    EXPECT_EQ(message.substr(0, c.expected.size()), c.expected);
   }
 }
 

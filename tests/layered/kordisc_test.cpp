@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/constants.hpp"
+#include "base/errors.hpp"
 #include "layered/discretise.hpp"
 #include "layered_fixture.hpp"
 
@@ -136,7 +137,7 @@ TEST_F(Kordisc, DepthWarningsPerPointSourceOutsideTheGridAndAStep) {
   EXPECT_NEAR(ps.z[static_cast<size_t>(7)], 4750, 1e-9);
 }
 
-TEST_F(Kordisc, ARectangleOfAMillionPatchesFillsTheRecordAndOneMoreOverflowsIt) {
+TEST_F(Kordisc, ARectangleOfAMillionPatchesFillsTheRecordAndOneMoreStopsTheRun) {
   // 1000 x 1000 patches: no warning, the count shown as six asterisks.
   set_rectangles({{1, 0, 0, 0, 1e6, 1e6, 0, 90, 0}, {1, 0, 0, 0, 0, 0, 0, 90, 0}, {1, 0, 0, 0, 0, 0, 0, 90, 0}});
   ASSERT_EQ(run(1, 0, 1e7, 1000, 1000), NPSMAX);
@@ -145,12 +146,43 @@ TEST_F(Kordisc, ARectangleOfAMillionPatchesFillsTheRecordAndOneMoreOverflowsIt) 
                  " ------------------------------------------------\n"
                  " the total number of point sources: 1000000\n");
   EXPECT_EQ(warnings.nwarn, 0);
-  // Two more points: exactly one warning, and nothing after it.
-  ASSERT_EQ(run(3, 0, 1e7, 1000, 1000), NPSMAX);
-  EXPECT_EQ(out, " ... discretise rectangular plane sources:\n"
-                 " the  1. rectangle => ****** point sources.\n"
-                 "  Warning: too large number for discrete point sources (i.e., NPSMAX too small)!\n");
-  EXPECT_EQ(warnings.nwarn, 1);
+  // Two more points: the run stops before any point source is placed, with
+  // the count it would have needed; no rectangle is left out silently.
+  EXPECT_EQ(message_of<stop_error>([&] { run(3, 0, 1e7, 1000, 1000); }),
+            " Error in kordisc: 1000002 point sources needed, NPSMAX is 1000000!");
+  EXPECT_EQ(warnings.nwarn, 0);
+}
+
+// The capacity is checked on the whole run before anything is placed: many
+// rectangles that each fit, the 1000 rectangles of 20 x 20 km on a
+// 100 m grid (only the first 25 were used once), and counts far beyond any
+// integer, all stop with the count needed.
+TEST_F(Kordisc, RunsBeyondTheCapacityStopWithTheCountNeeded) {
+  struct Case {
+    const char* label;
+    std::vector<rect> rects;
+    double dr, dzs;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1000 rectangles of 20 x 20 km, 100 m steps", std::vector<rect>(1000, rect{1, 0, 0, 0, 20000, 20000, 0, 90, 0}),
+       100, 100, " Error in kordisc: 40000000 point sources needed, NPSMAX is 1000000!"},
+      // 500 x 500 patches of 100 m would fit; the down-dip step of 10 / sin 30 = 20 m makes 500 x 2500.
+      {"a dipping rectangle: the down-dip step shrinks to dzs / sin(dip)", {{1, 0, 0, 0, 50000, 50000, 0, 30, 0}},
+       100, 10, " Error in kordisc: 1250000 point sources needed, NPSMAX is 1000000!"},
+      {"a product of patch counts beyond any double", {{1, 0, 0, 0, 1e300, 1e300, 0, 0, 0}}, 1, 1,
+       " Error in kordisc: more than 1e308 point sources needed, NPSMAX is 1000000!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    rects = c.rects;
+    EXPECT_EQ(message_of<stop_error>([&] { run(static_cast<int>(rects.size()), 0, 1e9, c.dr, c.dzs); }), c.message);
+    EXPECT_EQ(warnings.nwarn, 0);
+  }
+  // Just beyond 2^53: rounded to four digits.
+  set_rectangles({{1, 0, 0, 0, 1e16, 1e3, 0, 0, 0}});
+  EXPECT_EQ(message_of<stop_error>([&] { run(1, 0, 1e9, 1, 1000); }),
+            " Error in kordisc: 1e+19 point sources needed, NPSMAX is 1000000!");
 }
 
 TEST_F(Kordisc, RectangleNumbersBeyondTwoColumns) {

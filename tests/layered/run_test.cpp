@@ -112,6 +112,42 @@ run_result run_hsgrn(const scratch_dir& dir, const std::string& args) {
 }
 #endif
 
+// Tables written for 241 distances (0 to 60 km in steps of 250 m) whose
+// headers were edited to 240 distances up to 59 750 m: read as if the header
+// were right, every depth row would start one record later than the one
+// before, and the displacements would be off by more than their peak. The
+// first value beyond the 240 x 5 records of the header is refused, with the
+// file and its line.
+TEST(LayeredRun, TablesWithMoreRecordsThanTheirHeaderAreRefused) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  scratch_dir dir;
+  ASSERT_EQ(run_hsgrn(dir, "--lambda 3e10 --mu 3e10 --zrec 0 --r 0 60000 241 --zs 1000 20000 5 --out grn").status, 0);
+  long header_line = 0;
+  for (const char* name : {"ss.dat", "ds.dat", "cl.dat"}) {
+    auto lines = lines_of(dir.read(std::string("grn/") + name));
+    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] != '#'; });
+    ASSERT_EQ(*header, "241 0 60000 5 1000 20000 0 30000000000 30000000000");
+    *header = "240 0 59750 5 1000 20000 0 30000000000 30000000000";
+    header_line = header - lines.begin() + 1;
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    dir.write(std::string("grn/") + name, text);
+  }
+  dir.write("run.inp", "2\n5 -4000 4000\n1 2000 2000\n'./'\n1 1 1 1\nd.dat s.dat t.dat u.dat\n1\n"
+                       "1 1.0 -3000 -1000 2000 6000 4000 30 60 90\n1\n'grn/' 'ss.dat' 'ds.dat' 'cl.dat'\n");
+  const run_result r = run_korva(dir, "run.inp");
+  EXPECT_EQ(r.status, 2);
+  const std::string first_extra = lines_of(dir.read("grn/ss.dat"))[static_cast<size_t>(header_line + 240 * 5)];
+  EXPECT_EQ(r.err, "korva: grn/ss.dat, line " + std::to_string(header_line + 240 * 5 + 1) +
+                       ": expected the end of the strike-slip table after its 1200 records (nzs x nr = 5 x 240 in "
+                       "its header) or a comment line, found '" +
+                       first_extra.substr(0, first_extra.find(' ')) + "'\n");
+  for (const char* f : {"d.dat", "s.dat", "t.dat", "u.dat"}) EXPECT_FALSE(dir.exists(f)) << f;
+#endif
+}
+
 TEST(Hsgrn, UsageHeaderAndRefusals) {
 #ifndef KORVA_HSGRN_BINARY
   GTEST_SKIP() << "korva-hsgrn is not built";

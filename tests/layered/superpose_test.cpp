@@ -280,5 +280,22 @@ TEST_F(Superpose, RangeWarningsPerPair) {
   for (double v : result_of(2)) EXPECT_EQ(v, 0);
 }
 
+// A failure while the warnings are passed on (memory running out, a caller's
+// sink) reaches the caller as the exception it is, on any thread count,
+// instead of ending the process from inside the threads.
+TEST_F(Superpose, AFailureInsideTheThreadsReachesTheCaller) {
+  const green_tables g = read(grid(), noise);
+  for (int k = 0; k < 40; ++k) set_source(k, 0, 0, 5000 + 100 * k, {1, 1, 1, 1, 1});
+  for (int p = 0; p < 1000; ++p) x[static_cast<size_t>(p)] = 30000 + p, y[static_cast<size_t>(p)] = 0; // beyond rmax
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    korva_test::failing_sink sink(3);
+    EXPECT_THROW(superpose(g, first(40), points(1000), 0, 1000, res.view(), sink, nullptr), std::bad_alloc);
+    omp_set_num_threads(before);
+  }
+}
+
 } // namespace
 } // namespace korva::test

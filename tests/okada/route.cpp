@@ -207,6 +207,30 @@ TEST(OkadaRoute, ThreadCountDoesNotChangeResultsOrWarnings) {
   }
 }
 
+// A failure while the threads note or pass on their diagnostics (memory
+// running out, a caller's sink) reaches the caller as the exception it is,
+// on any thread count, instead of ending the process from inside the threads.
+TEST(OkadaRoute, AFailureInsideTheThreadsReachesTheCaller) {
+  config c = mixed(37);
+  c.zrec0 = -0.25; // above the surface: every evaluation reports
+  results out(static_cast<int>(c.xrec.size()));
+  const results_view view{korva::field<3>::columns(out.disp.data(), out.ld),
+                          korva::field<6>::columns(out.strn.data(), out.ld),
+                          korva::field<2>::columns(out.tilt.data(), out.ld)};
+  for (int threads : {1, 4}) {
+    for (std::int64_t after : {0, 5}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, failing after " + std::to_string(after) + " reports");
+      korva_test::failing_sink sink(after);
+      with_threads(threads, [&] {
+        EXPECT_THROW(okada_route(c.rects, {c.lambda, c.mu}, c.zrec0,
+                                 station_arrays(c.xrec.data(), c.yrec.data(), out.nrec), 0, out.nrec, view, sink),
+                     std::bad_alloc);
+        return 0;
+      });
+    }
+  }
+}
+
 TEST(OkadaRoute, NoPointsLeavesTheResultsAloneAndNoRectanglesGivesZeros) {
   config c = mixed(3);
   results r(9);

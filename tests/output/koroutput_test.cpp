@@ -227,15 +227,21 @@ TEST_F(RelativePaths, DirectoryPartIsJoinedWithoutSeparator) {
   two_points(1.0);
   std::filesystem::create_directory("sub");
   korva::koroutput(1, make_name80("x"), make_name80("results"), {1, 0, 0, 0}, file_names);
-  korva::koroutput(1, make_name80("x"), make_name80("sub/ the rest is ignored"), {0, 0, 0, 1},
+  korva::koroutput(1, make_name80("x"), make_name80("sub/   "), {0, 0, 0, 1},
                    {make_name80(""), make_name80(""), make_name80(""), make_name80("tilt.dat     ")});
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"resultsdisp.dat", "sub"}));
+  // Blanks inside a (quoted) directory or file name belong to it.
+  std::filesystem::create_directory("my dir");
+  korva::koroutput(1, make_name80("x"), make_name80("my dir/"), {1, 0, 0, 0},
+                   {make_name80("disp 1.dat"), make_name80(""), make_name80(""), make_name80("")});
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"my dir", "resultsdisp.dat", "sub"}));
   EXPECT_EQ(lines_of(read_file("resultsdisp.dat")).size(), 4u);
   EXPECT_EQ(lines_of(read_file("sub/tilt.dat")).size(), 4u);
+  EXPECT_EQ(lines_of(read_file("my dir/disp 1.dat")).size(), 4u);
 }
 
 TEST_F(RelativePaths, WrongOutputDirectoryStopsBeforeAnyFile) {
-  const std::string wrong[] = {"", " results/", std::string(80, 'r'), std::string(100, 'r')};
+  const std::string wrong[] = {"", " results/", std::string(80, 'r'), std::string(100, 'r'),
+                               "my results/" + std::string(69, 'r')};
   for (const auto& text : wrong) {
     SCOPED_TRACE("outdir '" + text + "'");
     for (const auto& iout : {all_tables, std::array<int, 4>{0, 0, 0, 0}}) {

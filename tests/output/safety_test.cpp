@@ -146,6 +146,66 @@ TEST_F(SafeTables, CheckReportsDestinationsThatCannotBeWritten) {
   EXPECT_EQ(entries_text(dir), "plain sub ");
 }
 
+// Each selected table goes to a file of its own, which the run does not read:
+// a table over the input file or a Green-function table would destroy it, two
+// tables in one file would keep only the last. "The same" is the same file
+// (device and inode: hard and symbolic links too), or for a file not yet
+// there the same resolved path. Devices are written in place and destroy
+// nothing, so several tables may go to /dev/null.
+TEST_F(SafeTables, TablesGoToFilesOfTheirOwn) {
+  using korva::protected_file;
+  write_file(dir.file("in.inp"), "input");
+  write_file(dir.file("ss.grn"), "table");
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_hard_link(dir.file("in.inp"), dir.file("hard.dat"));
+  std::filesystem::create_symlink(dir.file("ss.grn"), dir.file("sub/soft.dat"));
+  std::filesystem::create_symlink("sub", dir.file("link"));
+  write_file(dir.file("old.dat"), old_text);
+  const std::vector<protected_file> reads = {{"the input file", dir.file("in.inp")},
+                                             {"the strike-slip Green function table", dir.file("ss.grn")}};
+  const auto names = [](std::array<const char*, 4> n) {
+    return std::array<korva::name80, 4>{make_name80(n[0]), make_name80(n[1]), make_name80(n[2]), make_name80(n[3])};
+  };
+  const std::string d = dir.slash();
+  struct {
+    const char* label;
+    std::string outdir;
+    std::array<int, 4> iout;
+    std::array<korva::name80, 4> files;
+    std::string message; // empty: accepted
+  } cases[] = {
+      {"four tables of their own", d, {1, 1, 1, 1}, file_names, ""},
+      {"the input file", d, {0, 0, 1, 0}, names({"a", "b", "in.inp", "d"}),
+       "cannot write '" + d + "in.inp': it is the input file '" + dir.file("in.inp") + "'"},
+      {"a hard link to the input file", d, {1, 0, 0, 0}, names({"hard.dat", "b", "c", "d"}),
+       "cannot write '" + d + "hard.dat': it is the input file '" + dir.file("in.inp") + "'"},
+      {"a symbolic link to a Green function table", d + "sub/", {0, 1, 0, 0}, names({"a", "soft.dat", "c", "d"}),
+       "cannot write '" + d + "sub/soft.dat': it is the strike-slip Green function table '" + dir.file("ss.grn") + "'"},
+      {"four identical names", d, {1, 1, 1, 1}, names({"x.dat", "x.dat", "x.dat", "x.dat"}),
+       "cannot write '" + d + "x.dat': the displacement and strain tables would both go to this file"},
+      {"two spellings of one new file", d, {0, 1, 0, 1}, names({"a", "sub/../x.dat", "c", "link/../sub/../x.dat"}),
+       "cannot write '" + d + "link/../sub/../x.dat': the strain and tilt tables would both go to this file"},
+      {"a new file through a linked directory", d, {1, 0, 1, 0}, names({"sub/new.dat", "b", "link/new.dat", "d"}),
+       "cannot write '" + d + "link/new.dat': the displacement and stress tables would both go to this file"},
+      {"one existing file twice", d, {0, 0, 1, 1}, names({"a", "b", "old.dat", "./old.dat"}),
+       "cannot write '" + d + "./old.dat': the stress and tilt tables would both go to this file"},
+      {"the same name for a table not selected", d, {1, 0, 2, 0}, names({"x.dat", "x.dat", "x.dat", "in.inp"}), ""},
+      {"four tables to /dev/null", "/dev/", {1, 1, 1, 1}, names({"null", "null", "null", "null"}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      korva::koroutput_check(make_name80(c.outdir), c.iout, c.files, reads);
+      EXPECT_EQ(c.message, "");
+    } catch (const korva::io_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_EQ(read_file(dir.file("in.inp")), "input");
+  EXPECT_EQ(read_file(dir.file("ss.grn")), "table");
+  EXPECT_EQ(entries_text(dir), "hard.dat in.inp link old.dat ss.grn sub ");
+}
+
 TEST_F(SafeTables, LongerFileIsReplacedCompletelyAndKeepsItsPermissions) {
   std::string longer;
   for (int i = 0; i < 20000; ++i) longer += "an old line of an earlier run, longer than the new table\n";

@@ -9,21 +9,31 @@ TITLES = {
     "strn": "# Strains calculated with korva",
     "strs": "# Stresses calculated with korva",
     "tilt": "# Vertical tilts calculated with korva",
+    # korva-coulomb's titles go on with the parameters of the run.
+    "cfs": "# Coulomb stress on receiver planes calculated with korva-coulomb: strike 0, dip 30, rake 90; "
+           "friction 0.4, Skempton 0; computed from run.inp",
+    "optimal": "# Coulomb stress on optimal planes calculated with korva-coulomb: regional Sxx -1e+07, Syy 0, "
+               "Szz 0, Sxy 0, Syz 0, Szx 0 Pa; friction 0.6, Skempton 0; computed from run.inp",
 }
 
-# All four column headers are cut from one template of 100 characters.
+# The column headers, each cut from one template.
 _LABELS = {
     "disp": ["Ux_m", "Uy_m", "Uz_m"],
     "strn": ["Exx", "Eyy", "Ezz", "Exy", "Eyz", "Ezx"],
     "strs": ["Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa", "Szx_Pa"],
     "tilt": ["dUx/dz", "dUy/dz"],
+    "cfs": ["Shear_Pa", "Normal_Pa", "CFS_Pa"],
+    "optimal": [f"{name}{plane}{unit}" for plane in "12"
+                for name, unit in (("Strike", ""), ("Dip", ""), ("Rake", ""), ("Shear", "_Pa"), ("Normal", "_Pa"),
+                                   ("CFS", "_Pa"))],
 }
-_WIDTH = {"disp": 57, "strn": 91, "strs": 94, "tilt": 46}
+# korva's four headers are cut at these widths; korva-coulomb's end with their last label.
+_WIDTH = {"disp": 57, "strn": 91, "strs": 94, "tilt": 46, "cfs": 58, "optimal": 167}
 
 
 def header(kind):
     line = "#   X_m         " + "".join(f"{label:<12}" for label in ["Y_m"] + _LABELS[kind])
-    return line.ljust(100)[:_WIDTH[kind]]
+    return line.ljust(200)[:_WIDTH[kind]]
 
 
 def field(value):

@@ -121,7 +121,7 @@ class Tables(Scratch):
         self.assertEqual(list(got[3:]), [math.inf, -math.inf, -0.00045])
 
     def test_every_kind_is_recognised(self):
-        for kind, width in [("disp", 3), ("strn", 6), ("strs", 6), ("tilt", 2)]:
+        for kind, width in [("disp", 3), ("strn", 6), ("strs", 6), ("tilt", 2), ("cfs", 3), ("optimal", 12)]:
             with self.subTest(kind):
                 samples.write_table(self.path("k.dat"), kind, "", [0.0], [0.0], [[1.0]] * width)
                 t = read_table(self.path("k.dat"))
@@ -616,6 +616,30 @@ class KorvaTables(Scratch):
         self.assertTrue(np.all(values[:, -1] < 0) and np.all(values[:, 0] > 0))  # east column blue, west red
         import matplotlib.pyplot as plt
         plt.close(fig)
+
+    def test_coulomb_tables_of_korva_coulomb(self):
+        # korva-coulomb beside korva: its two tables, each drawn by default as
+        # the map of its Coulomb stress change, and every column on request.
+        coulomb = os.path.join(os.path.dirname(os.environ["KORVA_BINARY"]), "korva-coulomb")
+        if not os.path.isfile(coulomb):
+            self.skipTest("korva-coulomb is not built")
+        samples.grid_input(self.path("thrust.inp"), 21, -20000.0, 20000.0, 17, -16000.0, 16000.0, RECTANGLES[:1])
+        os.mkdir(self.path("out"))
+        for args, table in [(["--receiver", "80", "30", "90"], "cfs.dat"),
+                            (["--regional", "-1e7", "-5e6", "0", "0", "0", "0"], "optimal.dat")]:
+            with self.subTest(table):
+                run = subprocess.run([coulomb, "--input", "thrust.inp", *args, "--friction", "0.4",
+                                      "--out", table], cwd=self.dir, capture_output=True, text=True, timeout=120)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                t = read_table(self.path(table))
+                self.assertEqual(t.kind.key, table[:-4])
+                for component in (None, "all"):
+                    extra = ["--component", component] if component else []
+                    r = subprocess.run([sys.executable, TOOL, "--table", table, *extra, "--out", "c.png",
+                                        "--size", "900x500"], cwd=self.dir, capture_output=True, text=True,
+                                       timeout=120)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertPng(self.path("c.png"), 900, 500)
 
     def test_bundled_examples(self):
         # The examples as a user runs them from the project's root, each

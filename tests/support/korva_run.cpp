@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,15 +49,45 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+namespace {
+
+// fork and exec with the limits set in between: posix_spawn cannot set them.
+// Only calls that are safe after fork in a threaded process run in the child.
+pid_t start_limited(const std::string& dir, const std::string& in, const std::string& out, const std::string& err,
+                    char* const* argv, char* const* envp, const std::vector<resource_limit>& limits) {
+  std::vector<std::pair<int, struct rlimit>> set;
+  for (const resource_limit& l : limits) {
+    struct rlimit r {};
+    ::getrlimit(l.resource, &r);
+    r.rlim_cur = static_cast<rlim_t>(l.value);
+    if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
+    set.emplace_back(l.resource, r);
+  }
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (const auto& [resource, r] : set)
+    if (::setrlimit(resource, &r) != 0) ::_exit(126);
+  const int fds[3] = {::open(in.c_str(), O_RDONLY), ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+                      ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+  for (int k = 0; k < 3; ++k)
+    if (fds[k] < 0 || ::dup2(fds[k], k) < 0) ::_exit(126);
+  if (::chdir(dir.c_str()) != 0 || ::setpgid(0, 0) != 0) ::_exit(126);
+  ::execve(argv[0], argv, envp);
+  ::_exit(127);
+}
+
+} // namespace
+
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
-                     const std::vector<std::string>& env, const std::vector<std::string>& args) {
+                     const std::vector<std::string>& env, const std::vector<std::string>& args,
+                     const std::vector<resource_limit>& limits) {
   std::vector<std::string> argv{KORVA_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(dir, argv, reply, seconds, env);
+  return run_program(dir, argv, reply, seconds, env, limits);
 }
 
 run_result run_program(const std::string& dir, const std::vector<std::string>& args, const std::string& reply,
-                       int seconds, const std::vector<std::string>& env) {
+                       int seconds, const std::vector<std::string>& env, const std::vector<resource_limit>& limits) {
   temp_dir streams;
   const std::string in = streams.path() + "/stdin", out = streams.path() + "/stdout", err = streams.path() + "/stderr";
   write_file(in, reply);
@@ -78,12 +109,18 @@ run_result run_program(const std::string& dir, const std::vector<std::string>& a
   envp.push_back(nullptr);
   // A process group of its own, so that a program that starts others (an MPI
   // launcher) is ended with all of them when it runs out of time.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  int rc = posix_spawnp(&pid, args.at(0).c_str(), &actions, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
+  int rc = 0;
+  if (limits.empty()) {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    rc = posix_spawnp(&pid, args.at(0).c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+  } else {
+    pid = start_limited(dir, in, out, err, argv.data(), envp.data(), limits);
+    if (pid < 0) rc = errno;
+  }
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::string(std::strerror(rc)));
 

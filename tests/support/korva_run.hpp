@@ -29,17 +29,27 @@ struct run_result {
   std::string out, err;    // standard output and standard error
 };
 
+// A resource limit for the run (setrlimit: RLIMIT_AS and the like), set as
+// the soft limit of the child only.
+struct resource_limit {
+  int resource;
+  unsigned long long value;
+};
+
 // Runs korva with working directory dir and the bytes of reply on standard
 // input; env holds "NAME=value" settings that override the test's own
 // environment (e.g. OMP_NUM_THREADS=1). The caught streams live outside dir,
 // so that dir holds only what the test put there and what korva wrote.
-// args are the command-line arguments after the program's name.
+// args are the command-line arguments after the program's name; limits are
+// set in the child before korva starts.
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds = 60,
-                     const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
+                     const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {},
+                     const std::vector<resource_limit>& limits = {});
 
 // Runs the program argv[0] with the arguments argv[1..] in the same way.
 run_result run_program(const std::string& dir, const std::vector<std::string>& argv, const std::string& reply,
-                       int seconds = 60, const std::vector<std::string>& env = {});
+                       int seconds = 60, const std::vector<std::string>& env = {},
+                       const std::vector<resource_limit>& limits = {});
 
 // Every path below dir, relative to it (directories end with '/').
 std::set<std::string> tree(const std::string& dir);

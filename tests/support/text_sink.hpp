@@ -4,6 +4,7 @@
 // counts the warnings, for tests that compare whole transcripts.
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "base/diagnostics.hpp"
@@ -23,6 +24,21 @@ public:
   }
   std::string out;
   std::int64_t warnings = 0;
+};
+
+// A sink that fails, as an allocation does when memory runs out, on the
+// report after the first `after` ones.
+class failing_sink final : public korva::diagnostics_sink {
+public:
+  explicit failing_sink(std::int64_t after = 0) : after_(after) {}
+  void line(std::string_view) override {}
+  void report(korva::diag, std::int64_t) override {
+    if (reports_++ >= after_) throw std::bad_alloc();
+  }
+
+private:
+  std::int64_t after_;
+  std::int64_t reports_ = 0;
 };
 
 } // namespace korva_test

@@ -28,12 +28,16 @@ profile run every component is drawn against the distance along the profile,
 whose direction the axis names, with the crossings of the faults' upper edges.
 Scattered stations are drawn as coloured markers. All panels of a figure show
 one unit; a component that is zero at every point gets no panel but a line
-naming it. The kind of run is read from the coordinates in the table."""
+naming it. The kind of run is read from the coordinates in the table. The
+tables of korva-coulomb give by default the map of their Coulomb stress change
+(CFS, or CFS1 for optimal planes); orientations are shown in degrees."""
 
 EPILOG = """\
 components:
   displacement  Ux Uy Uz          stress  Sxx Syy Szz Sxy Syz Szx
   strain        Exx Eyy Ezz Exy Eyz Ezx  tilt  dUx/dz dUy/dz
+  korva-coulomb Shear Normal CFS, or for optimal planes Strike1 Dip1 Rake1
+                Shear1 Normal1 CFS1 and the same with 2
   (case does not matter; several as a comma list, or 'all')
   Ux north, Uy east, Uz down (maps show uplift, -Uz); strains extension and
   stresses tension positive; the tilts dUx/dz and dUy/dz equal -dUz/dx and
@@ -94,6 +98,8 @@ def _components(kind, text, is_map):
     if text is None:
         if kind.quantity == "displacement" and is_map:
             return ["Uz"]
+        if kind.quantity == "coulomb":
+            return ["CFS" if "CFS" in kind.labels else "CFS1"]
         return list(kind.labels)
     if text.strip().lower() == "all":
         return list(kind.labels)
@@ -201,7 +207,7 @@ def _title(table, model, layout):
     from .layout import Grid, Profile
 
     what = {"displacement": "Displacements", "strain": "Strains", "stress": "Stresses",
-            "tilt": "Vertical tilts"}[table.kind.quantity]
+            "tilt": "Vertical tilts", "coulomb": "Coulomb stress changes"}[table.kind.quantity]
     n = len(table.x)
     if isinstance(layout, Grid):
         shape = f"grid of {len(layout.xs)} × {len(layout.ys)} points"

@@ -10,7 +10,8 @@ import matplotlib.patheffects as effects  # noqa: E402
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
-from .units import value_scale  # noqa: E402
+from .tables import ANGLES  # noqa: E402
+from .units import Scale, value_scale  # noqa: E402
 
 # Diverging: red for positive (uplift, tension), blue for negative, white at
 # zero; points without a finite value show grey, unlike any value.
@@ -52,7 +53,7 @@ class Component:
             self.name = self.short = label
             self.meaning = self.heading = _MEANING[label]
             self.bar_name = label
-        self.scale = scale or value_scale(self.kind, self.values)
+        self.scale = Scale(1.0, "°") if label in ANGLES else (scale or value_scale(self.kind, self.values))
         self._zero = _zero_everywhere(self.values, table.values)
 
     def all_zero(self):
@@ -91,8 +92,9 @@ def _zero_everywhere(values, table_values):
 
 
 def shared_scale(table, labels):
-    """One unit for all the components a figure shows."""
-    values = [table.column(label) for label in labels]
+    """One unit for all the components a figure shows (orientations, in
+    degrees, apart)."""
+    values = [table.column(label) for label in labels if label not in ANGLES]
     return value_scale(table.kind, np.concatenate(values) if values else np.zeros(0))
 
 
@@ -138,7 +140,18 @@ _MEANING = {
     "Szx": "Shear stress Szx (down–north)",
     "dUx/dz": "Tilt dUx/dz (at the free surface > 0 where the ground rises towards north)",
     "dUy/dz": "Tilt dUy/dz (at the free surface > 0 where the ground rises towards east)",
+    "Shear": "Shear stress change in the receivers' slip direction",
+    "Normal": "Normal stress change (tension, unclamping, positive)",
+    "CFS": "Coulomb stress change",
 }
+for _plane in "12":
+    _MEANING.update({
+        f"Strike{_plane}": f"Strike of optimal plane {_plane}", f"Dip{_plane}": f"Dip of optimal plane {_plane}",
+        f"Rake{_plane}": f"Rake of optimal plane {_plane}",
+        f"Shear{_plane}": f"Shear stress change on optimal plane {_plane}",
+        f"Normal{_plane}": f"Normal stress change on optimal plane {_plane} (unclamping positive)",
+        f"CFS{_plane}": f"Coulomb stress change on optimal plane {_plane}",
+    })
 
 
 def natural_size(count, dpi, note=False, aspect=None, width=1600):

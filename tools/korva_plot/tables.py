@@ -1,4 +1,4 @@
-"""Reader of korva's four result tables.
+"""Reader of korva's four result tables and of the tables of korva-coulomb.
 
 A table has three header lines (title, input file name, column labels) and
 one line per observation point made of 12-character fields. A field holds a
@@ -19,15 +19,20 @@ INPUT_PREFIX = "# The input data file is "
 
 
 class Kind:
-    """One of the four tables: its title, column header and components."""
+    """One of the tables: its title, column header and components."""
 
-    def __init__(self, key, title, header, labels, quantity, unit):
+    def __init__(self, key, title, header, labels, quantity, unit, parameters=False):
         self.key = key
         self.title = title
         self.header = header
         self.labels = labels  # component labels, without the two coordinates
-        self.quantity = quantity  # "displacement", "strain", "stress", "tilt"
+        self.quantity = quantity  # "displacement", "strain", "stress", "tilt", "coulomb"
         self.unit = unit  # SI unit of the values as written ("" for ratios)
+        self.parameters = parameters  # the title goes on with ": " and the parameters of the run
+
+    def titles(self, line):
+        line = line.rstrip()
+        return line == self.title or (self.parameters and line.startswith(self.title + ": "))
 
 
 KINDS = [
@@ -43,7 +48,18 @@ KINDS = [
     Kind("tilt", "# Vertical tilts calculated with korva",
          "#   X_m         Y_m         dUx/dz      dUy/dz",
          ["dUx/dz", "dUy/dz"], "tilt", ""),
+    # The tables of korva-coulomb: stresses in Pa, orientations in degrees.
+    Kind("cfs", "# Coulomb stress on receiver planes calculated with korva-coulomb",
+         "#   X_m         Y_m         Shear_Pa    Normal_Pa   CFS_Pa",
+         ["Shear", "Normal", "CFS"], "coulomb", "Pa", parameters=True),
+    Kind("optimal", "# Coulomb stress on optimal planes calculated with korva-coulomb",
+         "#   X_m         Y_m         Strike1     Dip1        Rake1       Shear1_Pa   Normal1_Pa  CFS1_Pa     "
+         "Strike2     Dip2        Rake2       Shear2_Pa   Normal2_Pa  CFS2_Pa",
+         [f"{name}{plane}" for plane in "12" for name in ("Strike", "Dip", "Rake", "Shear", "Normal", "CFS")],
+         "coulomb", "Pa", parameters=True),
 ]
+
+ANGLES = {f"{name}{plane}" for plane in "12" for name in ("Strike", "Dip", "Rake")}  # degrees, not Pa
 
 # Every form fills the 12 characters exactly: two blanks or a blank and the
 # sign, the ten characters of the mantissa and exponent; or a word with
@@ -101,7 +117,7 @@ def read_table(path):
         return lines[number - 1]
 
     title = header(1, "the title line of a korva result table")
-    kind = next((k for k in KINDS if title.rstrip() == k.title), None)
+    kind = next((k for k in KINDS if k.titles(title)), None)
     if kind is None:
         raise UnreadableFile(path, 1, "the title line of a korva result table", quote_found(title))
     second = header(2, f"a line beginning with {quote_found(INPUT_PREFIX)}")

@@ -40,7 +40,7 @@ def value_scale(kind, values):
                 return Scale(factor, unit)
         return Scale(1e-9, "nm") if peak > 0 else Scale(1.0, "m")
     power = max(-12, min(9, _thousands(peak)))
-    if kind.quantity == "stress":
+    if kind.quantity in ("stress", "coulomb"):
         return Scale(10.0 ** power, _PREFIX[power] + "Pa")
     if kind.quantity == "tilt":
         return Scale(10.0 ** power, _PREFIX[power] + "rad")

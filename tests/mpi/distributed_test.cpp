@@ -36,11 +36,13 @@ run_result run_one(const scratch_dir& dir, const std::vector<std::string>& args,
   return run_korva(dir.path().string(), reply, 300, two_threads, args);
 }
 
-// Green-function tables of a homogeneous half-space in dir/name: distances 0
-// to rmax in 11 steps, source depths 0 to 10 km.
-void write_tables(const scratch_dir& dir, const std::string& name, double rmax) {
+// Green-function tables of a homogeneous half-space in dir/name: nr
+// distances from 0 to rmax, nzs source depths from 0 to zsmax.
+void write_tables(const scratch_dir& dir, const std::string& name, double rmax, int nr = 11, double zsmax = 10000,
+                  int nzs = 11) {
   const std::string hsgrn = std::string(KORVA_HSGRN_BINARY) + " --lambda 3e10 --mu 3e10 --zrec 0 --r 0 " +
-                            std::to_string(rmax) + " 11 --zs 0 10000 11 --out '" + dir.file(name) + "' > /dev/null";
+                            std::to_string(rmax) + " " + std::to_string(nr) + " --zs 0 " + std::to_string(zsmax) +
+                            " " + std::to_string(nzs) + " --out '" + dir.file(name) + "' > /dev/null";
   ASSERT_EQ(std::system(hsgrn.c_str()), 0);
 }
 
@@ -140,20 +142,37 @@ TEST(Mpi, SameOutputAndFilesAsOneProcess) {
 // file, a fatal check of the input, tables missing for every rank. The run
 // ends as one process ends, standard output included.
 TEST(Mpi, FailuresEndTheRunAsInOneProcess) {
+  const std::string rectangle = "1\n1 1.0 0 0 1000 1000 1000 0 45 0\n";
   struct {
     const char* name;
-    std::string input;
+    std::function<void(const scratch_dir&)> prepare;
     int status;
   } cases[] = {
-      {"missing input file", "", 2},
-      {"fatal check of the input", "0\n1\n(0, 0)\n" + all_tables + "1\n1 1.0 0 0 1000 1000 1000 0 45 0\n0\n0 3e10 -3e10\n", 1},
-      {"missing tables", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables +
-                             "1\n1 1.0 0 0 1000 1000 1000 0 45 0\n1\n'nowhere/' ss.dat ds.dat cl.dat\n", 2},
+      {"missing input file", [](const scratch_dir&) {}, 2},
+      {"fatal check of the input",
+       [&](const scratch_dir& d) { d.write("run.inp", "0\n1\n(0, 0)\n" + all_tables + rectangle + "0\n0 3e10 -3e10\n"); },
+       1},
+      {"missing tables",
+       [&](const scratch_dir& d) {
+         d.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables + rectangle +
+                                "1\n'nowhere/' ss.dat ds.dat cl.dat\n");
+       },
+       2},
+      // After the tables have been read and checked on every rank: a fault
+      // that would need more point sources than the capacity at 10 m steps.
+      {"point-source capacity",
+       [](const scratch_dir& d) {
+         write_tables(d, "grn", 1000, 101, 1000, 101);
+         d.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables +
+                                "1\n1 1.0 0 0 100 40000 20000 0 45 0\n1\n'grn/' ss.dat ds.dat cl.dat\n");
+       },
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     scratch_dir one, many;
-    if (!c.input.empty()) one.write("run.inp", c.input), many.write("run.inp", c.input);
+    c.prepare(one);
+    c.prepare(many);
     const run_result r1 = run_one(one, {"run.inp"});
     ASSERT_EQ(r1.status, c.status) << r1.err;
     for (int ranks : {1, 3}) {

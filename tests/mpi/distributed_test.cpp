@@ -206,9 +206,12 @@ TEST(Mpi, AFailingRankStopsTheRunWithTheFirstFailureInRankOrder) {
   ASSERT_EQ(whole.status, 0) << whole.err;
   for (const char* f : {"d.dat", "s.dat", "t.dat", "u.dat"}) std::filesystem::remove(a / f);
   const auto before = contents(a);
+  // One process in b or c meets the failure that rank 1 or 2 meets.
   const run_result in_b = run_one(b, {"run.inp"});
   ASSERT_EQ(in_b.status, 2);
   ASSERT_NE(in_b.err.find("ds.dat"), std::string::npos) << in_b.err;
+  const run_result in_c = run_one(c, {"run.inp"});
+  ASSERT_EQ(in_c.status, 2);
 
   struct {
     const char* name;
@@ -217,11 +220,8 @@ TEST(Mpi, AFailingRankStopsTheRunWithTheFirstFailureInRankOrder) {
   } cases[] = {
       {"rank 1 without the dip-slip table", {&a, &b, &a}, &in_b},
       {"rank 1 without the dip-slip table, rank 2 without any", {&a, &b, &c}, &in_b},
-      {"rank 2 without any table", {&a, &a, &c}, nullptr},
+      {"rank 2 without any table", {&a, &a, &c}, &in_c},
   };
-  const run_result in_c = run_one(c, {"run.inp"});
-  ASSERT_EQ(in_c.status, 2);
-  cases[2].expected = &in_c;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<std::string> mpmd{KORVA_MPIEXEC, "--allow-run-as-root", "--oversubscribe"};

@@ -10,6 +10,7 @@
 
 #include "app/okada_entry.hpp"
 #include "base/constants.hpp"
+#include "okada/range_check.hpp"
 
 namespace {
 
@@ -113,6 +114,23 @@ void BM_okada_route(benchmark::State& state) {
 // 0 = all cores of the machine.
 BENCHMARK(BM_okada_route)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_okada_route)->Arg(4)->Arg(8)->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The refusal of arguments beyond single precision before a run of the
+// largest size the input allows, 500 000 points and 1000 rectangles: one pass
+// over the points for their box, then a constant per rectangle.
+void BM_single_precision_check(benchmark::State& state) {
+  std::vector<double> x, y;
+  for (int i = 0; i < korva::NRECMAX; ++i) x.push_back(-5e4 + 0.2 * (i % 500000)), y.push_back(-3e4 + 0.13 * i);
+  std::vector<korva::rectangle> rects;
+  for (int j = 0; j < korva::NRECTMAX; ++j)
+    rects.push_back({1.0 + 1e-3 * j, -2e4 + 40.0 * j, 1e4 - 20.0 * j, 1000, 5000, 3000, 0.3 * j, 10 + 0.08 * j, 45});
+  for (auto _ : state) {
+    korva::check_single_precision(rects, {3e10, 3e10}, 0.0, korva::station_arrays(x.data(), y.data(), korva::NRECMAX),
+                                  0, korva::NRECMAX);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_single_precision_check)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

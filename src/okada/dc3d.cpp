@@ -1,5 +1,6 @@
 #include "okada/dc3d.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -10,8 +11,16 @@ namespace korva {
 
 namespace {
 
-// Offsets below single-precision 1e-6 (9.999999974752427e-07) are exactly 0:
-// a station that close to the plane or an edge of the rectangle is on it.
+// The offsets xi along strike and q from the plane below single-precision 1e-6
+// (9.999999974752427e-07) are exactly 0: a station that close to the plane is
+// on it. The offset eta up the dip is kept as it is: replacing it by 0 moves
+// the station along the dip, which for a dipping fault (and for a vertical one
+// whose edge is within 1e-6 of the surface) moves the real source's and the
+// image's views of a station at the surface apart vertically; beside a surface
+// trace their terms in 1/distance then no longer cancel (at 89.9999 degrees a
+// strain 1 cm from the trace was off by half). Nothing needs the zero: a
+// station on an edge lies in its band, one on the prolongation of an edge takes
+// the reflected forms.
 constexpr double eps = static_cast<double>(1e-6f);
 
 void zero_below_eps(double& v) {
@@ -20,8 +29,8 @@ void zero_below_eps(double& v) {
 
 // Coordinates of the station relative to one source block (the real source
 // or its image): the two up-dip corner offsets and the distance from the
-// fault plane, with the flags that mark a station on the negative
-// prolongation of an edge (where R + xi or R + et vanishes).
+// fault plane, with the flags of the reflected forms for the corners of an
+// edge beyond its negative end (where R + xi or R + et may vanish).
 struct block {
   double et[2];
   double q;
@@ -37,29 +46,48 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
   b.et[0] = p - aw1;
   b.et[1] = p - aw2;
   zero_below_eps(b.q);
-  zero_below_eps(b.et[0]);
-  zero_below_eps(b.et[1]);
   return b;
 }
 
-// A station in the plane of the rectangle (q = 0) on one of its edges.
-bool on_edge(const double xi[2], const block& b) {
-  if (b.q != 0) return false;
-  const double xx = xi[0] * xi[1];
-  const double ee = b.et[0] * b.et[1];
-  return (xx <= 0 && ee == 0) || (ee <= 0 && xx == 0);
+// A station within a few single-precision units of the rectangle's scale
+// (the largest of its corner offsets, its length and width) from one of its
+// edges is on it: the station and the rectangle reach the kernels in single
+// precision, so nearer than that the side of the edge the station lies on is
+// not known (a strike of 90 degrees, through the single-precision degree
+// factor, alone moves a station on the trace of a 1000 km fault 1 cm off it).
+// |q| and the offset across the edge within the band, the offset along the
+// edge within the edge widened by the band.
+bool near_edge(const double xi[2], const block& b, double length, double width) {
+  const double scale = std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(b.et[0]), std::fabs(b.et[1]),
+                                 std::fabs(b.q), length, width});
+  const double tol = std::max(edge_band * scale, edge_band_floor);
+  if (std::fabs(b.q) > tol) return false;
+  const bool along_xi = std::min(std::fabs(b.et[0]), std::fabs(b.et[1])) <= tol &&
+                        std::min(xi[0], xi[1]) <= tol && std::max(xi[0], xi[1]) >= -tol;
+  const bool along_et = std::min(std::fabs(xi[0]), std::fabs(xi[1])) <= tol &&
+                        std::min(b.et[0], b.et[1]) <= tol && std::max(b.et[0], b.et[1]) >= -tol;
+  return along_xi || along_et;
 }
 
+// The two corners of an edge beyond its negative xi end take the reflected
+// forms (okada/dccon.hpp) where R + xi of the farther corner vanishes (below
+// single-precision 1e-6) or cancels; likewise for et.
 void set_flags(const double xi[2], block& b) {
   const double q2 = b.q * b.q;
   b.kxi[0] = b.kxi[1] = b.ket[0] = b.ket[1] = 0;
-  if (xi[0] < 0) {
-    if (std::sqrt(xi[1] * xi[1] + b.et[0] * b.et[0] + q2) + xi[1] < eps) b.kxi[0] = 1;
-    if (std::sqrt(xi[1] * xi[1] + b.et[1] * b.et[1] + q2) + xi[1] < eps) b.kxi[1] = 1;
+  if (xi[0] < 0 && xi[1] < 0) {
+    const double xm = std::min(xi[0], xi[1]);
+    for (int k = 0; k < 2; ++k) {
+      const double rho2 = b.et[k] * b.et[k] + q2;
+      if (std::sqrt(xm * xm + rho2) + xm < eps || rho2 < cancel_ratio * (xm * xm)) b.kxi[k] = 1;
+    }
   }
-  if (b.et[0] < 0) {
-    if (std::sqrt(xi[0] * xi[0] + b.et[1] * b.et[1] + q2) + b.et[1] < eps) b.ket[0] = 1;
-    if (std::sqrt(xi[1] * xi[1] + b.et[1] * b.et[1] + q2) + b.et[1] < eps) b.ket[1] = 1;
+  if (b.et[0] < 0 && b.et[1] < 0) {
+    const double em = std::min(b.et[0], b.et[1]);
+    for (int j = 0; j < 2; ++j) {
+      const double rho2 = xi[j] * xi[j] + q2;
+      if (std::sqrt(em * em + rho2) + em < eps || rho2 < cancel_ratio * (em * em)) b.ket[j] = 1;
+    }
   }
 }
 
@@ -101,7 +129,7 @@ struct slip3 {
   double d1, d2, d3, z;
 };
 
-// dccon2's threshold, double-precision 1e-6.
+// dccon2's threshold, double-precision 1e-6 (for xi and q).
 void zero_if_tiny(double& v) {
   if (std::fabs(v) < 1e-6) v = 0;
 }
@@ -109,19 +137,17 @@ void zero_if_tiny(double& v) {
 // One block (the real source or its image): the four corners in the lanes of
 // V, two edges of two corners each (lanes2) or all four at once (lanes4),
 // with the corner l = 2k + j at (xi_j, et_k) in the loop order of dccon2's
-// calls. dccon2 replaces offsets below 1e-6 by 0 in its caller's variables
+// calls. dccon2 replaces xi and q below 1e-6 by 0 in its caller's variables
 // before their first use by any corner, so they are replaced here at once.
 // The corner terms are summed in loop order: (xi1, et1) and (xi2, et2) with
-// +, the others with -. false if a corner has R = 0 after the replacement: a
-// station within 1e-6 of a corner that the single-precision tests let
-// through.
+// +, the others with -. false if a corner has R = 0 after the replacement
+// (the band of the edges, at least 1e-6, has caught such a station already;
+// kept as the last guard) or, in the image block, R + dtil = 0.
 template <class V, bool image>
 [[gnu::always_inline]] inline bool add_block(vec12& u, double xi[2], block& b, const slip3& s, const c0_t& c0) {
   constexpr int n = lane_count<V>;
   zero_if_tiny(xi[0]);
   zero_if_tiny(xi[1]);
-  zero_if_tiny(b.et[0]);
-  zero_if_tiny(b.et[1]);
   zero_if_tiny(b.q);
   for (int first = 0; first < 4; first += n) {
     double xa[n], ea[n];
@@ -138,9 +164,15 @@ template <class V, bool image>
     load_lanes(ea, ev);
     splat(b.q, qv);
     basic_c2<V> c2;
-    dccon2_lanes(xv, ev, b.q, c0.sd, c0.cd, kxi, ket, c2);
+    dccon2_lanes<V, image>(xv, ev, b.q, c0.sd, c0.cd, kxi, ket, c2);
     for (int l = 0; l < n; ++l)
       if (c2.r[l] == 0) return false;
+    if constexpr (image) {
+      // R + dtil = 0 (a corner above the surface, the station straight above
+      // its image) is singular too.
+      for (int l = 0; l < n; ++l)
+        if (c2.dtil[l] < 0 && c2.xi2[l] + c2.ytil[l] * c2.ytil[l] == 0) return false;
+    }
     vec12_of<V> du;
     const vec12_of<V> a = ua(xv, ev, qv, s.d1, s.d2, s.d3, c0, c2);
     if constexpr (image) {
@@ -169,10 +201,24 @@ vec12 singular(int& iret) {
 
 // The evaluation for one lane width.
 template <class V>
-[[gnu::always_inline]] inline vec12 evaluate(const c0_t& c0, float x, float y, float z, float depth, float al1,
-                                             float al2, float aw1, float aw2, float disl1, float disl2, float disl3,
-                                             int& iret) {
+[[gnu::always_inline]] inline vec12 evaluate(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
+                                             float al2, float aw1_in, float aw2_in, float disl1_in, float disl2,
+                                             float disl3, int& iret) {
+  // A dip near the vertical with a negative sine: the same rectangle as the
+  // dip turned by 180 degrees (sine and cosine negated, the products
+  // unchanged), with the up-dip extent mirrored and the strike-slip reversed,
+  // so that the near-vertical forms of the B kernel need only sd > 0.
+  c0_t c0 = c0_in;
+  float aw1 = aw1_in, aw2 = aw2_in, disl1 = disl1_in;
+  if (c0.cd != 0 && std::fabs(c0.cd) < near_vertical_cos && c0.sd < 0) {
+    c0.sd = -c0.sd;
+    c0.cd = -c0.cd;
+    aw1 = -aw2_in;
+    aw2 = -aw1_in;
+    disl1 = -disl1_in;
+  }
   const double yy = y, aw1d = aw1, aw2d = aw2;
+  const double length = std::fabs(static_cast<double>(al2) - al1), width = std::fabs(aw2d - aw1d);
   const slip3 s{disl1, disl2, disl3, z};
   vec12 u{};
 
@@ -182,14 +228,14 @@ template <class V>
 
   // Real source: the full-space term A alone.
   block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
-  if (on_edge(xi, b)) return singular(iret);
+  if (near_edge(xi, b, length, width)) return singular(iret);
   set_flags(xi, b);
   if (!add_block<V, false>(u, xi, b, s, c0)) return singular(iret);
 
   // Image source: A, the surface correction B and z times C. xi keeps any
   // zero that dccon2 wrote back above.
   b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
-  if (on_edge(xi, b)) return singular(iret);
+  if (near_edge(xi, b, length, width)) return singular(iret);
   set_flags(xi, b);
   if (!add_block<V, true>(u, xi, b, s, c0)) return singular(iret);
 

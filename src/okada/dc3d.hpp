@@ -12,8 +12,13 @@
 // uxz, uyz, uzz, with uyx = d(uy)/dx.
 //
 // Single-precision arguments; computed in double precision and rounded once at
-// the end. A station on an edge or a corner of the rectangle (or within 1e-6
-// of a corner) is singular: twelve zeros and iret = 1 (else iret = 0). A station above the surface
+// the end. A station on an edge or a corner of the rectangle is singular:
+// twelve zeros and iret = 1 (else iret = 0). "On" means within the band of the
+// edge, 2^-21 of the rectangle's scale and at least 1e-6 (okada/dccon.hpp,
+// edge_band): the station and the rectangle arrive in single precision. Off
+// the edges every value is finite for finite arguments (z <= 0), also where
+// R + xi, R + eta or R + dtil cancel and at dips near the vertical (forms
+// that keep their digits there, okada/kernels_finite.hpp). A station above the surface
 // (z > 0) is evaluated all the same and flagged in the scratch record (the
 // plain form with the classic argument list, which prints the warning line,
 // is app/okada_entry.hpp).

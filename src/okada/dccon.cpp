@@ -81,7 +81,6 @@ void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1) {
 
 void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2) {
   zero_if_tiny(xi);
-  zero_if_tiny(et);
   zero_if_tiny(q);
 
   c2.xi2 = xi * xi;
@@ -98,28 +97,40 @@ void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, in
   c2.dtil = et * sd - q * cd;
   c2.theta = q == 0 ? 0 : std::atan(xi * et / (q * r));
 
-  // On the negative prolongation of an edge R + xi vanishes; R - xi does not,
-  // and -ln(R - xi) differs from ln(R + xi) only by a constant of the edge,
-  // which cancels between the corners of that edge.
+  // On the two corners of an edge beyond its xi end (kxi) the functions of -xi,
+  // negated: they differ from the true ones by a function of et and q, which
+  // cancels between the two corners, and stay finite where R + xi vanishes.
+  // Elsewhere R + xi, where it cancels, as (et^2 + q^2)/(R - xi). The same for
+  // et with ket.
   if (kxi == 1) {
-    c2.logxi = -std::log(r - xi);
-    c2.x11 = 0;
-    c2.x32 = 0;
+    const double rmxi = r - xi;
+    const double x11 = 1 / (r * rmxi);
+    c2.logxi = -std::log(rmxi);
+    c2.x11 = -x11;
+    c2.x32 = -((rmxi + r) * x11 * x11 / r);
+    c2.x53 = -((8 * c2.r2 - 9 * r * xi + 3 * c2.xi2) * x11 * x11 * x11 / c2.r2);
   } else {
-    const double rxi = r + xi;
+    const double rxi = xi < 0 && c2.et2 + c2.q2 < cancel_ratio * c2.xi2 ? (c2.et2 + c2.q2) / (r - xi) : r + xi;
     c2.logxi = std::log(rxi);
     c2.x11 = 1 / (r * rxi);
     c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
+    c2.x53 = (8 * c2.r2 + 9 * r * xi + 3 * c2.xi2) * c2.x11 * c2.x11 * c2.x11 / c2.r2;
   }
   if (ket == 1) {
-    c2.loget = -std::log(r - et);
-    c2.y11 = 0;
-    c2.y32 = 0;
+    const double rmet = r - et;
+    const double y11 = 1 / (r * rmet);
+    c2.loget = -std::log(rmet);
+    c2.y11 = -y11;
+    c2.y32 = -((rmet + r) * y11 * y11 / r);
+    c2.y53 = -((8 * c2.r2 - 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / c2.r2);
+    c2.ret = 0;
   } else {
-    const double ret = r + et;
+    const double ret = et < 0 && c2.xi2 + c2.q2 < cancel_ratio * c2.et2 ? (c2.xi2 + c2.q2) / (r - et) : r + et;
     c2.loget = std::log(ret);
     c2.y11 = 1 / (r * ret);
     c2.y32 = (ret + r) * c2.y11 * c2.y11 / r;
+    c2.y53 = (8 * c2.r2 + 9 * r * et + 3 * c2.et2) * c2.y11 * c2.y11 * c2.y11 / c2.r2;
+    c2.ret = ret;
   }
 
   c2.ey = sd / r - c2.ytil * q / c2.r3;

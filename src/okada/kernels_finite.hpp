@@ -86,6 +86,169 @@ void ub_i4(const V& xi, const V& et, const V& q, const V& r, const V& rd, const 
   load_lanes(v, ai4);
 }
 
+// R + dtil, as (xi^2 + ytil^2)/(R - dtil) where it cancels (dtil < 0: a
+// corner above the surface, or a station above it).
+inline bool rd_cancels(double d, double xi2, double y) { return d < 0 && xi2 + y * y < cancel_ratio * (d * d); }
+
+template <class V>
+void ub_rd(const V& r, const V& d, const V& xi2, const V& y, V& rd) {
+  constexpr int n = lane_count<V>;
+  rd = r + d;
+  const auto cancels = (d < 0) & (xi2 + y * y < cancel_ratio * (d * d));
+  bool any = false;
+  for (int l = 0; l < n; ++l) any |= cancels[l] != 0;
+  if (!any) return;
+  double a[n];
+  for (int l = 0; l < n; ++l) a[l] = rd_cancels(d[l], xi2[l], y[l]) ? (xi2[l] + y[l] * y[l]) / (r[l] - d[l]) : rd[l];
+  load_lanes(a, rd);
+}
+
+// (ln(1 + u) - u)/u^2 and (t - atan t)/t^3, by their series where the direct
+// forms cancel; the next term of each series is below 1e-17 of its value. The
+// lane forms take the series in every lane (the same operations) and the
+// direct form in the lanes that need it.
+inline double log1p_rest(double u) {
+  if (std::fabs(u) >= 0.0625) return (std::log1p(u) - u) / (u * u);
+  double s = 0;
+  for (int n = 16; n >= 2; --n) s = s * u + (n % 2 == 0 ? -1.0 : 1.0) / n;
+  return s;
+}
+
+inline double atan_rest(double t) {
+  if (std::fabs(t) >= 0.125) return (t - std::atan(t)) / (t * t * t);
+  const double t2 = t * t;
+  double s = 0;
+  for (int n = 9; n >= 0; --n) s = s * t2 + (n % 2 == 0 ? 1.0 : -1.0) / (2 * n + 3);
+  return s;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void log1p_rest(const V& u, V& h) {
+  V s{};
+  for (int n = 16; n >= 2; --n) s = s * u + (n % 2 == 0 ? -1.0 : 1.0) / n;
+  bool any = false;
+  for (int l = 0; l < lane_count<V>; ++l) any |= std::fabs(u[l]) >= 0.0625;
+  if (!any) {
+    h = s;
+    return;
+  }
+  double a[lane_count<V>];
+  for (int l = 0; l < lane_count<V>; ++l) a[l] = log1p_rest(u[l]);
+  load_lanes(a, h);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void atan_rest(const V& t, V& k) {
+  const V t2 = t * t;
+  V s{};
+  for (int n = 9; n >= 0; --n) s = s * t2 + (n % 2 == 0 ? 1.0 : -1.0) / (2 * n + 3);
+  bool any = false;
+  for (int l = 0; l < lane_count<V>; ++l) any |= std::fabs(t[l]) >= 0.125;
+  if (!any) {
+    k = s;
+    return;
+  }
+  double a[lane_count<V>];
+  for (int l = 0; l < lane_count<V>; ++l) a[l] = atan_rest(t[l]);
+  load_lanes(a, k);
+}
+
+// The terms of the B kernel that divide by cd, for one corner.
+struct ub_divided {
+  double ai3, ai4, ak1, ak3, aj3, aj6;
+};
+
+// Their general forms for one corner. lrd is ln(rd).
+inline ub_divided ub_general(double xi, double et, double q, double r, double rd, double lrd, double xi2, double q2,
+                             double y, double loget, double y11, double d11, double aj2, double aj5, const c0_t& c0) {
+  const double sd = c0.sd, cd = c0.cd;
+  ub_divided o;
+  ub_i4(xi, et, q, r, rd, xi2, q2, c0, o.ai4);
+  o.ai3 = (y * cd / rd - loget + sd * lrd) / c0.cdcd;
+  o.ak1 = xi * (d11 - y11 * sd) / cd;
+  o.ak3 = (q * y11 - y * d11) / cd;
+  o.aj3 = (o.ak1 - aj2 * sd) / cd;
+  o.aj6 = (o.ak3 - aj5 * sd) / cd;
+  return o;
+}
+
+// Near the vertical (0 < |cd| < near_vertical_cos, sd > 0) the general forms
+// are differences of terms 1/cd^2 larger than themselves. Here the divisions
+// by cd are carried out algebraically, with 1 - sd = cd^2/(1 + sd), and the
+// remainders of ln(1 + u) and atan(t) beyond their first terms are taken from
+// their series: each value keeps its digits at any dip. I4 leaves out
+// pi sign(xi cd)/cd^2 - xi/(X cd) + xi q/(2 X^2) (X^2 = xi^2 + q^2), which does
+// not depend on et and so cancels between the two corners of a side; at cd = 0
+// it becomes the vertical form. A reflected corner (ret = 0) and a corner
+// where the arctangent's numerator N is not positive (a station far outside
+// the rectangle's extent on a steep fault above the surface) keep the general
+// forms, I4 less the same function: those lanes are formed one by one.
+template <class V>
+[[gnu::always_inline]] inline void ub_near_vertical(const V& xi, const V& et, const V& q, const V& r, const V& r2,
+                                                    const V& rd, const V& lrd, const V& xi2, const V& et2,
+                                                    const V& q2, const V& y, const V& d, const V& ret,
+                                                    const V& loget, const V& y11, const V& d11, const V& aj2,
+                                                    const V& aj5, const c0_t& c0, V& ai3, V& ai4, V& ak1, V& ak3,
+                                                    V& aj3, V& aj6) {
+  constexpr int n = lane_count<V>;
+  constexpr double pi = 3.141592653589793;
+  const double c = c0.cd, s = c0.sd, s1 = 1 + s;
+  double xa[n];
+  for (int l = 0; l < n; ++l) xa[l] = std::sqrt(xi2[l] + q2[l]);
+  V x;
+  load_lanes(xa, x);
+  const V nn = et * (x + q * c) + x * (r + x) * s;
+
+  ak1 = xi * (r * c / s1 + et * c + s * q) / (r * rd * ret);
+  ak3 = (q * r * c / s1 - (q2 + et * ret)) / (r * ret * rd);
+  aj3 = xi * (r * (ret + et * c * c * s / s1) / s1 - c * q * et - s * q2 - q * r * c * c * c / (s1 * s1)) /
+        (r * rd * rd * ret);
+  aj6 = (-q * xi2 - c * (et - q * c / s1) * r2 + (q * r * rd - c * r * (et2 + q2 + et * d)) / s1) /
+        (r * ret * rd * rd);
+  const V w = (q + et * c / s1) / ret;
+  V h;
+  log1p_rest(-c * w, h);
+  ai3 = ((et * (ret - r * c * c / s1 + q * c) - q * r * c) / s1 + q2) / (rd * ret) + w * w * h - lrd / s1;
+  const V a1 = x * (r - et) * (r - et + x), a2 = x * (r + x) * (x + et);
+  const V tc = q * (-et * x * c * c / s1 + et * (ret - et * c * c / s1) + x * (r + x) * (2 - s)) - et * q2 * c -
+               c * (a2 * s1 + a1) / s1;
+  const V t1 = xi * (r + x) / nn;  // the arctangent's argument over cd
+  const V t = t1 * c;
+  V k;
+  atan_rest(t, k);
+  ai4 = xi * tc / (rd * x * nn) + 2 * t1 * t1 * t * k - xi * q / (2 * (x * x));
+
+  // Lanes with xi = 0 (I4 = 0) and lanes that keep the general forms; in
+  // those the values above may be inf or NaN and are replaced.
+  bool any = false;
+  for (int l = 0; l < n; ++l) any |= xi[l] == 0 || ret[l] == 0 || !(nn[l] > 0);
+  if (!any) return;
+  double v[6][n];
+  for (int l = 0; l < n; ++l) {
+    v[0][l] = ai3[l], v[1][l] = ai4[l], v[2][l] = ak1[l], v[3][l] = ak3[l], v[4][l] = aj3[l], v[5][l] = aj6[l];
+    ub_divided o{};
+    if (ret[l] == 0) {
+      o = ub_general(xi[l], et[l], q[l], r[l], rd[l], lrd[l], xi2[l], q2[l], y[l], loget[l], y11[l], d11[l], aj2[l],
+                     aj5[l], c0);
+    } else if (xi[l] != 0 && !(nn[l] > 0)) {
+      o = ub_general(xi[l], et[l], q[l], r[l], rd[l], lrd[l], xi2[l], q2[l], y[l], loget[l], y11[l], d11[l], aj2[l],
+                     aj5[l], c0);
+      const double sign = (xi[l] > 0) == (c > 0) ? 1.0 : -1.0;
+      o.ai4 = o.ai4 - sign * pi / c0.cdcd + xi[l] / (x[l] * c) - xi[l] * q[l] / (2 * (x[l] * x[l]));
+    } else {
+      if (xi[l] == 0) v[1][l] = 0;
+      continue;
+    }
+    v[0][l] = o.ai3, v[1][l] = o.ai4, v[2][l] = o.ak1, v[3][l] = o.ak3, v[4][l] = o.aj3, v[5][l] = o.aj6;
+  }
+  load_lanes(v[0], ai3);
+  load_lanes(v[1], ai4);
+  load_lanes(v[2], ak1);
+  load_lanes(v[3], ak3);
+  load_lanes(v[4], aj3);
+  load_lanes(v[5], aj6);
+}
+
 } // namespace finite_detail
 
 template <class T>
@@ -146,21 +309,15 @@ template <class T>
   const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
   const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  const T rd = r + d;
+  T rd;
+  finite_detail::ub_rd(r, d, xi2, y, rd);
   const T d11 = 1 / (r * rd);
   T lrd;
   lane_log(rd, lrd);
   const T aj2 = xi * y / rd * d11;
   const T aj5 = -(d + y * y / rd) * d11;
   T ai3, ai4, ak1, ak3, aj3, aj6;
-  if (cd != 0) {
-    finite_detail::ub_i4(xi, et, q, r, rd, xi2, q2, c0, ai4);
-    ai3 = (y * cd / rd - c2.loget + sd * lrd) / c0.cdcd;
-    ak1 = xi * (d11 - y11 * sd) / cd;
-    ak3 = (q * y11 - y * d11) / cd;
-    aj3 = (ak1 - aj2 * sd) / cd;
-    aj6 = (ak3 - aj5 * sd) / cd;
-  } else {
+  if (cd == 0) {
     // Vertical fault: the general forms are 0/0; these are their limits.
     const T rd2 = rd * rd;
     ai3 = (et / rd + y * q / rd2 - c2.loget) / 2;
@@ -169,6 +326,16 @@ template <class T>
     ak3 = sd / rd * (xi2 * d11 - 1);
     aj3 = -xi / rd2 * (q2 * d11 - 0.5);
     aj6 = -y / rd2 * (xi2 * d11 - 0.5);
+  } else if (sd > 0 && std::fabs(cd) < near_vertical_cos) {
+    finite_detail::ub_near_vertical(xi, et, q, r, c2.r2, rd, lrd, xi2, c2.et2, q2, y, d, c2.ret, c2.loget, y11, d11,
+                                    aj2, aj5, c0, ai3, ai4, ak1, ak3, aj3, aj6);
+  } else {
+    finite_detail::ub_i4(xi, et, q, r, rd, xi2, q2, c0, ai4);
+    ai3 = (y * cd / rd - c2.loget + sd * lrd) / c0.cdcd;
+    ak1 = xi * (d11 - y11 * sd) / cd;
+    ak3 = (q * y11 - y * d11) / cd;
+    aj3 = (ak1 - aj2 * sd) / cd;
+    aj6 = (ak3 - aj5 * sd) / cd;
   }
   const T ai1 = -xi / rd * cd - ai4 * sd;
   const T ai2 = lrd + ai3 * sd;
@@ -226,8 +393,7 @@ template <class T>
   const T x11 = c2.x11, y11 = c2.y11, x32 = c2.x32, y32 = c2.y32;
 
   const T c = d + z;
-  const T x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 * x11 * x11 / r2;
-  const T y53 = (8 * r2 + 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / r2;
+  const T x53 = c2.x53, y53 = c2.y53;
   const T h = q * cd - z;
   const T z32 = sd / r3 - h * y32;
   const T z53 = 3 * sd / r5 - h * y53;

@@ -9,6 +9,7 @@
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
+#include "okada/range_check.hpp"
 
 namespace korva {
 
@@ -144,10 +145,14 @@ constexpr std::int64_t points_per_block = 32;
 void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                  std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
                  progress_sink* progress) {
+  if (last <= first) return;
+  // Before anything is computed (or rounded): no argument of the kernels may
+  // overflow single precision (a fatal stop_error naming the rectangle and
+  // the value).
+  check_single_precision(rects, elastic, zrec0, st, first, last);
   const double lambda = elastic.lambda, mu = elastic.mu;
   const float alpha = static_cast<float>((lambda + mu) / (lambda + 2 * mu));
   const float z = static_cast<float>(-zrec0);
-  if (last <= first) return;
 
   std::vector<source> sources;
   sources.reserve(rects.size());

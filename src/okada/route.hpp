@@ -21,7 +21,9 @@ namespace korva {
 // so the results do not depend on the thread count. A station above the
 // surface (zrec0 < 0) makes every evaluation report positive_z_dc3d or
 // positive_z_dc3d0 to sink, in the order of a one-thread run. progress, if
-// given, hears of every finished station.
+// given, hears of every finished station. A run in which an argument of the
+// single-precision kernels would not be finite is refused before anything is
+// computed (okada/range_check.hpp: stop_error).
 void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                  std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
                  progress_sink* progress = nullptr);

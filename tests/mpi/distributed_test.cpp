@@ -20,16 +20,16 @@ namespace {
 // Two threads per rank: the ranks of a test share the machine with others.
 const std::vector<std::string> two_threads{"OMP_NUM_THREADS=2"};
 
-std::vector<std::string> mpirun(int ranks) {
-  return {KORVA_MPIEXEC, "--allow-run-as-root", "--oversubscribe", "-np", std::to_string(ranks)};
-}
+// The launcher's arguments: root may start the ranks, and more ranks than
+// cores may run.
+const std::vector<std::string> launcher{"--allow-run-as-root", "--oversubscribe"};
 
 run_result run_mpi(const scratch_dir& dir, int ranks, const std::vector<std::string>& args,
                    const std::string& reply = "") {
-  std::vector<std::string> argv = mpirun(ranks);
-  argv.push_back(KORVA_MPI_BINARY);
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), {"-np", std::to_string(ranks), KORVA_MPI_BINARY});
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(dir.path().string(), argv, reply, 300, two_threads);
+  return run_program(KORVA_MPIEXEC, argv, dir.path().string(), reply, 300, two_threads);
 }
 
 run_result run_one(const scratch_dir& dir, const std::vector<std::string>& args, const std::string& reply = "") {
@@ -224,12 +224,12 @@ TEST(Mpi, AFailingRankStopsTheRunWithTheFirstFailureInRankOrder) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> mpmd{KORVA_MPIEXEC, "--allow-run-as-root", "--oversubscribe"};
+    std::vector<std::string> mpmd = launcher;
     for (std::size_t r = 0; r < k.where.size(); ++r) {
       if (r > 0) mpmd.push_back(":");
       mpmd.insert(mpmd.end(), {"-np", "1", "-wdir", k.where[r]->path().string(), KORVA_MPI_BINARY, "run.inp"});
     }
-    const run_result rn = run_program(a.path().string(), mpmd, "", 300, two_threads);
+    const run_result rn = run_program(KORVA_MPIEXEC, mpmd, a.path().string(), "", 300, two_threads);
     ASSERT_FALSE(rn.timed_out);
     EXPECT_EQ(rn.status, k.expected->status);
     EXPECT_EQ(rn.err.substr(0, k.expected->err.size()), k.expected->err);

@@ -68,6 +68,46 @@ TEST(Dc3dSingular, StationOnAnEdgeOrCornerGivesZerosAndIret1) {
   EXPECT_EQ(eval(vertical, 1.5f, 2e-6f, -4).iret, 0);
 }
 
+// The band within which a station is on an edge is 2^-21 (about 4 units in
+// the last place of single precision) of the rectangle's scale, at least 1e-6:
+// 9.5 mm for this 20 km x 10 km fault. Just outside it the station is regular
+// and its values finite; before, stations between 1e-6 and a few millimetres
+// from an edge gave NaN or values of any size.
+TEST(Dc3dSingular, TheBandOfAnEdgeScalesWithTheRectangle) {
+  const rect large{2.0f / 3.0f, 5000, 90, 0, 20000, -10000, 0, 1, 0.5f};
+  struct band_case {
+    const char* label;
+    float x, y, z;
+    bool singular;
+  };
+  const band_case cases[] = {
+      {"beside the top edge, 5 mm", 7000, 5e-3f, -5000, true},
+      {"beside the top edge, 2 cm", 7000, 2e-2f, -5000, false},
+      {"in the plane above the top edge, 5 mm", 7000, 0, -4999.995f, true},
+      {"in the plane above the top edge, 2 cm", 7000, 0, -4999.98f, false},
+      {"beside a side edge, 5 mm", 20000.005f, 5e-3f, -9000, true},
+      {"beside a side edge, 2 cm", 20000, -2e-2f, -9000, false},
+      {"off a corner diagonally, 5 mm each way", -5e-3f, 5e-3f, -4999.995f, true},
+      {"off a corner diagonally, 2 cm each way", -2e-2f, 2e-2f, -4999.98f, false},
+      {"on the prolongation of the top edge, 5 mm beyond the corner", -5e-3f, 0, -5000, true},
+      {"on the prolongation of the top edge, 2 cm beyond the corner", -2e-2f, 0, -5000, false},
+  };
+  for (const band_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const result o = eval(large, c.x, c.y, c.z);
+    EXPECT_EQ(o.iret, c.singular ? 1 : 0);
+    if (c.singular) {
+      EXPECT_TRUE(all_zero(o));
+    } else {
+      EXPECT_TRUE(all_finite(o));
+      EXPECT_FALSE(all_zero(o));
+    }
+  }
+  // A rectangle of 3 m: the band is its floor, 1e-6.
+  EXPECT_EQ(eval(vertical, 1.5f, 1.5e-6f, -4).iret, 0);
+  EXPECT_EQ(eval(vertical, 1.5f, 1e-6f, -4).iret, 1);
+}
+
 // An offset of exactly single-precision 1e-6 passes dc3d's tests on the
 // single-precision offsets but is zeroed by dccon2: a station that close to a
 // corner then has R = 0 there, which the corner formulas cannot take. It is
@@ -188,6 +228,12 @@ void expect_lanes_are_scalar_corners() {
       {{-1, -4, -1, -4}, {0, 0, 2, 2}, 0, {1, 1, 0, 0}, {0, 0, 0, 0}},
       {{0, 3, 0, 3}, {-2, -2, 1, 1}, 0, {0, 0, 0, 0}, {1, 0, 1, 0}},
       {{-2, -5, -2, -5}, {-1, -1, -3, -3}, 0, {1, 1, 1, 1}, {1, 1, 1, 1}},
+      // R + xi and R + et cancel (a station beside an edge, unflagged) in
+      // some lanes, next to lanes where they do not.
+      {{1500, -2000, 1500, -2000}, {1e-3, 1e-3, 4, 4}, 2e-3, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {{1e-3, 1e-3, -3, -3}, {2, -2500, 2, -2500}, -1e-3, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      // Reflected and cancelling lanes together.
+      {{-700, -800, -700, -800}, {0.01, 0.01, 5, 5}, 0.02, {1, 1, 0, 0}, {0, 0, 0, 0}},
   };
   for (const corners& c : cases) {
     for (int first = 0; first < 4; first += n) {
@@ -201,13 +247,13 @@ void expect_lanes_are_scalar_corners() {
         double xi = c.xi[first + l], et = c.et[first + l], q = c.q;
         c2_t one;
         dccon2(xi, et, q, c0.sd, c0.cd, c.kxi[first + l], c.ket[first + l], one);
-        const double lane[] = {v.xi2[l],   v.et2[l],   v.q2[l],    v.r[l],     v.r2[l],    v.r3[l],
-                               v.r5[l],    v.ytil[l],  v.dtil[l],  v.theta[l], v.logxi[l], v.loget[l],
-                               v.x11[l],   v.y11[l],   v.x32[l],   v.y32[l],   v.ey[l],    v.ez[l],
-                               v.fy[l],    v.fz[l],    v.gy[l],    v.gz[l],    v.hy[l],    v.hz[l]};
-        const double scalar[] = {one.xi2,  one.et2,  one.q2,    one.r,     one.r2,    one.r3,
-                                 one.r5,   one.ytil, one.dtil,  one.theta, one.logxi, one.loget,
-                                 one.x11,  one.y11,  one.x32,   one.y32,   one.ey,    one.ez,
+        const double lane[] = {v.xi2[l],  v.et2[l],   v.q2[l],    v.r[l],     v.r2[l],  v.r3[l],  v.r5[l],
+                               v.ytil[l], v.dtil[l],  v.theta[l], v.logxi[l], v.loget[l], v.x11[l], v.y11[l],
+                               v.x32[l],  v.y32[l],   v.x53[l],   v.y53[l],   v.ret[l],   v.ey[l],  v.ez[l],
+                               v.fy[l],   v.fz[l],    v.gy[l],    v.gz[l],    v.hy[l],    v.hz[l]};
+        const double scalar[] = {one.xi2,  one.et2,  one.q2,    one.r,     one.r2,    one.r3,  one.r5,
+                                 one.ytil, one.dtil, one.theta, one.logxi, one.loget, one.x11, one.y11,
+                                 one.x32,  one.y32,  one.x53,   one.y53,   one.ret,   one.ey,  one.ez,
                                  one.fy,   one.fz,   one.gy,    one.gz,    one.hy,    one.hz};
         EXPECT_EQ(std::memcmp(lane, scalar, sizeof lane), 0) << "lane " << l;
       }

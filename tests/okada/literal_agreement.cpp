@@ -70,5 +70,55 @@ TEST(LiteralAgreement, Dc3dAgreesWithTheLiteralFormulas) {
   EXPECT_GT(regular, 2900);
 }
 
+// Where the mends of the formulas apply, the corner lanes still perform the
+// literal operations: dips near the vertical (both sides, either sign of the
+// sine, both sides of the threshold of the near-vertical forms), stations
+// beside edges and beyond their ends in the plane of the rectangle, where
+// R + xi or R + eta cancel or vanish, and stations above the surface, where
+// R + dtil can.
+TEST(LiteralAgreement, Dc3dAgreesWhereTheMendsApply) {
+  const float dips[] = {75.4f, 75.6f, 78.5f, 89.9999f, 89.99f, 90.001f, 104.4f, -80, -89.999f, 270.01f, 60, 90};
+  struct station {
+    float x, y, z;
+  };
+  // A vertical or dipping rectangle of 3 x 2 at depth 4 (up-dip edge at w = 0).
+  const station stations[] = {
+      {1.5f, 1e-3f, -4},     {1.5f, 2e-2f, -4.5f}, {-1, 1e-4f, -4},   {-2.5f, 0, -6},      {0, 3e-4f, -7.5f},
+      {3, 1e-3f, -9},        {-40, 2e-3f, -4},      {1.5f, 0.3f, 0},   {400, -300, -2},     {3.0001f, 0, -5},
+      {1.5f, 1e-3f, 3},      {-2, -1.7f, 1},        {0.7f, 2, -3.5f},  {1e-3f, -1e-3f, -5}, {2.9f, 5e-3f, -5.9f},
+      // Above the surface, where the near-vertical forms fall back to the
+      // general ones (a reflected corner, a numerator N <= 0) and R + dtil
+      // cancels.
+      {-4.59369301e-4f, 3.92946927e-3f, 8.96293068f}, {-0.286413312f, 1.72383664e-3f, 9.02834129f},
+      {1.53410918e-4f, -1.01009035e-3f, 4.24701595f}, {3.00301743f, 3.42103187e-3f, 7.44752359f},
+  };
+  int n = 0, regular = 0;
+  for (float dip : dips) {
+    for (const station& s : stations) {
+      for (int shape = 0; shape < 2; ++shape) {
+        const float al1 = shape == 0 ? 0.0f : -1, al2 = 3, aw1 = -2, aw2 = shape == 0 ? 0.0f : 0.5f;
+        dc3d_scratch w;
+        dccon0(2.0 / 3.0, static_cast<double>(dip), w.c0);
+        SCOPED_TRACE(testing::Message() << "dip " << dip << " station " << s.x << " " << s.y << " " << s.z
+                                        << " shape " << shape);
+        int iret_lit = -1, iret = -1, iret_sse2 = -1;
+        const vec12 want = literal::dc3d(w.c0, s.x, s.y, s.z, 4, al1, al2, aw1, aw2, 0.8f, -0.6f, iret_lit);
+        const vec12 got = dc3d_unrounded(w, s.x, s.y, s.z, 4, al1, al2, aw1, aw2, 0.8f, -0.6f, 0.0f, iret);
+        const vec12 sse2 = dc3d_unrounded_sse2(w.c0, s.x, s.y, s.z, 4, al1, al2, aw1, aw2, 0.8f, -0.6f, iret_sse2);
+        ASSERT_EQ(iret, iret_lit);
+        ASSERT_EQ(iret_sse2, iret_lit);
+        regular += iret == 0;
+        ++n;
+        for (int i = 0; i < 12; ++i) {
+          EXPECT_TRUE(std::isfinite(got[i])) << "component " << i;
+          EXPECT_EQ(got[i], want[i]) << "component " << i;
+          EXPECT_EQ(sse2[i], want[i]) << "component " << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(regular, n * 9 / 10);
+}
+
 } // namespace
 } // namespace korva

@@ -3,9 +3,18 @@
 // kernels of the library: the unrounded double-precision result vector of
 // dc3d for a given c0. Nothing here is tuned; change it only to mend a
 // formula.
+//
+// The mends of the formulas where they lose their digits are part of the
+// reference: a station within a few single-precision units of an edge is
+// singular; R + xi, R + eta and R + dtil in their cancellation-free forms where
+// they cancel; the reflected forms on the two corners of an edge beyond its
+// end; the B kernel near the vertical with its divisions by cos(dip) carried
+// out algebraically, and a dip with negative sine near the vertical evaluated
+// as the same rectangle with the dip turned by 180 degrees.
 
 #include "literal_dc3d.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva::literal {
@@ -13,6 +22,9 @@ namespace korva::literal {
 namespace {
 
 constexpr double tiny = 1e-6;
+constexpr double cancel = 0x1p-12;     // cancel_ratio
+constexpr double vertical_cos = 0.25;   // near_vertical_cos
+static_assert(cancel == cancel_ratio && vertical_cos == near_vertical_cos);
 
 void zero_if_tiny(double& v) {
   if (std::fabs(v) < tiny) v = 0;
@@ -20,7 +32,6 @@ void zero_if_tiny(double& v) {
 
 void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2) {
   zero_if_tiny(xi);
-  zero_if_tiny(et);
   zero_if_tiny(q);
 
   c2.xi2 = xi * xi;
@@ -37,28 +48,39 @@ void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int
   c2.dtil = et * sd - q * cd;
   c2.theta = q == 0 ? 0 : std::atan(xi * et / (q * r));
 
-  // On the negative prolongation of an edge R + xi vanishes; R - xi does not,
-  // and -ln(R - xi) differs from ln(R + xi) only by a constant of the edge,
-  // which cancels between the corners of that edge.
+  // Flagged (two corners of an edge beyond its xi end): the terms of -xi,
+  // negated. They differ from the true ones by functions of et and q that
+  // cancel between the two corners.
   if (kxi == 1) {
-    c2.logxi = -std::log(r - xi);
-    c2.x11 = 0;
-    c2.x32 = 0;
+    const double rmxi = r - xi;
+    const double x11 = 1 / (r * rmxi);
+    c2.logxi = -std::log(rmxi);
+    c2.x11 = -x11;
+    c2.x32 = -((rmxi + r) * x11 * x11 / r);
+    c2.x53 = -((8 * c2.r2 - 9 * r * xi + 3 * c2.xi2) * x11 * x11 * x11 / c2.r2);
   } else {
-    const double rxi = r + xi;
+    // R + xi = (et^2 + q^2)/(R - xi) where the sum cancels.
+    const double rxi = xi < 0 && c2.et2 + c2.q2 < cancel * c2.xi2 ? (c2.et2 + c2.q2) / (r - xi) : r + xi;
     c2.logxi = std::log(rxi);
     c2.x11 = 1 / (r * rxi);
     c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
+    c2.x53 = (8 * c2.r2 + 9 * r * xi + 3 * c2.xi2) * c2.x11 * c2.x11 * c2.x11 / c2.r2;
   }
   if (ket == 1) {
-    c2.loget = -std::log(r - et);
-    c2.y11 = 0;
-    c2.y32 = 0;
+    const double rmet = r - et;
+    const double y11 = 1 / (r * rmet);
+    c2.loget = -std::log(rmet);
+    c2.y11 = -y11;
+    c2.y32 = -((rmet + r) * y11 * y11 / r);
+    c2.y53 = -((8 * c2.r2 - 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / c2.r2);
+    c2.ret = 0;  // not R + eta: marks the reflected corner
   } else {
-    const double ret = r + et;
+    const double ret = et < 0 && c2.xi2 + c2.q2 < cancel * c2.et2 ? (c2.xi2 + c2.q2) / (r - et) : r + et;
     c2.loget = std::log(ret);
     c2.y11 = 1 / (r * ret);
     c2.y32 = (ret + r) * c2.y11 * c2.y11 / r;
+    c2.y53 = (8 * c2.r2 + 9 * r * et + 3 * c2.et2) * c2.y11 * c2.y11 * c2.y11 / c2.r2;
+    c2.ret = ret;
   }
 
   c2.ey = sd / r - c2.ytil * q / c2.r3;
@@ -122,6 +144,25 @@ vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, dou
   return u;
 }
 
+// (ln(1 + u) - u)/u^2 and (t - atan t)/t^3, by their series where the direct
+// forms cancel; the next term of each series is below 1e-17 of its value.
+double log1p_rest(double u) {
+  if (std::fabs(u) >= 0.0625) return (std::log1p(u) - u) / (u * u);
+  double s = 0;
+  for (int n = 16; n >= 2; --n) s = s * u + (n % 2 == 0 ? -1.0 : 1.0) / n;
+  return s;
+}
+
+double atan_rest(double t) {
+  if (std::fabs(t) >= 0.125) return (t - std::atan(t)) / (t * t * t);
+  const double t2 = t * t;
+  double s = 0;
+  for (int n = 9; n >= 0; --n) s = s * t2 + (n % 2 == 0 ? 1.0 : -1.0) / (2 * n + 3);
+  return s;
+}
+
+constexpr double pi = 3.141592653589793;
+
 vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0,
                  const c2_t& c2) {
   (void)disl3;
@@ -130,12 +171,13 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
   const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
   const double x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  const double rd = r + d;
+  // R + dtil = (xi^2 + ytil^2)/(R - dtil) where the sum cancels.
+  const double rd = d < 0 && xi2 + y * y < cancel * (d * d) ? (xi2 + y * y) / (r - d) : r + d;
   const double d11 = 1 / (r * rd);
   const double aj2 = xi * y / rd * d11;
   const double aj5 = -(d + y * y / rd) * d11;
   double ai3, ai4, ak1, ak3, aj3, aj6;
-  if (cd != 0) {
+  auto general = [&] {
     if (xi == 0) {
       ai4 = 0;
     } else {
@@ -148,7 +190,8 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
     ak3 = (q * y11 - y * d11) / cd;
     aj3 = (ak1 - aj2 * sd) / cd;
     aj6 = (ak3 - aj5 * sd) / cd;
-  } else {
+  };
+  if (cd == 0) {
     // Vertical fault: the general forms are 0/0; these are their limits.
     const double rd2 = rd * rd;
     ai3 = (et / rd + y * q / rd2 - c2.loget) / 2;
@@ -157,6 +200,48 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
     ak3 = sd / rd * (xi2 * d11 - 1);
     aj3 = -xi / rd2 * (q2 * d11 - 0.5);
     aj6 = -y / rd2 * (xi2 * d11 - 0.5);
+  } else if (sd > 0 && std::fabs(cd) < vertical_cos) {
+    // Near the vertical: the general forms with their divisions by cd carried
+    // out, 1 - sd = cd^2/(1 + sd). I4 leaves out pi sign(xi cd)/cd^2 -
+    // xi/(X cd) + xi q/(2 X^2), which does not depend on et and cancels
+    // between the two corners of a side; the others are the general forms.
+    // A reflected corner (ret = 0) and one where the arctangent's numerator
+    // N is not positive take the general forms, I4 less the same function.
+    const double c = cd, s = sd, s1 = 1 + s, ret = c2.ret;
+    double x = 0, nn = 0;
+    if (xi != 0) {
+      x = std::sqrt(xi2 + q2);
+      nn = et * (x + q * c) + x * (r + x) * s;
+    }
+    if (ret == 0) {
+      general();
+    } else if (xi != 0 && !(nn > 0)) {
+      general();
+      const double sign = (xi > 0) == (c > 0) ? 1.0 : -1.0;
+      ai4 = ai4 - sign * pi / c0.cdcd + xi / (x * c) - xi * q / (2 * (x * x));
+    } else {
+      ak1 = xi * (r * c / s1 + et * c + s * q) / (r * rd * ret);
+      ak3 = (q * r * c / s1 - (q2 + et * ret)) / (r * ret * rd);
+      aj3 = xi * (r * (ret + et * c * c * s / s1) / s1 - c * q * et - s * q2 - q * r * c * c * c / (s1 * s1)) /
+            (r * rd * rd * ret);
+      aj6 = (-q * xi2 - c * (et - q * c / s1) * c2.r2 + (q * r * rd - c * r * (c2.et2 + q2 + et * d)) / s1) /
+            (r * ret * rd * rd);
+      const double w = (q + et * c / s1) / ret;
+      ai3 = ((et * (ret - r * c * c / s1 + q * c) - q * r * c) / s1 + q2) / (rd * ret) + w * w * log1p_rest(-c * w) -
+            std::log(rd) / s1;
+      if (xi == 0) {
+        ai4 = 0;
+      } else {
+        const double a1 = x * (r - et) * (r - et + x), a2 = x * (r + x) * (x + et);
+        const double tc = q * (-et * x * c * c / s1 + et * (ret - et * c * c / s1) + x * (r + x) * (2 - s)) -
+                          et * q2 * c - c * (a2 * s1 + a1) / s1;
+        const double t1 = xi * (r + x) / nn;  // the arctangent's argument over cd
+        const double t = t1 * c;
+        ai4 = xi * tc / (rd * x * nn) + 2 * t1 * t1 * t * atan_rest(t) - xi * q / (2 * (x * x));
+      }
+    }
+  } else {
+    general();
   }
   const double ai1 = -xi / rd * cd - ai4 * sd;
   const double ai2 = std::log(rd) + ai3 * sd;
@@ -212,8 +297,7 @@ vec12 uc_literal(double xi, double et, double q, double z, double disl1, double 
   const double x11 = c2.x11, y11 = c2.y11, x32 = c2.x32, y32 = c2.y32;
 
   const double c = d + z;
-  const double x53 = (8 * r2 + 9 * r * xi + 3 * xi2) * x11 * x11 * x11 / r2;
-  const double y53 = (8 * r2 + 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / r2;
+  const double x53 = c2.x53, y53 = c2.y53;
   const double h = q * cd - z;
   const double z32 = sd / r3 - h * y32;
   const double z53 = 3 * sd / r5 - h * y53;
@@ -266,9 +350,11 @@ vec12 uc_literal(double xi, double et, double q, double z, double disl1, double 
   return u;
 }
 
-// Offsets below single-precision 1e-6 (9.999999974752427e-07) are exactly 0:
-// a station that close to the plane or an edge of the rectangle is on it.
+// Offsets xi and q below single-precision 1e-6 (9.999999974752427e-07) are
+// exactly 0: a station that close to the plane is on it. eta is kept.
 constexpr double eps = static_cast<double>(1e-6f);
+constexpr double band = 0x1p-21, band_floor = 1e-6;  // edge_band, edge_band_floor
+static_assert(band == edge_band && band_floor == edge_band_floor);
 
 void zero_below_eps(double& v) {
   if (std::fabs(v) < eps) v = 0;
@@ -276,8 +362,7 @@ void zero_below_eps(double& v) {
 
 // Coordinates of the station relative to one source block (the real source
 // or its image): the two up-dip corner offsets and the distance from the
-// fault plane, with the flags that mark a station on the negative
-// prolongation of an edge (where R + xi or R + et vanishes).
+// fault plane, with the flags of the reflected forms.
 struct block {
   double et[2];
   double q;
@@ -293,29 +378,42 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
   b.et[0] = p - aw1;
   b.et[1] = p - aw2;
   zero_below_eps(b.q);
-  zero_below_eps(b.et[0]);
-  zero_below_eps(b.et[1]);
   return b;
 }
 
-// A station in the plane of the rectangle (q = 0) on one of its edges.
-bool on_edge(const double xi[2], const block& b) {
-  if (b.q != 0) return false;
-  const double xx = xi[0] * xi[1];
-  const double ee = b.et[0] * b.et[1];
-  return (xx <= 0 && ee == 0) || (ee <= 0 && xx == 0);
+// A station within a few single-precision units of the rectangle's scale
+// from one of its edges: |q| and the offset across the edge within the band,
+// the offset along it within the edge widened by the band.
+bool near_edge(const double xi[2], const block& b, double length, double width) {
+  const double scale = std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(b.et[0]), std::fabs(b.et[1]),
+                                 std::fabs(b.q), length, width});
+  const double tol = std::max(band * scale, band_floor);
+  if (std::fabs(b.q) > tol) return false;
+  const bool along_xi = std::min(std::fabs(b.et[0]), std::fabs(b.et[1])) <= tol &&
+                        std::min(xi[0], xi[1]) <= tol && std::max(xi[0], xi[1]) >= -tol;
+  const bool along_et = std::min(std::fabs(xi[0]), std::fabs(xi[1])) <= tol &&
+                        std::min(b.et[0], b.et[1]) <= tol && std::max(b.et[0], b.et[1]) >= -tol;
+  return along_xi || along_et;
 }
 
+// The two corners of an edge beyond its negative end take the reflected
+// forms where R + xi (R + et) of the farther corner vanishes or cancels.
 void set_flags(const double xi[2], block& b) {
   const double q2 = b.q * b.q;
   b.kxi[0] = b.kxi[1] = b.ket[0] = b.ket[1] = 0;
-  if (xi[0] < 0) {
-    if (std::sqrt(xi[1] * xi[1] + b.et[0] * b.et[0] + q2) + xi[1] < eps) b.kxi[0] = 1;
-    if (std::sqrt(xi[1] * xi[1] + b.et[1] * b.et[1] + q2) + xi[1] < eps) b.kxi[1] = 1;
+  if (xi[0] < 0 && xi[1] < 0) {
+    const double xm = std::min(xi[0], xi[1]);
+    for (int k = 0; k < 2; ++k) {
+      const double rho2 = b.et[k] * b.et[k] + q2;
+      if (std::sqrt(xm * xm + rho2) + xm < eps || rho2 < cancel * (xm * xm)) b.kxi[k] = 1;
+    }
   }
-  if (b.et[0] < 0) {
-    if (std::sqrt(xi[0] * xi[0] + b.et[1] * b.et[1] + q2) + b.et[1] < eps) b.ket[0] = 1;
-    if (std::sqrt(xi[1] * xi[1] + b.et[1] * b.et[1] + q2) + b.et[1] < eps) b.ket[1] = 1;
+  if (b.et[0] < 0 && b.et[1] < 0) {
+    const double em = std::min(b.et[0], b.et[1]);
+    for (int j = 0; j < 2; ++j) {
+      const double rho2 = xi[j] * xi[j] + q2;
+      if (std::sqrt(em * em + rho2) + em < eps || rho2 < cancel * (em * em)) b.ket[j] = 1;
+    }
   }
 }
 
@@ -330,13 +428,26 @@ void add_corner(vec12& u, const vec12& du, int j, int k) {
 
 } // namespace
 
-vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
-           float disl1, float disl2, int& iret) {
+vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1, float al2, float aw1_in,
+           float aw2_in, float disl1_in, float disl2, int& iret) {
+  // A dip near the vertical whose sine is negative: the same rectangle with
+  // the dip turned by 180 degrees (sine and cosine negated), the up-dip
+  // extent mirrored and the strike-slip reversed.
+  c0_t c0 = c0_in;
+  float aw1 = aw1_in, aw2 = aw2_in, disl1 = disl1_in;
+  if (c0.cd != 0 && std::fabs(c0.cd) < vertical_cos && c0.sd < 0) {
+    c0.sd = -c0.sd;
+    c0.cd = -c0.cd;
+    aw1 = -aw2_in;
+    aw2 = -aw1_in;
+    disl1 = -disl1_in;
+  }
   c2_t c2{};
   const float disl3 = 0;
   const double sd = c0.sd, cd = c0.cd;
   const double yy = y, zz = z, aw1d = aw1, aw2d = aw2;
   const double d1 = disl1, d2 = disl2, d3 = disl3;
+  const double length = std::fabs(static_cast<double>(al2) - al1), width = std::fabs(aw2d - aw1d);
   vec12 u{};
 
   double xi[2] = {static_cast<double>(x - al1), static_cast<double>(x - al2)};
@@ -345,7 +456,7 @@ vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, fl
 
   // Real source: the full-space term A alone, turned back from the dip frame.
   block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
-  if (on_edge(xi, b)) {
+  if (near_edge(xi, b, length, width)) {
     iret = 1;
     return vec12{};
   }
@@ -353,6 +464,10 @@ vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, fl
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
       dccon2_literal(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2);
+      if (c2.r == 0) {
+        iret = 1;
+        return vec12{};
+      }
       const vec12 a = ua_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
       vec12 du;
       for (int t = 0; t < 9; t += 3) {
@@ -370,7 +485,7 @@ vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, fl
   // Image source: A, the surface correction B and z times C. xi keeps any
   // zero that dccon2 wrote back above.
   b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
-  if (on_edge(xi, b)) {
+  if (near_edge(xi, b, length, width)) {
     iret = 1;
     return vec12{};
   }
@@ -378,6 +493,12 @@ vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, fl
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
       dccon2_literal(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2);
+      // R + dtil = 0 (a corner of the rectangle above the surface, the
+      // station straight above its image) is singular too.
+      if (c2.r == 0 || (c2.dtil < 0 && c2.xi2 + c2.ytil * c2.ytil == 0)) {
+        iret = 1;
+        return vec12{};
+      }
       const vec12 a = ua_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
       const vec12 bb = ub_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
       const vec12 c = uc_literal(xi[j], b.et[k], b.q, zz, d1, d2, d3, c0, c2);

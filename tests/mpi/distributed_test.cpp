@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,4 +256,38 @@ TEST(Mpi, CommandLineAnsweredOnce) {
   const run_result wrong = run_mpi(dir, 2, {"a.inp", "b.inp"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.find("korva-mpi: one input file at most, not 'a.inp' and 'b.inp'\n"), 0u) << wrong.err;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Memory that runs out on one rank alone: rank 1 starts under an address-space
+// limit that leaves room for MPI but not for its copy of the tables. The run
+// ends as one process that runs out of memory ends, and writes nothing.
+TEST(Mpi, ARankOutOfMemoryStopsTheRun) {
+#ifdef KORVA_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer cannot run under a limit on the address space";
+#else
+  scratch_dir dir;
+  // 10000 distances x 61 depths: 144 MB of parsed tables for each rank.
+  write_tables(dir, "grn", 99990, 10000, 6000, 61);
+  dir.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables +
+                           "1\n1 1.0 0 0 100 1000 1000 0 45 0\n1\n'grn/' ss.dat ds.dat cl.dat\n");
+  const std::set<std::string> before = tree(dir.path().string());
+  std::vector<std::string> argv = launcher;
+  argv.insert(argv.end(), {"-np", "1", KORVA_MPI_BINARY, "run.inp", ":", "-np", "1", "sh", "-c",
+                           std::string("ulimit -v 150000 && exec '") + KORVA_MPI_BINARY + "' run.inp"});
+  const run_result rn = run_program(KORVA_MPIEXEC, argv, dir.path().string(), "", 300, two_threads);
+  ASSERT_FALSE(rn.timed_out);
+  EXPECT_EQ(rn.status, 2);
+  EXPECT_EQ(rn.err.find("korva: out of memory\n"), 0u) << rn.err;
+  EXPECT_NE(rn.out.find(" ... read Green fcts for the clvd source ..."), std::string::npos) << rn.out;
+  EXPECT_EQ(rn.out.find("discretise"), std::string::npos) << rn.out;
+  EXPECT_EQ(tree(dir.path().string()), before);
+#endif
 }

@@ -62,7 +62,7 @@ void BM_route_python_problem(benchmark::State& state) {
 // 0 = all cores of the machine.
 // Single calls, repeated (--benchmark_repetitions): bench/python.py takes the
 // best of them, as it does for Python.
-BENCHMARK(BM_route_python_problem)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route_python_problem)->Arg(1)->Arg(4)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -80,7 +80,19 @@ template <class L>
 
 // The two corners of an edge beyond its negative xi end take the reflected
 // forms (okada/dccon.hpp) where R + xi of the farther corner vanishes (below
-// single-precision 1e-6) or cancels; likewise for et.
+// single-precision 1e-6) or cancels; likewise for et. The square root is
+// formed only when a lane may need it: where R + xi does not cancel
+// (rho^2 >= 2^-12 xi^2) it is at least |xi| 2^-13 (1 - 2^-8) after the
+// roundings, above 1e-6 for |xi| >= 0.01, so there the flag is the
+// cancellation's alone.
+template <class L>
+[[gnu::always_inline]] inline mask_t<L> reflect(mask_t<L> behind, lanes_t<L> m, lanes_t<L> rho2) {
+  const mask_t<L> cancels = rho2 < cancel_ratio * (m * m);
+  const mask_t<L> near = behind & (m > -0.01);
+  if (!L::any(near)) return behind & cancels;
+  return behind & ((L::sqrt(m * m + rho2) + m < eps) | cancels);
+}
+
 template <class L>
 [[gnu::always_inline]] inline void set_flags(const lanes_t<L> xi[2], block<L>& b) {
   using V = lanes_t<L>;
@@ -89,18 +101,12 @@ template <class L>
   const mask_t<L> behind_xi = (xi[0] < 0) & (xi[1] < 0);
   if (L::any(behind_xi)) {
     const V xm = min<L>(xi[0], xi[1]);
-    for (int k = 0; k < 2; ++k) {
-      const V rho2 = b.et[k] * b.et[k] + q2;
-      b.kxi[k] = behind_xi & ((L::sqrt(xm * xm + rho2) + xm < eps) | (rho2 < cancel_ratio * (xm * xm)));
-    }
+    for (int k = 0; k < 2; ++k) b.kxi[k] = reflect<L>(behind_xi, xm, b.et[k] * b.et[k] + q2);
   }
   const mask_t<L> behind_et = (b.et[0] < 0) & (b.et[1] < 0);
   if (L::any(behind_et)) {
     const V em = min<L>(b.et[0], b.et[1]);
-    for (int j = 0; j < 2; ++j) {
-      const V rho2 = xi[j] * xi[j] + q2;
-      b.ket[j] = behind_et & ((L::sqrt(em * em + rho2) + em < eps) | (rho2 < cancel_ratio * (em * em)));
-    }
+    for (int j = 0; j < 2; ++j) b.ket[j] = reflect<L>(behind_et, em, xi[j] * xi[j] + q2);
   }
 }
 

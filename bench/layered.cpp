@@ -22,6 +22,7 @@
 
 #include "greens/green_tables.hpp"
 #include "greens/halfspace.hpp"
+#include "output/green_writer.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "model/fields.hpp"

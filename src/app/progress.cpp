@@ -21,8 +21,8 @@ void format_time(char* out, size_t size, double seconds) {
 
 } // namespace
 
-progress::progress(long long total)
-    : total_(total), enabled_(total > 0 && ::isatty(STDERR_FILENO) == 1), start_(clock::now()),
+progress::progress(long long total, const char* program, const char* what)
+    : total_(total), program_(program), what_(what), enabled_(total > 0 && ::isatty(STDERR_FILENO) == 1), start_(clock::now()),
       next_draw_ns_(first_draw_ns) {}
 
 progress::~progress() {
@@ -49,8 +49,8 @@ void progress::draw(long long done, double elapsed) {
   char spent[32], remain[32];
   format_time(spent, sizeof spent, elapsed);
   format_time(remain, sizeof remain, left);
-  std::fprintf(stderr, "\r\033[K korva: %5.1f%% of %lld points, %s elapsed, about %s left",
-               100.0 * static_cast<double>(done) / static_cast<double>(total_), total_, spent, remain);
+  std::fprintf(stderr, "\r\033[K %s: %5.1f%% of %lld %s, %s elapsed, about %s left", program_,
+               100.0 * static_cast<double>(done) / static_cast<double>(total_), total_, what_, spent, remain);
   std::fflush(stderr);
   drawn_ = true;
 }

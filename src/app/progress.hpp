@@ -18,7 +18,9 @@ namespace korva {
 
 class progress final : public progress_sink {
 public:
-  explicit progress(long long total);
+  // total items of work; `what` names them and the program in the line
+  // (korva's observation points by default).
+  explicit progress(long long total, const char* program = "korva", const char* what = "points");
   ~progress(); // erases the line if one was drawn
   progress(const progress&) = delete;
   progress& operator=(const progress&) = delete;
@@ -34,6 +36,8 @@ private:
   void draw(long long done, double elapsed);
 
   long long total_;
+  const char* program_;
+  const char* what_;
   bool enabled_;
   clock::time_point start_;
   std::atomic<long long> next_draw_ns_;

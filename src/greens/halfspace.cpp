@@ -1,10 +1,8 @@
 #include "greens/halfspace.hpp"
 
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <omp.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "okada/dc3d0.hpp"
@@ -77,40 +75,6 @@ constexpr int dc_f[7] = {0, 1, 3, 4, 5, 6, 9};
 constexpr int dc_g[3] = {2, 7, 8};
 constexpr int cl_f[7] = {0, 1, 2, 3, 4, 5, 6};
 
-void append_value(std::string& out, double v) {
-  char text[40];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 8);
-  (void)ec;
-  out.append(text, end);
-}
-
-std::string header_text(const green_header& h) {
-  char line[400];
-  std::snprintf(line, sizeof line, "%d %.17g %.17g %d %.17g %.17g %.17g %.17g %.17g\n", h.nr, h.rmin, h.rmax, h.nzs,
-                h.zsmin, h.zsmax, h.zrec0, h.lambda, h.mu);
-  return line;
-}
-
-struct out_file {
-  explicit out_file(const std::string& path) : name(path), f(std::fopen(path.c_str(), "w")) {
-    if (!f) throw io_error("cannot open '" + path + "' for writing: " + std::strerror(errno));
-  }
-  ~out_file() {
-    if (f) std::fclose(f);
-  }
-  void write(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
-      throw io_error("cannot write '" + name + "': " + std::strerror(errno));
-  }
-  void close() {
-    const int rc = std::fclose(f);
-    f = nullptr;
-    if (rc != 0) throw io_error("cannot write '" + name + "': " + std::strerror(errno));
-  }
-  std::string name;
-  std::FILE* f;
-};
-
 } // namespace
 
 halfspace_record halfspace_values(const green_header& h, double r, double zs) {
@@ -128,62 +92,29 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
   return rec;
 }
 
-void write_halfspace_tables(const green_header& h, const std::array<std::string, 3>& path) {
-  // The weights of the discretisation: w1 = Mxy, w2 = Mxz, w3 = Mzz,
-  // w4 = (Mxx - Myy)/2 and w5 = Myz of the potency tensor M (the moment tensor
-  // divided by mu at the source).
-  static const char* const what[3] = {
-      "strike-slip source of unit potency: F columns (uz ur ezz err ett ezr duz/dr) respond to "
-      "w4 = (Mxx-Myy)/2 = 1, G columns (ut ert ezt) to w1 = Mxy = 1",
-      "dip-slip source of unit potency: F columns (uz ur ezz err ett ezr duz/dr) respond to "
-      "w2 = Mxz = 1, G columns (ut ert ezt) to w5 = Myz = -1",
-      "clvd source of unit potency: w3 = Mzz = 1 with Mxx = Myy = -1/2"};
-  static const char* const columns[3] = {"uz ur ut ezz err ett ezr ert ezt duz/dr", "uz ur ut ezz err ett ezr ert ezt duz/dr",
-                                         "uz ur ezz err ett ezr duz/dr"};
-  std::vector<std::unique_ptr<out_file>> out;
-  for (int k = 0; k < 3; ++k) {
-    out.push_back(std::make_unique<out_file>(path[static_cast<size_t>(k)]));
-    out_file& f = *out.back();
-    f.write("# korva-hsgrn: Green functions of a homogeneous half-space (point source of Okada 1992)\n");
-    f.write(std::string("# ") + what[k] + "\n");
-    f.write("# M: potency tensor (moment tensor / mu at the source); x north, y east, z down\n");
-    f.write("# values due north of the source (azimuth 0, counted from x towards y); "
-            "r away from the source axis, t towards increasing azimuth\n");
-    f.write(std::string("# record columns: ") + columns[k] + "\n");
-    f.write("# nr rmin rmax nzs zsmin zsmax zrec0 lambda mu, then nzs x nr records, depth by depth\n");
-    f.write(header_text(h));
-  }
+void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress) {
   const double dr = (h.rmax - h.rmin) / (h.nr - 1);
   const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
-  // Depths are computed on all cores and written in their order. A failure
-  // (a write, or memory for the text) ends the work and is thrown after the
-  // region.
-  region_guard guard;
-#pragma omp parallel for schedule(dynamic, 1) ordered
-  for (int j = 0; j < h.nzs; ++j) {
-    std::string text[3];
-    guard([&] {
-      const double zs = h.zsmin + j * dzs;
-      for (int i = 0; i < h.nr; ++i) {
-        const halfspace_record rec = halfspace_values(h, h.rmin + i * dr, zs);
-        const double* values[3] = {rec.ss, rec.ds, rec.cl};
-        const int count[3] = {10, 10, 7};
-        for (int k = 0; k < 3; ++k) {
-          for (int m = 0; m < count[k]; ++m) {
-            if (m) text[k] += ' ';
-            append_value(text[k], values[k][m]);
-          }
-          text[k] += '\n';
-        }
-      }
-    });
-#pragma omp ordered
-    guard([&] {
-      for (int k = 0; k < 3; ++k) out[static_cast<size_t>(k)]->write(text[k]);
-    });
+  const size_t nr = static_cast<size_t>(h.nr);
+  // Depths in batches of twice as many as there are threads, computed on all
+  // cores and handed on in their order.
+  const int batch = 2 * std::max(1, omp_get_max_threads());
+  std::vector<green_record> rows(static_cast<size_t>(batch) * nr);
+  for (int first = 0; first < h.nzs; first += batch) {
+    const int count = std::min(batch, h.nzs - first);
+    region_guard guard; // a caller's progress sink may throw
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int d = 0; d < count; ++d) {
+      guard([&] {
+        const double zs = h.zsmin + (first + d) * dzs;
+        for (int i = 0; i < h.nr; ++i)
+          rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] = halfspace_values(h, h.rmin + i * dr, zs);
+        if (progress) progress->advance(h.nr);
+      });
+    }
+    guard.rethrow();
+    out.rows(first, count, rows.data());
   }
-  guard.rethrow();
-  for (auto& f : out) f->close();
 }
 
 } // namespace korva

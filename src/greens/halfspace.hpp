@@ -27,9 +27,8 @@
 // At r = 0 the values are those seen along t = 0, which is the azimuth the
 // superposition takes there.
 
-#include <array>
-#include <string>
-
+#include "base/diagnostics.hpp"
+#include "greens/green_rows.hpp"
 #include "greens/green_tables.hpp"
 
 namespace korva {
@@ -37,16 +36,12 @@ namespace korva {
 // The table values at distance r and source depth zs for the medium and
 // observation depth of h, each source's record in file order (ten values for
 // the strike-slip and dip-slip sources, seven for the clvd source).
-struct halfspace_record {
-  double ss[10];
-  double ds[10];
-  double cl[7];
-};
+using halfspace_record = green_record;
 halfspace_record halfspace_values(const green_header& h, double r, double zs);
 
-// Writes the three tables (strike-slip, dip-slip, clvd) of the grid and
-// medium of h: "#" comment lines, the header, one record per line. io_error
-// when a file cannot be written.
-void write_halfspace_tables(const green_header& h, const std::array<std::string, 3>& path);
+// All places of the grid of h, depth rows in order, handed to out
+// (output/green_writer.hpp writes them as the three tables). progress, when
+// given, advances by one per place.
+void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress = nullptr);
 
 } // namespace korva

@@ -12,8 +12,9 @@
 
 #include "app/threads.hpp"
 #include "greens/halfspace.hpp"
+#include "output/green_writer.hpp"
 #include "base/errors.hpp"
-#include "text/scan.hpp"
+#include "app/arguments.hpp"
 
 namespace {
 
@@ -53,44 +54,10 @@ constexpr const char* usage =
     "The input file of korva then names the directory and the three files in its\n"
     "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n";
 
-struct bad_argument : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class arguments {
-public:
-  arguments(int argc, char** argv) : argc_(argc), argv_(argv) {}
-  bool more() const { return at_ < argc_; }
-  std::string_view next(std::string_view what) {
-    if (at_ >= argc_) throw bad_argument("missing " + std::string(what));
-    return argv_[at_++];
-  }
-  double real(std::string_view what) {
-    std::string_view t = next(what);
-    double v = 0;
-    if (!korva::parse_real(t, v)) throw bad_argument(std::string(what) + ": not a number: '" + std::string(t) + "'");
-    return v;
-  }
-  int integer(std::string_view what) {
-    std::string_view t = next(what);
-    int v = 0;
-    if (!korva::parse_int(t, v)) throw bad_argument(std::string(what) + ": not an integer: '" + std::string(t) + "'");
-    return v;
-  }
-
-private:
-  int argc_;
-  char** argv_;
-  int at_ = 1;
-};
-
-void require(bool ok, const char* text) {
-  if (!ok) throw bad_argument(text);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+  using korva::arguments, korva::bad_argument, korva::require;
   try {
     korva::green_header h;
     std::string dir;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -586,5 +587,113 @@ void check(const row& c) {
 TEST(catalogue, every_bad_input_gives_its_message_and_no_result) {
   for (const row& c : catalogue()) check(c);
 }
+
+// korva-grn: bad models and bad grids. Each ends with exit status 2 and one
+// message naming the file, the line and the value (a model) or the option (a
+// grid), and writes no table; a run on the good model writes the three.
+struct grn_row {
+  std::string label;
+  std::string model;              // contents of crust.mod ("" for none written)
+  std::vector<std::string> args;  // after the program's name
+  int status;
+  std::string message;            // the first line of standard error, whole
+};
+
+const std::string good_model = "# sediments over crust\n0 3000 1600 2200\n2000 5800 3350 2700\n";
+const std::vector<std::string> good_grid = {"--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5", "--out", "out"};
+
+std::vector<std::string> grid_with(const std::vector<std::pair<std::string, std::vector<std::string>>>& changes) {
+  std::vector<std::string> a = good_grid;
+  for (const auto& [option, values] : changes) {
+    auto at = std::find(a.begin(), a.end(), option);
+    for (size_t k = 0; k < values.size(); ++k) *(at + 1 + static_cast<long>(k)) = values[k];
+  }
+  return a;
+}
+
+std::vector<grn_row> grn_rows() {
+  const std::string usage_hint = "";
+  auto model_row = [](std::string label, std::string model, std::string message) {
+    std::vector<std::string> args = {"crust.mod"};
+    args.insert(args.end(), good_grid.begin(), good_grid.end());
+    return grn_row{std::move(label), std::move(model), args, 2, "korva-grn: crust.mod" + message};
+  };
+  auto grid_row = [](std::string label, std::vector<std::string> grid, std::string message) {
+    std::vector<std::string> args = {"crust.mod"};
+    args.insert(args.end(), grid.begin(), grid.end());
+    return grn_row{std::move(label), good_model, args, 2, "korva-grn: " + message};
+  };
+  std::vector<std::string> good_args = {"crust.mod"};
+  good_args.insert(good_args.end(), good_grid.begin(), good_grid.end());
+  return {
+      {"good model", good_model, good_args, 0, ""},
+      {"model file missing", "", good_args, 2, "korva-grn: cannot open 'crust.mod'"},
+      model_row("model of comments only", "# nothing\n\n", ": no layer: expected lines 'top_depth vp vs rho'"),
+      model_row("three values", "0 3000 1600\n", ", line 1: expected a real number (rho of layer 1), found the end of the line"),
+      model_row("not a number", "0 3000 1600 2200\n2000 5800 fast 2700\n",
+                ", line 2: expected a finite real number (vs of layer 2), found 'fast'"),
+      model_row("first top below 0", "500 3000 1600 2200\n", ", line 1: layer 1: the first layer's top must be at depth 0, found 500"),
+      model_row("tops not increasing", "0 3000 1600 2200\n0 5800 3350 2700\n",
+                ", line 2: layer 2: the tops must increase downwards: top 0 is not below 0, the top of the layer above"),
+      model_row("vs 0", "0 3000 0 2200\n", ", line 1: layer 1: vs must be > 0, found 0"),
+      model_row("rho negative", "0 3000 1600 -2200\n", ", line 1: layer 1: rho must be > 0, found -2200"),
+      model_row("vp too small for vs", "0 1800 1600 2200\n",
+                ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1800 with vs 1600"),
+      grid_row("one distance", grid_with({{"--r", {"0", "5000", "1"}}}), "--r: NR must be between 2 and 10000"),
+      grid_row("10001 distances", grid_with({{"--r", {"0", "5000", "10001"}}}), "--r: NR must be between 2 and 10000"),
+      grid_row("402 depths", grid_with({{"--zs", {"0", "4000", "402"}}}), "--zs: NZS must be between 2 and 401"),
+      grid_row("distances decreasing", grid_with({{"--r", {"5000", "0", "6"}}}),
+               "--r: distances from RMIN >= 0 up to RMAX > RMIN"),
+      grid_row("negative distance", grid_with({{"--r", {"-10", "5000", "6"}}}),
+               "--r: distances from RMIN >= 0 up to RMAX > RMIN"),
+      grid_row("negative source depth", grid_with({{"--zs", {"-100", "4000", "5"}}}),
+               "--zs: source depths from ZMIN >= 0 down to ZMAX > ZMIN"),
+      grid_row("negative observation depth", grid_with({{"--zrec", {"-1"}}}),
+               "--zrec: the observation plane lies in the medium, at a depth >= 0"),
+      grid_row("depth step that rounds to zero", grid_with({{"--zs", {"0", "4.9e-324", "3"}}}),
+               "--r, --zs: the grid steps are out of range"),
+      grid_row("distances whose extent overflows", grid_with({{"--r", {"-1.7e308", "1.7e308", "3"}}}),
+               "--r: distances from RMIN >= 0 up to RMAX > RMIN"),
+      // Distances so far beyond the layer's thickness that the wavenumber
+      // integral would need millions of nodes per depth: refused before any
+      // file or directory is made.
+      grid_row("distances far beyond what the layering allows", grid_with({{"--r", {"0", "1e12", "3"}}}),
+               "crust.mod: source depth 0 m needs about 1.34725442e+10 wavenumbers, more than 262144: a layer "
+               "boundary lies within 2000 m of the source and observation depths, too close for distances up to 1e+12 m"),
+      grid_row("NR not an integer", grid_with({{"--r", {"0", "5000", "6.5"}}}), "--r NR: not an integer: '6.5'"),
+      grid_row("accuracy out of range", [] { auto a = good_grid; a.insert(a.end(), {"--accuracy", "0.1"}); return a; }(),
+               "--accuracy: EPS must be between 1e-12 and 1e-3"),
+      grid_row("no --out", {"--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5"},
+               "--zrec, --r, --zs and --out are all needed"),
+      {"no model", "", good_grid, 2, "korva-grn: the earth model file is needed"},
+  };
+}
+
+#ifdef KORVA_GRN_BINARY
+TEST(catalogue, korva_grn_refuses_every_bad_model_and_grid_and_writes_nothing) {
+  for (const grn_row& c : grn_rows()) {
+    SCOPED_TRACE(c.label);
+    scratch_dir scratch;
+    const std::string work = scratch.path();
+    if (!c.model.empty()) write_file(work + "/crust.mod", c.model);
+    const auto before = tree(work);
+    auto r = korva_test::run_program(KORVA_GRN_BINARY, c.args, work);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+      for (const char* t : {"out/ss.dat", "out/ds.dat", "out/cl.dat"})
+        EXPECT_TRUE(tree(work).count(t)) << t;
+      continue;
+    }
+    EXPECT_EQ(tree(work), before) << "a refused run left files behind";
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    if (c.message.find("cannot open") != std::string::npos)
+      EXPECT_EQ(first.substr(0, c.message.size()), c.message) << r.err;
+    else
+      EXPECT_EQ(first, c.message) << r.err;
+  }
+}
+#endif
 
 } // namespace

@@ -15,7 +15,8 @@ namespace {
 // not into the source tree.
 void copy_examples(const scratch_dir& dir) {
   fs::create_directories(dir / "examples/results");
-  for (const char* f : {"grid.inp", "profile.inp", "stations.inp", "strike-slip.inp", "layered.inp", "layered.sh"})
+  for (const char* f : {"grid.inp", "profile.inp", "stations.inp", "strike-slip.inp", "layered.inp", "layered.sh",
+                        "crust.mod", "layered-crust.inp", "layered-crust.sh"})
     fs::copy_file(fs::path(KORVA_SOURCE_DIR) / "examples" / f, dir / (std::string("examples/") + f));
 }
 
@@ -68,6 +69,36 @@ TEST(Examples, LayeredExampleRunsAndIsThreadCountIndependent) {
     for (const char* t : {"disp", "strn", "strs", "tilt"}) {
       std::string text = dir.read(std::string("examples/results/layered-") + t + ".dat");
       EXPECT_EQ(data_lines(text), 51u * 51u) << t;
+      all += text;
+    }
+    tables.push_back(all);
+  }
+  EXPECT_TRUE(tables[0] == tables[1]);
+}
+
+// The crust example: korva-grn's tables for examples/crust.mod and the layered
+// route on them, byte for byte the same on one thread and on six.
+TEST(Examples, CrustExampleRunsAndIsThreadCountIndependent) {
+  std::string build = fs::path(KORVA_BINARY).parent_path().string();
+  std::vector<std::string> tables;
+  for (const char* threads : {"1", "6"}) {
+    SCOPED_TRACE(threads);
+    scratch_dir dir;
+    copy_examples(dir);
+    std::string cmd = "cd '" + dir.path().string() + "' && OMP_NUM_THREADS=" + threads + " KORVA_BUILD='" + build +
+                      "' sh examples/layered-crust.sh > out.txt 2> err.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.read("err.txt");
+    EXPECT_NE(dir.read("out.txt").find(success), std::string::npos);
+    EXPECT_EQ(dir.read("err.txt"), "");
+    std::string all;
+    for (const char* t : {"ss", "ds", "cl"}) {
+      std::string text = dir.read(std::string("examples/results/grn-crust/") + t + ".grn");
+      EXPECT_EQ(data_lines(text), 301u * 101u + 1) << t; // the header line and the records
+      all += text;
+    }
+    for (const char* t : {"disp", "strn", "strs", "tilt"}) {
+      std::string text = dir.read(std::string("examples/results/crust-") + t + ".dat");
+      EXPECT_EQ(data_lines(text), 101u * 101u) << t;
       all += text;
     }
     tables.push_back(all);

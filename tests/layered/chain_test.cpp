@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "greens/halfspace.hpp"
+#include "output/green_writer.hpp"
 #include "app/korgrn.hpp"
 #include "layered_fixture.hpp"
 #include "app/okada_entry.hpp"

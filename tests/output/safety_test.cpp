@@ -3,6 +3,8 @@
 // temporary behind, and a destination that cannot be written is reported
 // before anything is computed.
 #include <array>
+#include <memory>
+#include <vector>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -471,6 +473,62 @@ TEST_F(SafeTables, InterruptedRunLeavesNoTemporaryAndNoTruncatedTable) {
     EXPECT_EQ(korva_test::lines_of(text).size(), 3u + nrec) << korva::trimmed(f);
     EXPECT_EQ(text.back(), '\n');
   }
+}
+
+// Several tables at once (the three Green-function tables are all written
+// before any is renamed): each has a temporary of its own, none replaces its
+// target before its commit, and a signal removes every one of them.
+TEST_F(SafeTables, SeveralTemporariesAtOnce) {
+  const std::array<std::string, 3> names = {"ss.dat", "ds.dat", "cl.dat"};
+  for (const auto& n : names) write_file(dir.file(n), old_text);
+  {
+    std::array<std::unique_ptr<korva::replacing_file>, 3> files;
+    for (size_t k = 0; k < 3; ++k) {
+      files[k] = std::make_unique<korva::replacing_file>(dir.file(names[k]));
+      files[k]->write(names[k].data(), names[k].size());
+    }
+    EXPECT_EQ(dir.entries().size(), 6u) << entries_text(dir);
+    files[0]->commit();
+    files[1]->commit();
+    EXPECT_EQ(read_file(dir.file("ss.dat")), "ss.dat");
+    EXPECT_EQ(read_file(dir.file("cl.dat")), old_text);
+    // cl.dat is abandoned: its temporary goes, its earlier file stays.
+  }
+  EXPECT_EQ(entries_text(dir), "cl.dat ds.dat ss.dat ");
+  EXPECT_EQ(read_file(dir.file("ds.dat")), "ds.dat");
+  EXPECT_EQ(read_file(dir.file("cl.dat")), old_text);
+
+  const child_result r = in_child([&](std::string&) {
+    std::array<std::unique_ptr<korva::replacing_file>, 3> files;
+    for (size_t k = 0; k < 3; ++k) {
+      files[k] = std::make_unique<korva::replacing_file>(dir.file(names[k]));
+      files[k]->write("partial\n", 8);
+    }
+    ::raise(SIGTERM);
+    return 0;
+  });
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.report;
+  EXPECT_EQ(entries_text(dir), "cl.dat ds.dat ss.dat ");
+  EXPECT_EQ(read_file(dir.file("cl.dat")), old_text);
+
+  // The table of the signal handler is small and fixed: a file more than it
+  // holds is a fault of the caller, and the slots come free again.
+  {
+    std::vector<std::unique_ptr<korva::replacing_file>> open;
+    bool refused = false;
+    for (int k = 0; k < 64 && !refused; ++k) {
+      try {
+        open.push_back(std::make_unique<korva::replacing_file>(dir.file(std::to_string(k) + ".f")));
+      } catch (const std::logic_error&) {
+        refused = true;
+      }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_GE(open.size(), 3u);
+  }
+  korva::replacing_file again(dir.file("again"));
+  again.commit();
+  EXPECT_EQ(entries_text(dir), "again cl.dat ds.dat ss.dat ");
 }
 
 // The handlers exist only while a temporary does, and a signal the caller

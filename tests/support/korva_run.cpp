@@ -53,8 +53,9 @@ namespace {
 
 // fork and exec with the limits set in between: posix_spawn cannot set them.
 // Only calls that are safe after fork in a threaded process run in the child.
-pid_t start_limited(const std::string& dir, const std::string& in, const std::string& out, const std::string& err,
-                    char* const* argv, char* const* envp, const std::vector<resource_limit>& limits) {
+pid_t start_limited(const std::string& binary, const std::string& dir, const std::string& in, const std::string& out,
+                    const std::string& err, char* const* argv, char* const* envp,
+                    const std::vector<resource_limit>& limits) {
   std::vector<std::pair<int, struct rlimit>> set;
   for (const resource_limit& l : limits) {
     struct rlimit r {};
@@ -71,8 +72,8 @@ pid_t start_limited(const std::string& dir, const std::string& in, const std::st
                       ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
   for (int k = 0; k < 3; ++k)
     if (fds[k] < 0 || ::dup2(fds[k], k) < 0) ::_exit(126);
-  if (::chdir(dir.c_str()) != 0) ::_exit(126);
-  ::execve(KORVA_BINARY, argv, envp);
+  if (::chdir(dir.c_str()) != 0 || ::setpgid(0, 0) != 0) ::_exit(126);
+  ::execve(binary.c_str(), argv, envp);
   ::_exit(127);
 }
 
@@ -81,6 +82,12 @@ pid_t start_limited(const std::string& dir, const std::string& in, const std::st
 run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
                      const std::vector<std::string>& env, const std::vector<std::string>& args,
                      const std::vector<resource_limit>& limits) {
+  return run_program(KORVA_BINARY, args, dir, reply, seconds, env, limits);
+}
+
+run_result run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
+                       const std::string& reply, int seconds, const std::vector<std::string>& env,
+                       const std::vector<resource_limit>& limits) {
   temp_dir streams;
   const std::string in = streams.path() + "/stdin", out = streams.path() + "/stdout", err = streams.path() + "/stderr";
   write_file(in, reply);
@@ -91,7 +98,7 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv{const_cast<char*>(KORVA_BINARY)};
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -100,15 +107,22 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
+  // A process group of its own, so that a program that starts others (an MPI
+  // launcher) is ended with all of them when it runs out of time.
   int rc = 0;
   if (limits.empty()) {
-    rc = posix_spawn(&pid, KORVA_BINARY, &actions, nullptr, argv.data(), envp.data());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    rc = posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
   } else {
-    pid = start_limited(dir, in, out, err, argv.data(), envp.data(), limits);
+    pid = start_limited(binary, dir, in, out, err, argv.data(), envp.data(), limits);
     if (pid < 0) rc = errno;
   }
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " KORVA_BINARY ": " + std::string(std::strerror(rc)));
+  if (rc != 0) throw std::runtime_error("cannot start " + binary + ": " + std::string(std::strerror(rc)));
 
   run_result r;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -118,7 +132,7 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
     if (done == pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid: " + std::string(std::strerror(errno)));
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
+      ::kill(-pid, SIGKILL);
       ::waitpid(pid, &wstatus, 0);
       r.timed_out = true;
       break;

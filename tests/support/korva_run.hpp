@@ -46,6 +46,12 @@ run_result run_korva(const std::string& dir, const std::string& reply, int secon
                      const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {},
                      const std::vector<resource_limit>& limits = {});
 
+// The same for any program of korva's with its arguments (argv[0] is the
+// binary itself).
+run_result run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
+                       const std::string& reply = "", int seconds = 60, const std::vector<std::string>& env = {},
+                       const std::vector<resource_limit>& limits = {});
+
 // Every path below dir, relative to it (directories end with '/').
 std::set<std::string> tree(const std::string& dir);
 

@@ -1,0 +1,41 @@
+#pragma once
+// Two stations in the lanes of one SSE2 register (any x86-64): the lane
+// traits of the finite source (okada/lane_region.hpp).
+//
+// Every lane operation is the IEEE operation of the one-station formulas, so
+// that a lane's result depends on that lane's inputs alone and is the same
+// whatever the lane count. sqrt and the divisions are the processor's
+// correctly rounded ones; atan, log and log1p are SLEEF's deterministic
+// (no fused multiply-add) functions of maximum error 1 ulp, which give the
+// same bits in their SSE2, AVX, AVX-512 and pure-C forms.
+
+#ifndef KORVA_LANE_REGION
+#error "okada/lanes_sse2.hpp belongs inside a lane region (okada/lane_region.hpp)"
+#endif
+
+#include <immintrin.h>
+
+extern "C" {
+__m128d Sleef_cinz_atand2_u10sse2(__m128d);
+__m128d Sleef_cinz_logd2_u10sse2(__m128d);
+__m128d Sleef_cinz_log1pd2_u10sse2(__m128d);
+}
+
+namespace korva {
+namespace {
+
+struct lanes_sse2 {
+  using V = double __attribute__((vector_size(16)));
+  using M = decltype(V{} < V{});
+  static constexpr int n = 2;
+  static V sqrt(V a) { return _mm_sqrt_pd(a); }
+  static V atan(V a) { return Sleef_cinz_atand2_u10sse2(a); }
+  static V log(V a) { return Sleef_cinz_logd2_u10sse2(a); }
+  static V log1p(V a) { return Sleef_cinz_log1pd2_u10sse2(a); }
+  // Rounded to single precision and widened back.
+  static V to_float(V a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
+  static bool any(M m) { return _mm_movemask_pd(_mm_castsi128_pd(__m128i(m))) != 0; }
+};
+
+} // namespace
+} // namespace korva

@@ -1,6 +1,7 @@
 // The finite source with 8 stations in the lanes of one register: the lane
 // region of AVX-512F (okada/lane_region.hpp).
 
+#include <cmath>
 #include <immintrin.h>
 
 #include "okada/dc3d_block.hpp"

@@ -1,6 +1,7 @@
 // The finite source with 2 stations in the lanes of one register: the lane
 // region of SSE2 (any x86-64) (okada/lane_region.hpp).
 
+#include <cmath>
 #include <immintrin.h>
 
 #include "okada/dc3d_block.hpp"

@@ -16,7 +16,9 @@ struct elementary {
 elementary c_library();
 // SLEEF's deterministic scalar functions (the pure-C forms): the product's
 // kernels evaluate with their vector forms, which give the same bits, so with
-// these the reference and the kernels perform identical operations.
+// these the reference and the kernels perform identical operations. In a
+// build without SLEEF the kernels call the C library lane by lane, and so
+// does this.
 elementary sleef_scalar();
 
 // dc3d's result vector before the rounding to single precision, with c0 from

@@ -1,6 +1,9 @@
 // Speed of the homogeneous half-space: dc3d and dc3d0 evaluations per second
 // on one core, and pairs (observation point x rectangle) per second of the
-// okada route on one core and on all cores, with the rate per core.
+// okada route on one core and on all cores, with the rate per core. The
+// finite source's kernel as it was before the observation points went into
+// the vector lanes (legacy/, four corners of one station in the lanes) runs
+// beside the current one on the same cases: the "_old" figures.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -10,7 +13,11 @@
 
 #include "app/okada_entry.hpp"
 #include "base/constants.hpp"
+#include "base/diagnostics.hpp"
+#include "legacy/route.hpp"
+#include "okada/dc3d_block.hpp"
 #include "okada/range_check.hpp"
+#include "okada/route.hpp"
 
 namespace {
 
@@ -46,6 +53,63 @@ void BM_dc3d(benchmark::State& state) {
 }
 BENCHMARK(BM_dc3d);
 
+void BM_dc3d_old(benchmark::State& state) {
+  const auto st = stations(1024);
+  const float dips[] = {15, 40, 65, 90};
+  korva::c0_t c0[4];
+  for (int d = 0; d < 4; ++d) korva::dccon0(2.0 / 3.0, dips[d], c0[d]);
+  float u[12];
+  int iret;
+  size_t k = 0;
+  for (auto _ : state) {
+    const station& s = st[k & 1023];
+    // dc3d0's plain form forms c0 per call as dc3d's does; here it is formed once.
+    korva::legacy::dc3d(c0[k & 3], s.x, s.y, s.z, 2, 0, 10, -5, 0, 0.8f, 0.6f, u, iret);
+    benchmark::DoNotOptimize(u);
+    ++k;
+  }
+  state.counters["evaluations_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
+  state.counters["threads"] = 1;
+}
+BENCHMARK(BM_dc3d_old);
+
+// The block kernel: one rectangle against the stations in the lanes, for
+// each lane set the processor has (0 SSE2, 1 AVX, 2 AVX-512); the rate is
+// station-rectangle pairs.
+void BM_dc3d_lanes(benchmark::State& state) {
+  const auto set = static_cast<korva::lane_set>(state.range(0));
+  if (!korva::lane_set_available(set)) {
+    state.SkipWithError("the processor lacks this instruction set");
+    return;
+  }
+  const int w = korva::lanes_of(set);
+  const auto st = stations(1024);
+  const float dips[] = {15, 40, 65, 90};
+  korva::finite_source src[4];
+  for (int d = 0; d < 4; ++d) {
+    korva::c0_t c0;
+    korva::dccon0(2.0 / 3.0, dips[d], c0);
+    src[d] = korva::prepare_finite(c0, 2, 0, 10, -5, 0, 0.8f, 0.6f);
+  }
+  korva::lane_results out;
+  size_t k = 0, pairs = 0;
+  for (auto _ : state) {
+    korva::station_lanes in;
+    for (int l = 0; l < w; ++l) {
+      const station& s = st[(k + l) & 1023];
+      in.x[l] = s.x, in.y[l] = s.y, in.z[l] = s.z;
+    }
+    korva::dc3d_lanes(src[(k / w) & 3], set, in, out);
+    benchmark::DoNotOptimize(out);
+    k += w;
+    pairs += w;
+  }
+  state.counters["evaluations_per_s"] = benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+  state.counters["lanes"] = w;
+  state.counters["threads"] = 1;
+}
+BENCHMARK(BM_dc3d_lanes)->Arg(0)->Arg(1)->Arg(2);
+
 void BM_dc3d0(benchmark::State& state) {
   const auto st = stations(1024);
   const float dips[] = {15, 40, 65, 90};
@@ -65,55 +129,74 @@ void BM_dc3d0(benchmark::State& state) {
 BENCHMARK(BM_dc3d0);
 
 // A 300 x 300 grid against 32 area rectangles of mixed strike, dip and rake:
-// about two seconds on one core, long enough for the speed-up to show.
+// about a second on one core, long enough for the speed-up to show.
 struct route_case {
-  std::vector<double> slip, xs, ys, zs, length, width, strike, dip, rake, xrec, yrec;
+  std::vector<korva::rectangle> rects;
+  std::vector<double> xrec, yrec;
   std::vector<double> disp, strn, tilt;
-  int nrec = 0, nrect = 0;
+  std::int64_t nrec = 0;
   route_case() {
-    for (int j = 0; j < 32; ++j) {
-      slip.push_back(1 + 0.1 * j);
-      xs.push_back(-20 + 1.3 * j);
-      ys.push_back(15 - 0.9 * j);
-      zs.push_back(1 + 0.2 * j);
-      length.push_back(5 + 0.5 * (j % 7));
-      width.push_back(3 + 0.4 * (j % 5));
-      strike.push_back(11.0 * j);
-      dip.push_back(10 + 2.5 * j);
-      rake.push_back(-90 + 7.0 * j);
-    }
+    for (int j = 0; j < 32; ++j)
+      rects.push_back({1 + 0.1 * j, -20 + 1.3 * j, 15 - 0.9 * j, 1 + 0.2 * j, 5 + 0.5 * (j % 7), 3 + 0.4 * (j % 5),
+                       11.0 * j, 10 + 2.5 * j, -90 + 7.0 * j});
     for (int i = 0; i < 300; ++i)
       for (int k = 0; k < 300; ++k) {
         xrec.push_back(-30 + 0.2 * i);
         yrec.push_back(-30 + 0.2 * k);
       }
-    nrec = static_cast<int>(xrec.size());
-    nrect = static_cast<int>(slip.size());
+    nrec = static_cast<std::int64_t>(xrec.size());
     disp.resize(3 * static_cast<size_t>(nrec));
     strn.resize(6 * static_cast<size_t>(nrec));
     tilt.resize(2 * static_cast<size_t>(nrec));
   }
+  korva::results_view view() {
+    return {korva::field<3>::columns(disp.data(), nrec), korva::field<6>::columns(strn.data(), nrec),
+            korva::field<2>::columns(tilt.data(), nrec)};
+  }
 };
 
-void BM_okada_route(benchmark::State& state) {
+route_case& the_route_case() {
   static route_case c;
+  return c;
+}
+
+// kind: 0 the current route with the widest lane set, 1 the old route,
+// 2 + s the current route with lane set s.
+template <int kind>
+void BM_route(benchmark::State& state) {
+  route_case& c = the_route_case();
   const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
+  if (kind >= 2 && !korva::lane_set_available(static_cast<korva::lane_set>(kind - 2))) {
+    state.SkipWithError("the processor lacks this instruction set");
+    return;
+  }
   omp_set_num_threads(threads);
+  const korva::stations st = korva::station_arrays(c.xrec.data(), c.yrec.data(), c.nrec);
+  korva::discard_sink sink;
   double pairs = 0;
   for (auto _ : state) {
-    korva::okada(c.nrect, korva::NRECTMAX, c.nrec, c.nrec, 3e10, 3e10, c.slip.data(), c.xs.data(), c.ys.data(),
-                 c.zs.data(), c.length.data(), c.width.data(), c.strike.data(), c.dip.data(), c.rake.data(),
-                 c.xrec.data(), c.yrec.data(), 0.0, c.disp.data(), c.strn.data(), c.tilt.data());
+    if (kind == 1)
+      korva::legacy::okada_route(c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view());
+    else if (kind == 0)
+      korva::okada_route(c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view(), sink);
+    else
+      korva::okada_route_on(static_cast<korva::lane_set>(kind - 2), c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec,
+                            c.view(), sink);
     benchmark::DoNotOptimize(c.disp.data());
-    pairs += static_cast<double>(c.nrec) * c.nrect;
+    pairs += static_cast<double>(c.nrec) * static_cast<double>(c.rects.size());
   }
   state.counters["threads"] = threads;
   state.counters["pairs_per_s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
   state.counters["pairs_per_s_per_core"] = benchmark::Counter(pairs / threads, benchmark::Counter::kIsRate);
 }
-// 0 = all cores of the machine.
-BENCHMARK(BM_okada_route)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_okada_route)->Arg(4)->Arg(8)->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+// 0 = all cores of the machine. The old and the new route alternate on one
+// core, so that a change of the machine's load shows in both.
+BENCHMARK(BM_route<1>)->Name("BM_okada_route_old")->Arg(1)->Iterations(2)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<0>)->Name("BM_okada_route")->Arg(1)->Iterations(4)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<2>)->Name("BM_okada_route_sse2")->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<3>)->Name("BM_okada_route_avx")->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<1>)->Name("BM_okada_route_old")->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<0>)->Name("BM_okada_route")->Arg(4)->Arg(8)->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The refusal of arguments beyond single precision before a run of the
 // largest size the input allows, 500 000 points and 1000 rectangles: one pass

@@ -13,3 +13,8 @@ tools/korva-plot --table examples/results/grid-disp.dat --input examples/grid.in
 tools/korva-plot --table examples/results/strike-slip-disp.dat --input examples/strike-slip.inp \
   --component Ux --size 1000x980 --dpi 120 --out docs/right-lateral.png \
   --title "Right-lateral fault striking north (strike 0, dip 90, rake 180): the east side moves south"
+# The Coulomb map of the Python example (README: Python).
+maps=$(mktemp -d)
+PYTHONPATH="$build/python" /usr/bin/python3 examples/python-maps.py "$maps" > /dev/null
+cp "$maps/python-coulomb.png" docs/python-coulomb.png
+rm -rf "$maps"

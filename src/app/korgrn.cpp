@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/progress.hpp"
 #include "app/records.hpp"
 #include "app/terminal_sink.hpp"
 #include "base/errors.hpp"
 #include "greens/green_tables.hpp"
 #include "layered/discretise.hpp"
-#include "layered/superpose.hpp"
 
 namespace korva {
 
@@ -56,10 +54,10 @@ std::array<std::string, 3> green_table_paths(const name80& grndir, const std::ar
 }
 
 void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, const name80& grnfile2,
-            const name80& grnfile3) {
+            const name80& grnfile3, station_routes& routes) {
   clear_results(nrec);
   terminal_sink sink;
-  green_tables g = read_green_tables(green_table_paths(grndir, {&grnfile1, &grnfile2, &grnfile3}), sink);
+  green_tables g = routes.read_tables(green_table_paths(grndir, {&grnfile1, &grnfile2, &grnfile3}), sink);
   // In the layered model the tables set the observation depth and the
   // elastic constants of the run.
   obsarray.zrec0 = g.grid.zrec0;
@@ -71,8 +69,7 @@ void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, c
   const point_sources ps = kordisc(rectangle_values(nrect), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
   sink.line(" ... superposition of all discrete point sources ...");
   if (nrec < 1) return;
-  progress bar(nrec);
-  superpose(g, ps, obsarray.points(nrec), 0, nrec, obsarray.results(), sink, &bar);
+  routes.superpose(g, ps, obsarray.points(nrec), nrec, obsarray.results(), sink);
 }
 
 } // namespace korva

@@ -9,12 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "app/station_routes.hpp"
 #include "base/names.hpp"
 
 namespace korva {
 
+// The tables are read and the stations summed through routes (all of them
+// in this process unless a distributed run says otherwise).
 void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, const name80& grnfile2,
-            const name80& grnfile3);
+            const name80& grnfile3, station_routes& routes = in_process_routes());
 
 // The paths of the three tables (strike-slip, dip-slip, clvd): the directory
 // part of grndir followed directly by each file name without its trailing

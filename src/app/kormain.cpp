@@ -43,7 +43,7 @@ void fill_records(problem& v) {
 
 } // namespace
 
-void kormain(const std::optional<std::string>& file) {
+void kormain(const std::optional<std::string>& file, station_routes& routes) {
   warnings = warnings_t{};
   startup_banner();
   std::string reply;
@@ -64,7 +64,6 @@ void kormain(const std::optional<std::string>& file) {
     terminal_sink notes;
     v = read_problem(in, notes);
   }
-  fill_records(v);
   // Checked here, not after the computation: a run that cannot write its
   // results must not compute for hours first, nor replace a file it reads.
   // A Green-function directory that korgrn refuses has no tables to protect.
@@ -77,12 +76,14 @@ void kormain(const std::optional<std::string>& file) {
     }
   }
   koroutput_check(v.outdir, v.iout, v.outfile, reads);
+  routes.start(v);
+  fill_records(v);
   list_line("... input data successful ...");
 
   if (v.iearth == 1) {
     list_line("... layered half-space model considered ...");
     list_line("... use the Green function approach ...");
-    korgrn(v.nrect, v.nrec, v.grndir, v.grnfile[0], v.grnfile[1], v.grnfile[2]);
+    korgrn(v.nrect, v.nrec, v.grndir, v.grnfile[0], v.grnfile[1], v.grnfile[2], routes);
   } else {
     list_line("... homogeneous half-space model considered ...");
     list_line("... use analytical solutions of Okada ...");
@@ -90,7 +91,7 @@ void kormain(const std::optional<std::string>& file) {
     okada(v.nrect, NRECTMAX, v.nrec, obsarray.leading, elasticity.lambda, elasticity.mu, r.slip.data(), r.xs.data(),
           r.ys.data(), r.zs.data(), r.length.data(), r.width.data(), r.strike.data(), r.dip.data(), r.rake.data(),
           obsarray.xrec.data(), obsarray.yrec.data(), obsarray.zrec0, obsarray.disp.data(), obsarray.strn.data(),
-          obsarray.tilt.data());
+          obsarray.tilt.data(), routes);
   }
 
   list_line("... outputs ...");

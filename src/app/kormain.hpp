@@ -6,11 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "app/station_routes.hpp"
+
 namespace korva {
 
 // With no file the name of the input file is asked for on standard input;
 // with one, the prompt is left out and file is taken as the typed reply would
-// be (its first 80 characters).
-void kormain(const std::optional<std::string>& file = std::nullopt);
+// be (its first 80 characters). The routes over the stations run through
+// routes: in this process, or shared out by a distributed run, whose first
+// rank calls kormain while the others compute their blocks.
+void kormain(const std::optional<std::string>& file = std::nullopt, station_routes& routes = in_process_routes());
 
 } // namespace korva

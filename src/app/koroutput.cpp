@@ -1,8 +1,8 @@
 #include "app/koroutput.hpp"
 
 #include "app/records.hpp"
+#include "app/run_problem.hpp"
 #include "app/terminal_sink.hpp"
-#include "output/paths.hpp"
 #include "output/result_tables.hpp"
 
 namespace korva {
@@ -12,13 +12,7 @@ namespace {
 // A table is written when its selector is exactly 1; its path is the
 // directory part of outdir followed by the file name.
 table_request request_of(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile) {
-  const std::string_view directory = output_directory(outdir);
-  table_request r;
-  for (std::size_t k = 0; k < 4; ++k) {
-    r.selected[k] = iout[k] == 1;
-    r.path[k] = table_path(directory, outfile[k]);
-  }
-  return r;
+  return requested_tables(outdir, iout, outfile);
 }
 
 } // namespace

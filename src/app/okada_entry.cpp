@@ -2,19 +2,17 @@
 
 #include <vector>
 
-#include "app/progress.hpp"
 #include "app/terminal.hpp"
 #include "app/terminal_sink.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
-#include "okada/route.hpp"
 
 namespace korva {
 
 void okada(int nrect, int /*nrectmax*/, int nrec, long long nrecmax, double lambda, double mu, const double* slip,
            const double* xs, const double* ys, const double* zs, const double* length, const double* width,
            const double* strike, const double* dip, const double* rake, const double* xrec, const double* yrec,
-           double zrec0, double* disp, double* strn, double* tilt) {
+           double zrec0, double* disp, double* strn, double* tilt, station_routes& routes) {
   if (nrec < 1) return;
   std::vector<rectangle> rects;
   for (int j = 0; j < nrect; ++j)
@@ -22,8 +20,7 @@ void okada(int nrect, int /*nrectmax*/, int nrec, long long nrecmax, double lamb
   const results_view out{field<3>::columns(disp, nrecmax), field<6>::columns(strn, nrecmax),
                          field<2>::columns(tilt, nrecmax)};
   terminal_sink sink;
-  progress bar(nrec);
-  okada_route(rects, {lambda, mu}, zrec0, station_arrays(xrec, yrec, nrec), 0, nrec, out, sink, &bar);
+  routes.okada(rects, {lambda, mu}, zrec0, station_arrays(xrec, yrec, nrec), nrec, out, sink);
 }
 
 namespace {

@@ -76,10 +76,9 @@ struct elasticity_t {
 struct warnings_t {
   long long nwarn = 0; // warnings raised while computing
   // What the terminal has shown of each kind of diagnostic, and how many it
-  // left out; the kinds left out in the order they were first cut.
+  // left out.
   std::array<std::int64_t, diag_kinds> shown{};
   std::array<std::int64_t, diag_kinds> cut{};
-  std::vector<diag> cut_order;
 };
 
 extern obsarray_t obsarray;

@@ -16,10 +16,7 @@ void terminal_sink::report(diag kind, std::int64_t count) {
   const std::int64_t show = std::clamp<std::int64_t>(shown_per_kind - warnings.shown[k], 0, count);
   for (std::int64_t i = 0; i < show; ++i) exact_line(d.text);
   warnings.shown[k] += show;
-  if (count > show) {
-    if (warnings.cut[k] == 0) warnings.cut_order.push_back(kind);
-    warnings.cut[k] += count - show;
-  }
+  warnings.cut[k] += count - show;
 }
 
 std::string cut_line(diag kind, std::int64_t count) {
@@ -38,7 +35,8 @@ std::string cut_line(diag kind, std::int64_t count) {
 }
 
 void print_cut_diagnostics() {
-  for (diag kind : warnings.cut_order) exact_line(cut_line(kind, warnings.cut[static_cast<std::size_t>(kind)]));
+  for (std::size_t k = 0; k < warnings.cut.size(); ++k)
+    if (warnings.cut[k] > 0) exact_line(cut_line(static_cast<diag>(k), warnings.cut[k]));
 }
 
 } // namespace korva

@@ -13,16 +13,16 @@
 
 namespace korva {
 
-inline constexpr std::int64_t shown_per_kind = 10;
-
 class terminal_sink final : public diagnostics_sink {
 public:
   void line(std::string_view text) override;
   void report(diag kind, std::int64_t count) override;
 };
 
-// One line per kind of diagnostic that was cut, e.g.
-// " ... 87273200 more: Warning: too large distances ignored!".
+// One line per kind of diagnostic that was cut, in the order of the kinds, e.g.
+// " ... 87273200 more: Warning: too large distances ignored!". The order does
+// not depend on where in the run a kind was first cut, so that the parts of a
+// distributed run, merged, give the same summary as one process.
 void print_cut_diagnostics();
 
 // The line that says how many of a kind were left out.

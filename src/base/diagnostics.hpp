@@ -12,7 +12,10 @@
 //     concatenation.
 // A computation calls its sink from one thread at a time.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -70,6 +73,66 @@ public:
 
 private:
   std::vector<std::pair<diag, std::int64_t>> runs_;
+};
+
+// How many of each kind of diagnostic a terminal shows; the rest are counted.
+inline constexpr std::int64_t shown_per_kind = 10;
+
+// The diagnostics of a part of a run (a block of stations, the rank of a
+// distributed run) kept in their order, but no more of each kind than a
+// terminal would show of it: the first `cap` of each kind as they arrived,
+// lines in between, and per kind a count of the rest. Replayed into a sink
+// that shows at most `cap` of a kind, after any other part's diagnostics, it
+// shows the same lines and counts the same numbers as the whole stream would:
+// the lines it shows of a kind are the first of this part, which are kept,
+// and everything past them is only counted. A flood of millions thus costs
+// a few dozen entries. The count of each kind held back is replayed last, in
+// kind order.
+class capped_log final : public diagnostics_sink {
+public:
+  explicit capped_log(std::int64_t cap = shown_per_kind) : cap_(cap) {}
+
+  void line(std::string_view text) override { entries_.push_back({std::string(text), diag{}, 0}); }
+  void report(diag kind, std::int64_t count) override {
+    if (count <= 0) return;
+    const auto k = static_cast<std::size_t>(kind);
+    const std::int64_t keep = std::min(count, std::max<std::int64_t>(cap_ - kept_[k], 0));
+    if (keep > 0) {
+      kept_[k] += keep;
+      if (!entries_.empty() && entries_.back().count > 0 && entries_.back().kind == kind)
+        entries_.back().count += keep;
+      else
+        entries_.push_back({{}, kind, keep});
+    }
+    held_back_[k] += count - keep;
+  }
+  void replay(diagnostics_sink& sink) const {
+    for (const entry& e : entries_) {
+      if (e.count > 0)
+        sink.report(e.kind, e.count);
+      else
+        sink.line(e.text);
+    }
+    for (std::size_t k = 0; k < held_back_.size(); ++k)
+      if (held_back_[k] > 0) sink.report(static_cast<diag>(k), held_back_[k]);
+  }
+  // Diagnostics of a kind received, kept or not.
+  std::int64_t total(diag kind) const {
+    const auto k = static_cast<std::size_t>(kind);
+    return kept_[k] + held_back_[k];
+  }
+  // Entries kept: lines and (kind, count) runs.
+  std::size_t size() const { return entries_.size(); }
+
+private:
+  struct entry {
+    std::string text; // a line, when count is 0
+    diag kind;
+    std::int64_t count;
+  };
+  std::int64_t cap_;
+  std::vector<entry> entries_;
+  std::array<std::int64_t, diag_kinds> kept_{}, held_back_{};
 };
 
 // A sink that keeps nothing, for callers that want none of it.

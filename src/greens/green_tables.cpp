@@ -80,6 +80,8 @@ void check_same(const green_header& h, const green_header& ss) {
 
 } // namespace
 
+void check_green_grid(const green_header& h) { check_limits(h); }
+
 green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
                                const table_reading& how) {
   green_tables g;

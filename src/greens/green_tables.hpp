@@ -89,6 +89,12 @@ struct green_tables {
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };
 
+// The limits of a grid, checked before storage is sized for it: at most the
+// capacities of distances and depths, at least two of each, increasing, with
+// steps that are usable numbers. stop_error with the classic message
+// otherwise.
+void check_green_grid(const green_header& h);
+
 // How the bodies of the tables are read. On one thread, value after value;
 // on more, the body of a regular file is cut into chunks that are converted
 // side by side (greens/parallel_body.hpp). The values, and the message and

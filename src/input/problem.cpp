@@ -127,6 +127,8 @@ rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& 
   return s;
 }
 
+} // namespace
+
 // In the homogeneous half-space a rectangle must lie in the medium. A dip below
 // 0 or above 180 degrees turns the width up towards the surface: the edge
 // down dip lies at depth zs + width sin(dip), above the reference corner, and
@@ -148,8 +150,6 @@ void check_below_surface(const rectangle& r, int number) {
                      " reaches above the surface (its edge down dip lies at depth " + depth + " m)!");
   }
 }
-
-} // namespace
 
 problem read_problem(text_input& in, diagnostics_sink& notes) {
   problem v;

@@ -36,6 +36,11 @@ struct problem {
   std::array<name80, 3> grnfile{};
 };
 
+// In the homogeneous model a rectangle must lie in the medium: stop_error
+// naming rectangle `number` (counted from 1) when its edge down dip lies
+// above the surface by more than the rounding of its depths.
+void check_below_surface(const rectangle& r, int number);
+
 // Reads the whole problem; the notes on degenerate rectangles go to notes as
 // they arise.
 problem read_problem(text_input& in, diagnostics_sink& notes);

@@ -22,9 +22,14 @@
 // (z > 0) is evaluated all the same and flagged in the scratch record (the
 // plain form with the classic argument list, which prints the warning line,
 // is app/okada_entry.hpp).
+//
+// The evaluation is the block kernel's (okada/dc3d_block.hpp) with the
+// station in its lanes: the same bits as the station gets in a block of any
+// width, as the homogeneous route evaluates it.
 
 #include <array>
 
+#include "okada/dc3d_block.hpp"
 #include "okada/dccon.hpp"
 
 namespace korva {
@@ -54,12 +59,9 @@ void dc3d(dc3d_scratch& w, float x, float y, float z, float depth, float al1, fl
 vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, float al1, float al2, float aw1,
                      float aw2, float disl1, float disl2, float disl3, int& iret);
 
-// The corners are evaluated in vector lanes: four at a time with AVX where the
-// processor has it (dc3d_uses_avx() is then true), else two at a time with
-// SSE2. Both give the same bits; dc3d_unrounded_sse2 is the SSE2 form
-// whatever the processor, for the tests.
-bool dc3d_uses_avx();
-vec12 dc3d_unrounded_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
-                          float aw2, float disl1, float disl2, int& iret);
+// dc3d_unrounded with the station in every lane of the given lane set (which
+// the processor must have), for the tests of the instruction-set paths.
+vec12 dc3d_unrounded_on(lane_set set, const c0_t& c0, float x, float y, float z, float depth, float al1, float al2,
+                        float aw1, float aw2, float disl1, float disl2, int& iret);
 
 } // namespace korva

@@ -33,8 +33,8 @@ struct c1_t {
 };
 
 // Station constants of the finite source for one corner (xi, eta, q) (dccon2).
-// T is double for one corner, or a vector of lanes holding several corners of
-// a rectangle at once (okada/lanes.hpp, okada/dccon_lanes.hpp).
+// T is double for one station, or a vector of lanes holding several stations
+// at once (okada/dccon_lanes.hpp).
 //
 // Where R + xi cancels (xi < 0 and eta^2 + q^2 small beside xi^2) it is
 // formed as (eta^2 + q^2)/(R - xi), its algebraically equal form, and R + eta
@@ -91,10 +91,9 @@ void dccon0(double alpha, double dip, c0_t& c0);
 // r3 on are left as they were (the caller treats that station as singular).
 void dccon1(double& x, double& y, double& d, const c0_t& c0, c1_t& c1);
 
-// Finite-source station constants of one corner. xi and q below 1e-6 in
-// magnitude are replaced by exactly 0 in the caller's variables, so that the
-// later corners of the same evaluation see the zero too (et is kept, see
-// okada/dc3d.cpp). For R = 0 the fields from r3 on are left as they were.
-void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2);
+// The finite-source station constants (dccon2) are formed for several
+// stations at once in the kernels' lanes (okada/dccon_lanes.hpp); the
+// one-corner form, the reference, lives in the tests
+// (tests/okada/literal_dc3d.hpp).
 
 } // namespace korva

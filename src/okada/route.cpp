@@ -7,6 +7,7 @@
 #include "base/constants.hpp"
 #include "base/parallel.hpp"
 #include "okada/dc3d.hpp"
+#include "okada/dc3d_block.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
 #include "okada/range_check.hpp"
@@ -26,6 +27,7 @@ struct source {
   float disl1, disl2;  // dislocations of dc3d (divided by eps for a line)
   float pot1, pot2;    // potencies of dc3d0
   c0_t c0;
+  finite_source finite;  // dc3d's constants of an area or a line
 };
 
 // How a rectangle is evaluated: a rectangle with a zero extent becomes a thin
@@ -67,84 +69,129 @@ source prepare(float alpha, const rectangle& rect) {
     r.disl2 = d2 / eps;
   }
   dccon0(static_cast<double>(alpha), static_cast<double>(static_cast<float>(dip)), r.c0);
+  if (r.kind != shape::point) r.finite = prepare_finite(r.c0, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2);
   return r;
 }
 
-// The results of one observation point in the observation frame (z down).
-struct point_sum {
-  double disp[3] = {0, 0, 0};
-  double strn[6] = {0, 0, 0, 0, 0, 0};  // exx, eyy, ezz, exy, eyz, ezx
-  double tilt[2] = {0, 0};              // d(ux)/dz, d(uy)/dz
+// The results of the observation points of one group of lanes in the
+// observation frame (z down), component by component.
+struct group_sums {
+  double disp[3][max_lanes] = {};
+  double strn[6][max_lanes] = {};  // exx, eyy, ezz, exy, eyz, ezx
+  double tilt[2][max_lanes] = {};  // d(ux)/dz, d(uy)/dz
 };
 
-// Adds one evaluation, given in the source frame (x along strike, y to the
-// right of it, z up), rotated into the observation frame. The shear sums are
-// formed in single precision from the single-precision outputs.
-void add_rotated(point_sum& p, const source& r, const out12& u) {
-  const double ux = u[0], uy = u[1], uz = u[2];
-  const double uxx = u[3], uyy = u[7], uzz = u[11];
-  const double uxz = u[9], uyz = u[10];
-  const double exy = 0.5 * static_cast<double>(u[6] + u[4]);
-  const double eyz = 0.5 * static_cast<double>(u[10] + u[8]);
-  const double ezx = 0.5 * static_cast<double>(u[9] + u[5]);
+// Adds one evaluation per lane, given in the source frame (x along strike, y
+// to the right of it, z up) in single precision, rotated into the
+// observation frame. The shear sums are formed in single precision from the
+// single-precision outputs.
+void add_rotated(group_sums& p, const source& r, const float (&u)[12][max_lanes], int n) {
   const double c = r.c, s = r.s;
-
-  p.disp[0] += ux * c + uy * s;
-  p.disp[1] += ux * s - uy * c;
-  p.disp[2] -= uz;
-  p.strn[0] += uxx * r.cc + uyy * r.ss + exy * r.s2;
-  p.strn[1] += uxx * r.ss + uyy * r.cc - exy * r.s2;
-  p.strn[2] += uzz;
-  p.strn[3] += 0.5 * static_cast<double>(u[3] - u[7]) * r.s2 - exy * r.c2;
-  p.strn[4] += eyz * c - ezx * s;
-  p.strn[5] += -ezx * c - eyz * s;
-  p.tilt[0] -= uxz * c + uyz * s;
-  p.tilt[1] -= uxz * s - uyz * c;
+  for (int l = 0; l < n; ++l) {
+    const double ux = u[0][l], uy = u[1][l], uz = u[2][l];
+    const double uxx = u[3][l], uyy = u[7][l], uzz = u[11][l];
+    const double uxz = u[9][l], uyz = u[10][l];
+    const double exy = 0.5 * static_cast<double>(u[6][l] + u[4][l]);
+    const double eyz = 0.5 * static_cast<double>(u[10][l] + u[8][l]);
+    const double ezx = 0.5 * static_cast<double>(u[9][l] + u[5][l]);
+    p.disp[0][l] += ux * c + uy * s;
+    p.disp[1][l] += ux * s - uy * c;
+    p.disp[2][l] -= uz;
+    p.strn[0][l] += uxx * r.cc + uyy * r.ss + exy * r.s2;
+    p.strn[1][l] += uxx * r.ss + uyy * r.cc - exy * r.s2;
+    p.strn[2][l] += uzz;
+    p.strn[3][l] += 0.5 * static_cast<double>(u[3][l] - u[7][l]) * r.s2 - exy * r.c2;
+    p.strn[4][l] += eyz * c - ezx * s;
+    p.strn[5][l] += -ezx * c - eyz * s;
+    p.tilt[0][l] -= uxz * c + uyz * s;
+    p.tilt[1][l] -= uxz * s - uyz * c;
+  }
 }
 
-// The sum over all rectangles, in index order, for one observation point.
-// Evaluations of a station above the surface are noted in log.
-point_sum sum_point(double xrec, double yrec, float z, const std::vector<source>& sources, diagnostic_log* log) {
-  point_sum p;
-  dc3d_scratch w;
-  dc3d0_scratch w0;
-  out12 u;
-  int iret;
+// The sums over all rectangles, in index order, for the n <= lanes_of(set)
+// observation points first, first + 1, ... : areas and lines with the
+// points in the lanes (the lanes beyond n repeat the last point), points
+// with dc3d0 one observation point at a time.
+group_sums sum_group(const stations& st, std::int64_t first, int n, float z, const std::vector<source>& sources,
+                     lane_set set) {
+  const int w = lanes_of(set);
+  group_sums p;
+  station_lanes in;
+  lane_results res;
+  float u[12][max_lanes];
+  for (int l = 0; l < w; ++l) in.z[l] = z;
   for (const source& r : sources) {
-    const double dx = xrec - r.xs, dy = yrec - r.ys;
-    const float x = static_cast<float>(dx * r.c + dy * r.s);
-    const float y = static_cast<float>(dx * r.s - dy * r.c);
     if (r.kind == shape::point) {
+      dc3d0_scratch w0;
       w0.c0 = r.c0;
-      dc3d0(w0, x, y, z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, u, iret);
-      if (w0.positive_z && log) log->add(diag::positive_z_dc3d0);
+      out12 one;
+      int iret;
+      for (int l = 0; l < n; ++l) {
+        const double dx = st.x[first + l] - r.xs, dy = st.y[first + l] - r.ys;
+        const float x = static_cast<float>(dx * r.c + dy * r.s);
+        const float y = static_cast<float>(dx * r.s - dy * r.c);
+        dc3d0(w0, x, y, z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, one, iret);
+        for (int i = 0; i < 12; ++i) u[i][l] = one[i];
+      }
     } else {
-      w.c0 = r.c0;
-      dc3d(w, x, y, z, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2, 0.0f, u, iret);
-      if (w.positive_z && log) log->add(diag::positive_z_dc3d);
+      for (int l = 0; l < w; ++l) {
+        const std::int64_t i = first + (l < n ? l : n - 1);
+        const double dx = st.x[i] - r.xs, dy = st.y[i] - r.ys;
+        in.x[l] = static_cast<float>(dx * r.c + dy * r.s);
+        in.y[l] = static_cast<float>(dx * r.s - dy * r.c);
+      }
+      dc3d_lanes(r.finite, set, in, res);
+      // iret is not examined: a singular pair returns zeros and adds nothing.
+      for (int i = 0; i < 12; ++i)
+        for (int l = 0; l < n; ++l) u[i][l] = static_cast<float>(res.u[i][l]);
     }
-    // iret is not examined: a singular pair returns zeros and adds nothing.
-    add_rotated(p, r, u);
+    add_rotated(p, r, u, n);
   }
   return p;
 }
 
-void store(const point_sum& p, std::int64_t i, const results_view& out) {
-  for (int k = 0; k < 3; ++k) out.disp(i, k) = p.disp[k];
-  for (int k = 0; k < 6; ++k) out.strn(i, k) = p.strn[k];
-  for (int k = 0; k < 2; ++k) out.tilt(i, k) = p.tilt[k];
+void store(const group_sums& p, std::int64_t first, int n, const results_view& out) {
+  for (int l = 0; l < n; ++l) {
+    for (int k = 0; k < 3; ++k) out.disp(first + l, k) = p.disp[k][l];
+    for (int k = 0; k < 6; ++k) out.strn(first + l, k) = p.strn[k][l];
+    for (int k = 0; k < 2; ++k) out.tilt(first + l, k) = p.tilt[k][l];
+  }
 }
 
-// Observation points are handed to the threads in blocks; each point is
-// summed by one thread in rectangle order, so the results do not depend on
-// the thread count.
+// The points of [begin, end) in groups of the lane count.
+void sum_points(const stations& st, std::int64_t begin, std::int64_t end, float z, const std::vector<source>& sources,
+                lane_set set, const results_view& out) {
+  const int w = lanes_of(set);
+  for (std::int64_t i = begin; i < end; i += w) {
+    const int n = static_cast<int>(std::min<std::int64_t>(w, end - i));
+    store(sum_group(st, i, n, z, sources, set), i, n, out);
+  }
+}
+
+// Every evaluation of a station above the surface reports it: for each
+// point of [begin, end), one report per rectangle in index order.
+void note_positive_z(std::int64_t begin, std::int64_t end, const std::vector<source>& sources, diagnostic_log& log) {
+  for (std::int64_t i = begin; i < end; ++i)
+    for (const source& r : sources) log.add(r.kind == shape::point ? diag::positive_z_dc3d0 : diag::positive_z_dc3d);
+}
+
+// Observation points are handed to the threads in blocks (a multiple of
+// every lane count); each point is summed by one thread in rectangle order,
+// so the results do not depend on the thread count.
 constexpr std::int64_t points_per_block = 32;
+static_assert(points_per_block % max_lanes == 0);
 
 } // namespace
 
 void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                  std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
                  progress_sink* progress) {
+  okada_route_on(widest_lane_set(), rects, elastic, zrec0, st, first, last, out, sink, progress);
+}
+
+void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium& elastic, double zrec0,
+                    const stations& st, std::int64_t first, std::int64_t last, const results_view& out,
+                    diagnostics_sink& sink, progress_sink* progress) {
   if (last <= first) return;
   // Before anything is computed (or rounded): no argument of the kernels may
   // overflow single precision (a fatal stop_error naming the rectangle and
@@ -167,7 +214,7 @@ void okada_route(std::span<const rectangle> rects, const medium& elastic, double
 #pragma omp parallel for schedule(dynamic)
     for (std::int64_t b = 0; b < nblock; ++b) {
       const auto [begin, end] = block_of(b);
-      for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, nullptr), i, out);
+      sum_points(st, begin, end, z, sources, set, out);
       if (progress) progress->advance(end - begin);
     }
     return;
@@ -183,7 +230,8 @@ void okada_route(std::span<const rectangle> rects, const medium& elastic, double
     diagnostic_log log;
     const std::int64_t begin = block_of(b).first, end = block_of(b).second; // plain names: the lambdas capture them
     guard([&] {
-      for (std::int64_t i = begin; i < end; ++i) store(sum_point(st.x[i], st.y[i], z, sources, &log), i, out);
+      sum_points(st, begin, end, z, sources, set, out);
+      note_positive_z(begin, end, sources, log);
     });
 #pragma omp ordered
     guard([&] {

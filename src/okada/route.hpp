@@ -2,7 +2,10 @@
 // The homogeneous half-space route: for every observation point the sum of
 // the contributions of all rectangles, each evaluated with dc3d (areas and
 // lines) or dc3d0 (points) in the rectangle's own frame and turned back into
-// the observation frame (x north, y east, z down).
+// the observation frame (x north, y east, z down). Areas and lines take the
+// observation points in the lanes of the block kernel (okada/dc3d_block.hpp),
+// each rectangle against a group of 2, 4 or 8 points; the results are those
+// of dc3d point by point, on any instruction set.
 
 #include <cstdint>
 #include <span>
@@ -11,6 +14,7 @@
 #include "model/fields.hpp"
 #include "model/medium.hpp"
 #include "model/rectangle.hpp"
+#include "okada/dc3d_block.hpp"
 
 namespace korva {
 
@@ -27,5 +31,12 @@ namespace korva {
 void okada_route(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                  std::int64_t first, std::int64_t last, const results_view& out, diagnostics_sink& sink,
                  progress_sink* progress = nullptr);
+
+// okada_route with the given lane set of the finite source (which the
+// processor must have) instead of the widest: the same bits, for the tests of
+// the instruction-set paths and for the benchmarks.
+void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium& elastic, double zrec0,
+                    const stations& st, std::int64_t first, std::int64_t last, const results_view& out,
+                    diagnostics_sink& sink, progress_sink* progress = nullptr);
 
 } // namespace korva

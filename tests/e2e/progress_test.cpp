@@ -17,11 +17,12 @@ using namespace korva_test;
 
 namespace {
 
-// 50000 points and 150 rectangles: about four seconds on one core of today's
-// machines, well past the two seconds that make the line appear.
+// 50000 points and 350 rectangles: about four seconds on one core of today's
+// machines (with the observation points in the lanes of AVX-512), well past
+// the two seconds that make the line appear.
 std::string long_run() {
-  std::string text = "2\n500 -20000 20000\n100 -5000 5000\n'./'\n1 0 0 0\nd.dat s.dat t.dat u.dat\n150\n";
-  for (int j = 0; j < 150; ++j)
+  std::string text = "2\n500 -20000 20000\n100 -5000 5000\n'./'\n1 0 0 0\nd.dat s.dat t.dat u.dat\n350\n";
+  for (int j = 0; j < 350; ++j)
     text += std::to_string(j + 1) + " 1.0 " + std::to_string(-10000 + 150 * j) + " -2000 1000 3000 2000 " +
             std::to_string(7 * j) + " " + std::to_string(30 + j % 50) + " " + std::to_string(11 * j) + "\n";
   return text + "0\n0 3e10 3e10\n";

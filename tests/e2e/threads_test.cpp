@@ -66,7 +66,7 @@ namespace {
 constexpr unsigned long long MiB = 1ULL << 20;
 
 // The result tables of a run, concatenated.
-std::string tables_of(const scratch_dir& dir) {
+[[maybe_unused]] std::string tables_of(const scratch_dir& dir) {
   std::string all;
   for (const char* f : {"d.dat", "s.dat", "t.dat", "u.dat"}) all += dir.read(f);
   return all;

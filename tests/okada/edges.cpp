@@ -11,7 +11,6 @@
 
 #include "helpers.hpp"
 #include "okada/dccon.hpp"
-#include "okada/dccon_lanes.hpp"
 #include "app/terminal.hpp"
 
 namespace korva::test {
@@ -209,61 +208,6 @@ TEST(Dc3d0Singular, StationAtTheSourceGivesZerosAndIret1) {
     EXPECT_EQ(o.iret, 1);
     EXPECT_TRUE(all_zero(o));
   }
-}
-
-// dccon2 for several corners in vector lanes is the scalar dccon2 of each
-// corner, bit for bit, with the flags of each lane.
-template <class V>
-void expect_lanes_are_scalar_corners() {
-  constexpr int n = lane_count<V>;
-  c0_t c0;
-  dccon0(2.0 / 3.0, 63, c0);
-  struct corners {
-    double xi[4], et[4], q;
-    int kxi[4], ket[4];
-  };
-  const corners cases[] = {
-      {{1.5, -2.25, 1.5, -2.25}, {0.75, 0.75, -3, -3}, -1.25, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {{0, -3, 0, -3}, {2, 2, 0.5, 0.5}, 0.5, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {{-1, -4, -1, -4}, {0, 0, 2, 2}, 0, {1, 1, 0, 0}, {0, 0, 0, 0}},
-      {{0, 3, 0, 3}, {-2, -2, 1, 1}, 0, {0, 0, 0, 0}, {1, 0, 1, 0}},
-      {{-2, -5, -2, -5}, {-1, -1, -3, -3}, 0, {1, 1, 1, 1}, {1, 1, 1, 1}},
-      // R + xi and R + et cancel (a station beside an edge, unflagged) in
-      // some lanes, next to lanes where they do not.
-      {{1500, -2000, 1500, -2000}, {1e-3, 1e-3, 4, 4}, 2e-3, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      {{1e-3, 1e-3, -3, -3}, {2, -2500, 2, -2500}, -1e-3, {0, 0, 0, 0}, {0, 0, 0, 0}},
-      // Reflected and cancelling lanes together.
-      {{-700, -800, -700, -800}, {0.01, 0.01, 5, 5}, 0.02, {1, 1, 0, 0}, {0, 0, 0, 0}},
-  };
-  for (const corners& c : cases) {
-    for (int first = 0; first < 4; first += n) {
-      SCOPED_TRACE(testing::Message() << c.xi[first] << " " << c.et[first] << " " << c.q << " lanes " << n);
-      V xv, ev;
-      load_lanes(c.xi + first, xv);
-      load_lanes(c.et + first, ev);
-      basic_c2<V> v;
-      dccon2_lanes(xv, ev, c.q, c0.sd, c0.cd, c.kxi + first, c.ket + first, v);
-      for (int l = 0; l < n; ++l) {
-        double xi = c.xi[first + l], et = c.et[first + l], q = c.q;
-        c2_t one;
-        dccon2(xi, et, q, c0.sd, c0.cd, c.kxi[first + l], c.ket[first + l], one);
-        const double lane[] = {v.xi2[l],  v.et2[l],   v.q2[l],    v.r[l],     v.r2[l],  v.r3[l],  v.r5[l],
-                               v.ytil[l], v.dtil[l],  v.theta[l], v.logxi[l], v.loget[l], v.x11[l], v.y11[l],
-                               v.x32[l],  v.y32[l],   v.x53[l],   v.y53[l],   v.ret[l],   v.ey[l],  v.ez[l],
-                               v.fy[l],   v.fz[l],    v.gy[l],    v.gz[l],    v.hy[l],    v.hz[l]};
-        const double scalar[] = {one.xi2,  one.et2,  one.q2,    one.r,     one.r2,    one.r3,  one.r5,
-                                 one.ytil, one.dtil, one.theta, one.logxi, one.loget, one.x11, one.y11,
-                                 one.x32,  one.y32,  one.x53,   one.y53,   one.ret,   one.ey,  one.ez,
-                                 one.fy,   one.fz,   one.gy,    one.gz,    one.hy,    one.hz};
-        EXPECT_EQ(std::memcmp(lane, scalar, sizeof lane), 0) << "lane " << l;
-      }
-    }
-  }
-}
-
-TEST(Dccon2, CornerLanesAreTheScalarCorners) {
-  expect_lanes_are_scalar_corners<lanes2>();
-  expect_lanes_are_scalar_corners<lanes4>();
 }
 
 TEST(Dccon0, NearVerticalDipsAreClampedToExactlyVertical) {

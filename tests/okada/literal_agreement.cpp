@@ -1,17 +1,30 @@
 // The library's dc3d against the literal evaluation of the formulas
-// (literal_dc3d.cpp), before the rounding to single precision: on a varied
-// set of rectangles and stations every component agrees to 1e-12 of the
-// scale of its group (displacements, derivatives) in that case, with a floor
-// of 1e-16 per unit of dislocation.
+// (literal_dc3d.cpp), before the rounding to single precision, on every
+// instruction-set path of the kernels (a path the processor lacks is skipped
+// with a note):
+// - with SLEEF's scalar functions in the reference, the kernels perform its
+//   operations exactly: every component is the reference's bits, on every path
+//   and for the classic one-station form;
+// - with the C library's functions, the reference proper, every displacement
+//   is within 1e-6 of the pair's largest displacement and every derivative
+//   within 1e-6 of its largest derivative (the kernels' stated bound), and on
+//   the varied set within 1e-12 of it (where the mends apply, the largest
+//   deviation is 7.5e-10, at a station above the corner of a steep fault).
+//   The derivatives involve no atan or log: they agree exactly. Both with a floor of 1e-16 per unit of
+//   dislocation, for results that are rounding noise themselves (a fault
+//   lying in the surface moves nothing: both evaluations give noise of 1e-17).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "literal_dc3d.hpp"
-#include "app/okada_entry.hpp"
 #include "okada/dc3d.hpp"
+#include "okada/dc3d_block.hpp"
 
 namespace korva {
 namespace {
@@ -26,57 +39,99 @@ struct lcg {
   float in(double a, double b) { return static_cast<float>(a + (b - a) * next()); }
 };
 
-TEST(LiteralAgreement, Dc3dAgreesWithTheLiteralFormulas) {
+struct pair_case {
+  float alpha, dip, x, y, z, depth, al1, al2, aw1, aw2, d1, d2;
+};
+
+std::string describe(const pair_case& c) {
+  return testing::PrintToString(std::vector<float>{c.alpha, c.dip, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1,
+                                                   c.aw2, c.d1, c.d2});
+}
+
+// The largest deviations seen, relative to the pair's largest displacement
+// and largest derivative.
+struct deviation {
+  double disp = 0, deriv = 0;
+};
+
+// Checks one pair on one path, with tight the bound of 1e-12 as well;
+// returns false if singular.
+bool check_pair(lane_set set, const pair_case& c, bool tight, deviation& worst) {
+  c0_t c0;
+  dccon0(static_cast<double>(c.alpha), static_cast<double>(c.dip), c0);
+  int iret_lit = -1, iret_sleef = -1, iret = -1, iret_one = -1;
+  const vec12 want = literal::dc3d(c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret_lit);
+  const vec12 same = literal::dc3d(c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret_sleef,
+                                   literal::sleef_scalar());
+  const vec12 got = dc3d_unrounded_on(set, c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret);
+  dc3d_scratch w;
+  w.c0 = c0;
+  const vec12 one = dc3d_unrounded(w, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, 0.0f, iret_one);
+  SCOPED_TRACE("case " + describe(c));
+  EXPECT_EQ(iret, iret_lit);
+  EXPECT_EQ(iret_sleef, iret_lit);
+  EXPECT_EQ(iret_one, iret_lit);
+  EXPECT_EQ(std::memcmp(got.data(), same.data(), sizeof got), 0) << "not the reference's operations";
+  EXPECT_EQ(std::memcmp(one.data(), same.data(), sizeof one), 0) << "one-station form";
+  double scale[2] = {0, 0};
+  for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(want[i]));
+  const double floor = 1e-16 * (std::fabs(c.d1) + std::fabs(c.d2));
+  for (int i = 0; i < 12; ++i) {
+    const int g = i < 3 ? 0 : 1;
+    EXPECT_TRUE(std::isfinite(got[i])) << "component " << i;
+    const double dev = std::fabs(got[i] - want[i]);
+    EXPECT_LE(dev, 1e-6 * scale[g] + floor) << "component " << i << ": " << got[i] << " against " << want[i];
+    if (tight) {
+      EXPECT_LE(dev, 1e-12 * scale[g] + floor) << "component " << i << ": " << got[i] << " against " << want[i];
+    }
+    double& largest = g == 0 ? worst.disp : worst.deriv;
+    if (scale[g] > 1e3 * floor) largest = std::max(largest, dev / scale[g]);
+  }
+  return iret == 0;
+}
+
+class LiteralAgreement : public testing::TestWithParam<lane_set> {
+protected:
+  void SetUp() override {
+    if (!lane_set_available(GetParam())) GTEST_SKIP() << "the processor lacks this instruction set: path not tested";
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    RecordProperty("largest_displacement_deviation", testing::PrintToString(worst.disp));
+    RecordProperty("largest_derivative_deviation", testing::PrintToString(worst.deriv));
+    std::printf("largest deviations from the C-library reference: displacement %.3g, derivative %.3g of the pair's "
+                "largest\n",
+                worst.disp, worst.deriv);
+  }
+  deviation worst;
+};
+
+TEST_P(LiteralAgreement, OnAVariedSetOfRectanglesAndStations) {
   lcg g{12345};
   const float special_dips[] = {90, -90, 89.99995f, 0, 180, 45};
   int regular = 0;
   for (int n = 0; n < 3000; ++n) {
-    const float alpha = g.in(0.5, 0.9);
-    const float dip = n % 10 < 6 ? special_dips[n % 10] : g.in(-10, 170);
-    const float depth = n % 7 == 0 ? 0.0f : g.in(0, 8);
-    const float al1 = n % 3 == 0 ? 0.0f : g.in(-5, 0), al2 = g.in(0.1, 10);
-    const float aw1 = g.in(-6, -0.1), aw2 = n % 4 == 0 ? 0.0f : g.in(0, 2);
-    const float d1 = n % 5 == 0 ? 0.0f : g.in(-2, 2), d2 = n % 5 == 1 ? 0.0f : g.in(-2, 2);
-    float x = g.in(-15, 15), y = g.in(-15, 15), z = n % 4 == 1 ? 0.0f : g.in(-10, 0);
-    if (n % 11 == 0) x = al1 - g.in(0, 3);  // behind the al1 end
-    if (n % 13 == 0) y = 0;
-    dc3d_scratch w;
-    dccon0(static_cast<double>(alpha), static_cast<double>(dip), w.c0);
-    int iret_lit = -1, iret = -1;
-    const vec12 want = literal::dc3d(w.c0, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, iret_lit);
-    const vec12 got = dc3d_unrounded(w, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, 0.0f, iret);
-    int iret_sse2 = -1;
-    const vec12 sse2 = dc3d_unrounded_sse2(w.c0, x, y, z, depth, al1, al2, aw1, aw2, d1, d2, iret_sse2);
-    SCOPED_TRACE(testing::Message() << "case " << n << ": alpha " << alpha << " dip " << dip << " depth " << depth
-                                    << " al " << al1 << " " << al2 << " aw " << aw1 << " " << aw2 << " disl " << d1
-                                    << " " << d2 << " station " << x << " " << y << " " << z);
-    ASSERT_EQ(iret, iret_lit);
-    ASSERT_EQ(iret_sse2, iret_lit);
-    if (iret == 0) ++regular;
-    double scale[2] = {0, 0};
-    for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(want[i]));
-    for (int i = 0; i < 12; ++i) {
-      // The floor covers results that are rounding noise themselves (a
-      // component zero by symmetry, a fault lying in the surface).
-      const double floor = 1e-16 * (std::fabs(d1) + std::fabs(d2));
-      ASSERT_NEAR(got[i], want[i], 1e-12 * scale[i < 3 ? 0 : 1] + floor) << "component " << i;
-      // The corner lanes perform the literal operations in the literal
-      // order, so today the agreement is exact, for either lane width.
-      EXPECT_EQ(got[i], want[i]) << "component " << i;
-      // Two lanes (SSE2) and, where the processor has AVX, four.
-      EXPECT_EQ(sse2[i], want[i]) << "component " << i;
-    }
+    pair_case c{};
+    c.alpha = g.in(0.5, 0.9);
+    c.dip = n % 10 < 6 ? special_dips[n % 10] : g.in(-10, 170);
+    c.depth = n % 7 == 0 ? 0.0f : g.in(0, 8);
+    c.al1 = n % 3 == 0 ? 0.0f : g.in(-5, 0), c.al2 = g.in(0.1, 10);
+    c.aw1 = g.in(-6, -0.1), c.aw2 = n % 4 == 0 ? 0.0f : g.in(0, 2);
+    c.d1 = n % 5 == 0 ? 0.0f : g.in(-2, 2), c.d2 = n % 5 == 1 ? 0.0f : g.in(-2, 2);
+    c.x = g.in(-15, 15), c.y = g.in(-15, 15), c.z = n % 4 == 1 ? 0.0f : g.in(-10, 0);
+    if (n % 11 == 0) c.x = c.al1 - g.in(0, 3);  // behind the al1 end
+    if (n % 13 == 0) c.y = 0;
+    regular += check_pair(GetParam(), c, true, worst);
   }
   EXPECT_GT(regular, 2900);
 }
 
-// Where the mends of the formulas apply, the corner lanes still perform the
-// literal operations: dips near the vertical (both sides, either sign of the
-// sine, both sides of the threshold of the near-vertical forms), stations
-// beside edges and beyond their ends in the plane of the rectangle, where
-// R + xi or R + eta cancel or vanish, and stations above the surface, where
-// R + dtil can.
-TEST(LiteralAgreement, Dc3dAgreesWhereTheMendsApply) {
+// Where the mends of the formulas apply: dips near the vertical (both sides,
+// either sign of the sine, both sides of the threshold of the near-vertical
+// forms), stations beside edges and beyond their ends in the plane of the
+// rectangle, where R + xi or R + eta cancel or vanish, and stations above the
+// surface, where R + dtil can.
+TEST_P(LiteralAgreement, WhereTheMendsApply) {
   const float dips[] = {75.4f, 75.6f, 78.5f, 89.9999f, 89.99f, 90.001f, 104.4f, -80, -89.999f, 270.01f, 60, 90};
   struct station {
     float x, y, z;
@@ -96,29 +151,22 @@ TEST(LiteralAgreement, Dc3dAgreesWhereTheMendsApply) {
   for (float dip : dips) {
     for (const station& s : stations) {
       for (int shape = 0; shape < 2; ++shape) {
-        const float al1 = shape == 0 ? 0.0f : -1, al2 = 3, aw1 = -2, aw2 = shape == 0 ? 0.0f : 0.5f;
-        dc3d_scratch w;
-        dccon0(2.0 / 3.0, static_cast<double>(dip), w.c0);
-        SCOPED_TRACE(testing::Message() << "dip " << dip << " station " << s.x << " " << s.y << " " << s.z
-                                        << " shape " << shape);
-        int iret_lit = -1, iret = -1, iret_sse2 = -1;
-        const vec12 want = literal::dc3d(w.c0, s.x, s.y, s.z, 4, al1, al2, aw1, aw2, 0.8f, -0.6f, iret_lit);
-        const vec12 got = dc3d_unrounded(w, s.x, s.y, s.z, 4, al1, al2, aw1, aw2, 0.8f, -0.6f, 0.0f, iret);
-        const vec12 sse2 = dc3d_unrounded_sse2(w.c0, s.x, s.y, s.z, 4, al1, al2, aw1, aw2, 0.8f, -0.6f, iret_sse2);
-        ASSERT_EQ(iret, iret_lit);
-        ASSERT_EQ(iret_sse2, iret_lit);
-        regular += iret == 0;
+        const pair_case c{2.0f / 3.0f, dip, s.x, s.y, s.z, 4, shape == 0 ? 0.0f : -1, 3, -2, shape == 0 ? 0.0f : 0.5f,
+                          0.8f, -0.6f};
+        regular += check_pair(GetParam(), c, false, worst);
         ++n;
-        for (int i = 0; i < 12; ++i) {
-          EXPECT_TRUE(std::isfinite(got[i])) << "component " << i;
-          EXPECT_EQ(got[i], want[i]) << "component " << i;
-          EXPECT_EQ(sse2[i], want[i]) << "component " << i;
-        }
       }
     }
   }
   EXPECT_GT(regular, n * 9 / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiteralAgreement, testing::Values(lane_set::sse2, lane_set::avx, lane_set::avx512),
+                         [](const testing::TestParamInfo<lane_set>& p) {
+                           return std::string(p.param == lane_set::sse2  ? "sse2"
+                                              : p.param == lane_set::avx ? "avx"
+                                                                         : "avx512");
+                         });
 
 } // namespace
 } // namespace korva

@@ -17,7 +17,25 @@
 #include <algorithm>
 #include <cmath>
 
+#if KORVA_HAVE_SLEEF
+#include <sleef.h>
+#endif
+
 namespace korva::literal {
+
+elementary c_library() {
+  return {[](double v) { return std::atan(v); }, [](double v) { return std::log(v); },
+          [](double v) { return std::log1p(v); }};
+}
+
+elementary sleef_scalar() {
+#if KORVA_HAVE_SLEEF
+  return {[](double v) { return Sleef_cinz_atand1_u10purec(v); }, [](double v) { return Sleef_cinz_logd1_u10purec(v); },
+          [](double v) { return Sleef_cinz_log1pd1_u10purec(v); }};
+#else
+  return c_library(); // the kernels of a build without SLEEF call these
+#endif
+}
 
 namespace {
 
@@ -30,7 +48,10 @@ void zero_if_tiny(double& v) {
   if (std::fabs(v) < tiny) v = 0;
 }
 
-void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2) {
+} // namespace
+
+void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2,
+            const elementary& f) {
   zero_if_tiny(xi);
   zero_if_tiny(q);
 
@@ -46,7 +67,7 @@ void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int
   c2.r5 = c2.r3 * c2.r2;
   c2.ytil = et * cd + q * sd;
   c2.dtil = et * sd - q * cd;
-  c2.theta = q == 0 ? 0 : std::atan(xi * et / (q * r));
+  c2.theta = q == 0 ? 0 : f.atan(xi * et / (q * r));
 
   // Flagged (two corners of an edge beyond its xi end): the terms of -xi,
   // negated. They differ from the true ones by functions of et and q that
@@ -54,14 +75,14 @@ void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int
   if (kxi == 1) {
     const double rmxi = r - xi;
     const double x11 = 1 / (r * rmxi);
-    c2.logxi = -std::log(rmxi);
+    c2.logxi = -f.log(rmxi);
     c2.x11 = -x11;
     c2.x32 = -((rmxi + r) * x11 * x11 / r);
     c2.x53 = -((8 * c2.r2 - 9 * r * xi + 3 * c2.xi2) * x11 * x11 * x11 / c2.r2);
   } else {
     // R + xi = (et^2 + q^2)/(R - xi) where the sum cancels.
     const double rxi = xi < 0 && c2.et2 + c2.q2 < cancel * c2.xi2 ? (c2.et2 + c2.q2) / (r - xi) : r + xi;
-    c2.logxi = std::log(rxi);
+    c2.logxi = f.log(rxi);
     c2.x11 = 1 / (r * rxi);
     c2.x32 = (rxi + r) * c2.x11 * c2.x11 / r;
     c2.x53 = (8 * c2.r2 + 9 * r * xi + 3 * c2.xi2) * c2.x11 * c2.x11 * c2.x11 / c2.r2;
@@ -69,14 +90,14 @@ void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int
   if (ket == 1) {
     const double rmet = r - et;
     const double y11 = 1 / (r * rmet);
-    c2.loget = -std::log(rmet);
+    c2.loget = -f.log(rmet);
     c2.y11 = -y11;
     c2.y32 = -((rmet + r) * y11 * y11 / r);
     c2.y53 = -((8 * c2.r2 - 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / c2.r2);
     c2.ret = 0;  // not R + eta: marks the reflected corner
   } else {
     const double ret = et < 0 && c2.xi2 + c2.q2 < cancel * c2.et2 ? (c2.xi2 + c2.q2) / (r - et) : r + et;
-    c2.loget = std::log(ret);
+    c2.loget = f.log(ret);
     c2.y11 = 1 / (r * ret);
     c2.y32 = (ret + r) * c2.y11 * c2.y11 / r;
     c2.y53 = (8 * c2.r2 + 9 * r * et + 3 * c2.et2) * c2.y11 * c2.y11 * c2.y11 / c2.r2;
@@ -92,6 +113,8 @@ void dccon2_literal(double& xi, double& et, double& q, double sd, double cd, int
   c2.hy = c2.dtil * q * c2.x32 + xi * q * c2.y32 * sd;
   c2.hz = c2.ytil * q * c2.x32 + xi * q * c2.y32 * cd;
 }
+
+namespace {
 
 void add_scaled(vec12& u, double disl, const vec12& du) {
   const double f = disl / pi2;
@@ -146,15 +169,15 @@ vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, dou
 
 // (ln(1 + u) - u)/u^2 and (t - atan t)/t^3, by their series where the direct
 // forms cancel; the next term of each series is below 1e-17 of its value.
-double log1p_rest(double u) {
-  if (std::fabs(u) >= 0.0625) return (std::log1p(u) - u) / (u * u);
+double log1p_rest(double u, const elementary& f) {
+  if (std::fabs(u) >= 0.0625) return (f.log1p(u) - u) / (u * u);
   double s = 0;
   for (int n = 16; n >= 2; --n) s = s * u + (n % 2 == 0 ? -1.0 : 1.0) / n;
   return s;
 }
 
-double atan_rest(double t) {
-  if (std::fabs(t) >= 0.125) return (t - std::atan(t)) / (t * t * t);
+double atan_rest(double t, const elementary& f) {
+  if (std::fabs(t) >= 0.125) return (t - f.atan(t)) / (t * t * t);
   const double t2 = t * t;
   double s = 0;
   for (int n = 9; n >= 0; --n) s = s * t2 + (n % 2 == 0 ? 1.0 : -1.0) / (2 * n + 3);
@@ -164,7 +187,7 @@ double atan_rest(double t) {
 constexpr double pi = 3.141592653589793;
 
 vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0,
-                 const c2_t& c2) {
+                 const c2_t& c2, const elementary& f) {
   (void)disl3;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const double r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
@@ -183,9 +206,9 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
     } else {
       const double x = std::sqrt(xi2 + q2);
       ai4 = 1 / c0.cdcd *
-            (xi / rd * sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
+            (xi / rd * sdcd + 2 * f.atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
     }
-    ai3 = (y * cd / rd - c2.loget + sd * std::log(rd)) / c0.cdcd;
+    ai3 = (y * cd / rd - c2.loget + sd * f.log(rd)) / c0.cdcd;
     ak1 = xi * (d11 - y11 * sd) / cd;
     ak3 = (q * y11 - y * d11) / cd;
     aj3 = (ak1 - aj2 * sd) / cd;
@@ -227,8 +250,8 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
       aj6 = (-q * xi2 - c * (et - q * c / s1) * c2.r2 + (q * r * rd - c * r * (c2.et2 + q2 + et * d)) / s1) /
             (r * ret * rd * rd);
       const double w = (q + et * c / s1) / ret;
-      ai3 = ((et * (ret - r * c * c / s1 + q * c) - q * r * c) / s1 + q2) / (rd * ret) + w * w * log1p_rest(-c * w) -
-            std::log(rd) / s1;
+      ai3 = ((et * (ret - r * c * c / s1 + q * c) - q * r * c) / s1 + q2) / (rd * ret) + w * w * log1p_rest(-c * w, f) -
+            f.log(rd) / s1;
       if (xi == 0) {
         ai4 = 0;
       } else {
@@ -237,14 +260,14 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
                           et * q2 * c - c * (a2 * s1 + a1) / s1;
         const double t1 = xi * (r + x) / nn;  // the arctangent's argument over cd
         const double t = t1 * c;
-        ai4 = xi * tc / (rd * x * nn) + 2 * t1 * t1 * t * atan_rest(t) - xi * q / (2 * (x * x));
+        ai4 = xi * tc / (rd * x * nn) + 2 * t1 * t1 * t * atan_rest(t, f) - xi * q / (2 * (x * x));
       }
     }
   } else {
     general();
   }
   const double ai1 = -xi / rd * cd - ai4 * sd;
-  const double ai2 = std::log(rd) + ai3 * sd;
+  const double ai2 = f.log(rd) + ai3 * sd;
   const double ak2 = 1 / r + ak3 * sd;
   const double ak4 = xi * y11 * cd - ak1 * sd;
   const double aj1 = aj5 * cd - aj6 * sd;
@@ -429,7 +452,7 @@ void add_corner(vec12& u, const vec12& du, int j, int k) {
 } // namespace
 
 vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1, float al2, float aw1_in,
-           float aw2_in, float disl1_in, float disl2, int& iret) {
+           float aw2_in, float disl1_in, float disl2, int& iret, const elementary& f) {
   // A dip near the vertical whose sine is negative: the same rectangle with
   // the dip turned by 180 degrees (sine and cosine negated), the up-dip
   // extent mirrored and the strike-slip reversed.
@@ -463,7 +486,7 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
   set_flags(xi, b);
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
-      dccon2_literal(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2);
+      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2, f);
       if (c2.r == 0) {
         iret = 1;
         return vec12{};
@@ -492,7 +515,7 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
   set_flags(xi, b);
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
-      dccon2_literal(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2);
+      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2, f);
       // R + dtil = 0 (a corner of the rectangle above the surface, the
       // station straight above its image) is singular too.
       if (c2.r == 0 || (c2.dtil < 0 && c2.xi2 + c2.ytil * c2.ytil == 0)) {
@@ -500,7 +523,7 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
         return vec12{};
       }
       const vec12 a = ua_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
-      const vec12 bb = ub_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
+      const vec12 bb = ub_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2, f);
       const vec12 c = uc_literal(xi[j], b.et[k], b.q, zz, d1, d2, d3, c0, c2);
       vec12 du;
       for (int t = 0; t < 12; t += 3) {

@@ -6,9 +6,31 @@
 
 namespace korva::literal {
 
+// The elementary functions the reference evaluates with.
+struct elementary {
+  double (*atan)(double);
+  double (*log)(double);
+  double (*log1p)(double);
+};
+// The C library's, the reference proper.
+elementary c_library();
+// SLEEF's deterministic scalar functions (the pure-C forms): the product's
+// kernels evaluate with their vector forms, which give the same bits, so with
+// these the reference and the kernels perform identical operations. In a
+// build without SLEEF the kernels call the C library lane by lane, and so
+// does this.
+elementary sleef_scalar();
+
 // dc3d's result vector before the rounding to single precision, with c0 from
 // dccon0; iret = 1 (and zeros) for a singular station. disl3 is 0.
 vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
-           float disl1, float disl2, int& iret);
+           float disl1, float disl2, int& iret, const elementary& f = c_library());
+
+// The station constants of one corner (xi, eta, q): xi and q below 1e-6 in
+// magnitude are replaced by exactly 0 in the caller's variables (et is
+// kept); for R = 0 the fields from r3 on are left as they were. The
+// product's form takes several stations at once (okada/dccon_lanes.hpp).
+void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2,
+            const elementary& f = c_library());
 
 } // namespace korva::literal

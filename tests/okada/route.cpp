@@ -17,6 +17,7 @@
 
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
+#include "okada/dc3d_block.hpp"
 #include "app/okada_entry.hpp"
 #include "okada/route.hpp"
 #include "support/text_sink.hpp"
@@ -57,13 +58,16 @@ std::vector<double> column_of(const config& c, double rectangle::* m) {
 
 // The route over all points, its reports rendered whole on the terminal (the
 // program's own terminal shows only the first ten of a kind).
-results run_okada(const config& c) {
+results run_okada(const config& c, const lane_set* set = nullptr) {
   results out(static_cast<int>(c.xrec.size()));
   const results_view view{korva::field<3>::columns(out.disp.data(), out.ld), korva::field<6>::columns(out.strn.data(), out.ld),
                           korva::field<2>::columns(out.tilt.data(), out.ld)};
   korva_test::text_sink sink;
-  okada_route(c.rects, {c.lambda, c.mu}, c.zrec0, station_arrays(c.xrec.data(), c.yrec.data(), out.nrec), 0, out.nrec,
-              view, sink);
+  const stations st = station_arrays(c.xrec.data(), c.yrec.data(), out.nrec);
+  if (set)
+    okada_route_on(*set, c.rects, {c.lambda, c.mu}, c.zrec0, st, 0, out.nrec, view, sink);
+  else
+    okada_route(c.rects, {c.lambda, c.mu}, c.zrec0, st, 0, out.nrec, view, sink);
   exact_text(sink.out);
   return out;
 }
@@ -206,6 +210,37 @@ TEST(OkadaRoute, ThreadCountDoesNotChangeResultsOrWarnings) {
     EXPECT_EQ(l1, l3);
   }
 }
+
+// Every instruction-set path of the finite source, at one thread and at an
+// odd thread count, writes the bytes and the warnings of the default run
+// (which uses the widest path): 1369 points leave a partial group of lanes
+// at the end of the range. A path the processor lacks is skipped with a note.
+class OkadaRouteLanes : public testing::TestWithParam<lane_set> {};
+
+TEST_P(OkadaRouteLanes, EveryPathAndThreadCountGivesTheSameBytes) {
+  const lane_set set = GetParam();
+  if (!lane_set_available(set)) GTEST_SKIP() << "the processor lacks this instruction set: path not tested";
+  for (double zrec0 : {0.75, -0.25}) {
+    SCOPED_TRACE(zrec0);
+    config c = mixed(37);
+    c.zrec0 = zrec0;
+    results want(0), one(0), odd(0);
+    const std::string lw = captured([&] { want = with_threads(4, [&] { return run_okada(c); }); });
+    const std::string l1 = captured([&] { one = with_threads(1, [&] { return run_okada(c, &set); }); });
+    const std::string l7 = captured([&] { odd = with_threads(7, [&] { return run_okada(c, &set); }); });
+    EXPECT_TRUE(one == want);
+    EXPECT_TRUE(odd == want);
+    EXPECT_EQ(l1, lw);
+    EXPECT_EQ(l7, lw);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OkadaRouteLanes, testing::Values(lane_set::sse2, lane_set::avx, lane_set::avx512),
+                         [](const testing::TestParamInfo<lane_set>& p) {
+                           return std::string(p.param == lane_set::sse2  ? "sse2"
+                                              : p.param == lane_set::avx ? "avx"
+                                                                         : "avx512");
+                         });
 
 // A failure while the threads note or pass on their diagnostics (memory
 // running out, a caller's sink) reaches the caller as the exception it is,

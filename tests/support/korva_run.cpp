@@ -72,7 +72,7 @@ pid_t start_limited(const std::string& binary, const std::string& dir, const std
                       ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
   for (int k = 0; k < 3; ++k)
     if (fds[k] < 0 || ::dup2(fds[k], k) < 0) ::_exit(126);
-  if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  if (::chdir(dir.c_str()) != 0 || ::setpgid(0, 0) != 0) ::_exit(126);
   ::execve(binary.c_str(), argv, envp);
   ::_exit(127);
 }
@@ -107,9 +107,16 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
+  // A process group of its own, so that a program that starts others (an MPI
+  // launcher) is ended with all of them when it runs out of time.
   int rc = 0;
   if (limits.empty()) {
-    rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    rc = posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
   } else {
     pid = start_limited(binary, dir, in, out, err, argv.data(), envp.data(), limits);
     if (pid < 0) rc = errno;
@@ -125,7 +132,7 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
     if (done == pid) break;
     if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid: " + std::string(std::strerror(errno)));
     if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
+      ::kill(-pid, SIGKILL);
       ::waitpid(pid, &wstatus, 0);
       r.timed_out = true;
       break;

@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace korva {
+namespace korva::legacy {
 
 using lanes2 = double __attribute__((vector_size(16)));
 using lanes4 = double __attribute__((vector_size(32)));
@@ -44,4 +44,4 @@ void lane_log(const V& v, V& r) {
   load_lanes(a, r);
 }
 
-} // namespace korva
+} // namespace korva::legacy

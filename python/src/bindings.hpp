@@ -1,0 +1,13 @@
+#pragma once
+// The parts of the module, each adding its functions to it.
+
+#include <pybind11/pybind11.h>
+
+namespace korva::python {
+
+void bind_okada(pybind11::module_& m);
+void bind_layered(pybind11::module_& m);
+void bind_run(pybind11::module_& m);
+void bind_coulomb(pybind11::module_& m);
+
+} // namespace korva::python

@@ -1,0 +1,225 @@
+// The layered half-space: Green-function tables read from files or built in
+// memory for a homogeneous half-space, the superposition over stations and
+// the unit responses of rectangles.
+
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arrays.hpp"
+#include "bindings.hpp"
+#include "diagnostics.hpp"
+#include "results.hpp"
+
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "greens/green_tables.hpp"
+#include "greens/earth_model.hpp"
+#include "greens/layered_grn.hpp"
+#include "greens/memory_tables.hpp"
+#include "layered/discretise.hpp"
+#include "layered/superpose.hpp"
+#include "layered/unit_responses.hpp"
+
+namespace korva::python {
+
+namespace {
+
+using tables_ptr = std::shared_ptr<green_tables>;
+
+// The values of one source in file order for every grid place, (nzs, nr,
+// columns).
+py::array_t<double> columns_of(const green_tables& g, const std::string& source) {
+  green_source s;
+  if (source == "ss")
+    s = green_source::strike_slip;
+  else if (source == "ds")
+    s = green_source::dip_slip;
+  else if (source == "cl")
+    s = green_source::clvd;
+  else
+    refuse("source must be 'ss', 'ds' or 'cl' (strike-slip, dip-slip, clvd), not '" + source + "'");
+  const record_layout& layout = layout_of(s);
+  py::array_t<double> a({static_cast<py::ssize_t>(g.grid.nzs), static_cast<py::ssize_t>(g.grid.nr),
+                         static_cast<py::ssize_t>(layout.count)});
+  auto v = a.mutable_unchecked<3>();
+  for (int j = 0; j < g.grid.nzs; ++j)
+    for (int i = 0; i < g.grid.nr; ++i)
+      for (int m = 0; m < layout.count; ++m) v(j, i, m) = g.at(i, j)[layout.offset[static_cast<std::size_t>(m)]];
+  return a;
+}
+
+py::list column_names(const std::string& source) {
+  const green_source s = source == "cl" ? green_source::clvd : source == "ds" ? green_source::dip_slip
+                                                                              : green_source::strike_slip;
+  if (source != "ss" && source != "ds" && source != "cl")
+    refuse("source must be 'ss', 'ds' or 'cl' (strike-slip, dip-slip, clvd), not '" + source + "'");
+  const record_layout& layout = layout_of(s);
+  py::list names;
+  for (int m = 0; m < layout.count; ++m) names.append(layout.name[static_cast<std::size_t>(m)]);
+  return names;
+}
+
+py::array_t<double> grid_of(double first, double step, int count) {
+  py::array_t<double> a(count);
+  auto v = a.mutable_unchecked<1>();
+  for (int i = 0; i < count; ++i) v(i) = first + i * step;
+  return a;
+}
+
+tables_ptr read_tables(const std::string& ss, const std::string& ds, const std::string& cl) {
+  auto g = std::make_shared<green_tables>();
+  {
+    py::gil_scoped_release free;
+    discard_sink lines;
+    *g = read_green_tables({ss, ds, cl}, lines);
+    substitute_zero_distance(*g);
+  }
+  return g;
+}
+
+// The grid of a generator's tables, checked as korva-hsgrn and korva-grn
+// check their options.
+green_header table_grid(double depth, double rmin, double rmax, int nr, double zsmin, double zsmax, int nzs) {
+  finite(depth, "depth");
+  if (depth < 0) refuse("depth = " + show(depth) + " m: the observation plane lies in the medium, at a depth >= 0");
+  finite(rmin, "the first distance"), finite(rmax, "the last distance");
+  finite(zsmin, "the first source depth"), finite(zsmax, "the last source depth");
+  if (nr < 2 || nr > max_green_distances)
+    refuse("the number of distances must be from 2 to " + std::to_string(max_green_distances) + ", not " +
+           std::to_string(nr));
+  if (nzs < 2 || nzs > max_green_depths)
+    refuse("the number of source depths must be from 2 to " + std::to_string(max_green_depths) + ", not " +
+           std::to_string(nzs));
+  if (!(rmin >= 0 && rmax > rmin))
+    refuse("distances run from a first >= 0 to a last one beyond it, not from " + show(rmin) + " to " + show(rmax));
+  if (!(zsmin >= 0 && zsmax > zsmin))
+    refuse("source depths run from a first >= 0 to a last one below it, not from " + show(zsmin) + " to " +
+           show(zsmax));
+  green_header h;
+  h.nr = nr, h.rmin = rmin, h.rmax = rmax, h.nzs = nzs, h.zsmin = zsmin, h.zsmax = zsmax, h.zrec0 = depth;
+  return h;
+}
+
+tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rmax, int nr, double zsmin, double zsmax,
+                     int nzs) {
+  const medium m = medium_of(lam, mu);
+  green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
+  h.lambda = m.lambda, h.mu = m.mu;
+  auto g = std::make_shared<green_tables>();
+  {
+    py::gil_scoped_release free;
+    *g = halfspace_tables(h);
+    substitute_zero_distance(*g);
+  }
+  return g;
+}
+
+// An earth model from a file (its failures are OSError naming it) or from
+// rows of top, vp, vs, rho (ValueError).
+earth_model model_of(const py::object& model) {
+  if (py::isinstance<py::str>(model)) return read_earth_model(model.cast<std::string>());
+  const contiguous_doubles rows = model.cast<contiguous_doubles>();
+  if (rows.ndim() != 2 || rows.shape(1) != 4)
+    refuse("an earth model is a file name or rows of (top, vp, vs, rho) in m, m/s, m/s, kg/m^3");
+  std::vector<earth_layer> layers;
+  for (py::ssize_t j = 0; j < rows.shape(0); ++j) {
+    earth_layer l;
+    l.top = rows.at(j, 0), l.vp = rows.at(j, 1), l.vs = rows.at(j, 2), l.rho = rows.at(j, 3);
+    layers.push_back(l);
+  }
+  try {
+    return make_earth_model("the earth model", std::move(layers));
+  } catch (const io_error& e) {
+    refuse(e.what());
+  }
+}
+
+tables_ptr layered_generator(const py::object& model, double depth, double rmin, double rmax, int nr, double zsmin,
+                             double zsmax, int nzs, double accuracy) {
+  const earth_model m = model_of(model);
+  const green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
+  if (!(accuracy >= 1e-12 && accuracy <= 1e-3))
+    refuse("accuracy must be between 1e-12 and 1e-3, not " + show(accuracy));
+  layered_settings settings;
+  settings.accuracy = accuracy;
+  try {
+    check_layered_grid(m, layered_header(m, h), settings);
+  } catch (const io_error& e) {
+    refuse(e.what());
+  }
+  auto g = std::make_shared<green_tables>();
+  {
+    py::gil_scoped_release free;
+    *g = layered_tables(m, h, settings);
+    substitute_zero_distance(*g);
+  }
+  return g;
+}
+
+py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const green_tables& tables) {
+  const stations st = stations_of(x, y);
+  const std::vector<rectangle> rs = rectangles_of(rects, false);
+  const green_tables& g = tables;
+  field_arrays f(st.count);
+  summary_sink sink;
+  {
+    py::gil_scoped_release free;
+    const point_sources ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+    superpose(g, ps, st, 0, st.count, f.view(), sink);
+    f.form_stresses({g.grid.lambda, g.grid.mu}, g.grid.zrec0);
+  }
+  py::dict d = f.to_dict(sink);
+  d["depth"] = g.grid.zrec0;
+  d["lam"] = g.grid.lambda;
+  d["mu"] = g.grid.mu;
+  return d;
+}
+
+py::tuple unit_responses_layered(const doubles& x, const doubles& y, const contiguous_doubles& rects,
+                                 const green_tables& tables, const py::object& out) {
+  const stations st = stations_of(x, y);
+  const std::vector<rectangle> rs = rectangles_of(rects, false);
+  unit_response_view view;
+  py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);
+  summary_sink sink;
+  {
+    py::gil_scoped_release free;
+    layered_unit_responses(tables, rs, st, 0, st.count, view, sink);
+  }
+  return py::make_tuple(matrix, sink.nwarn(), sink.kinds());
+}
+
+} // namespace
+
+void bind_layered(py::module_& m) {
+  py::class_<green_tables, std::shared_ptr<green_tables>>(m, "Tables")
+      .def_property_readonly("nr", [](const green_tables& g) { return g.grid.nr; })
+      .def_property_readonly("rmin", [](const green_tables& g) { return g.grid.rmin; })
+      .def_property_readonly("rmax", [](const green_tables& g) { return g.grid.rmax; })
+      .def_property_readonly("nzs", [](const green_tables& g) { return g.grid.nzs; })
+      .def_property_readonly("zsmin", [](const green_tables& g) { return g.grid.zsmin; })
+      .def_property_readonly("zsmax", [](const green_tables& g) { return g.grid.zsmax; })
+      .def_property_readonly("depth", [](const green_tables& g) { return g.grid.zrec0; })
+      .def_property_readonly("lam", [](const green_tables& g) { return g.grid.lambda; })
+      .def_property_readonly("mu", [](const green_tables& g) { return g.grid.mu; })
+      .def_property_readonly("dr", [](const green_tables& g) { return g.dr; })
+      .def_property_readonly("dzs", [](const green_tables& g) { return g.dzs; })
+      .def_property_readonly("r", [](const green_tables& g) { return grid_of(g.grid.rmin, g.dr, g.grid.nr); })
+      .def_property_readonly("zs", [](const green_tables& g) { return grid_of(g.grid.zsmin, g.dzs, g.grid.nzs); })
+      .def("values", &columns_of, py::arg("source"))
+      .def_static("columns", &column_names, py::arg("source"));
+  m.def("read_green_tables", &read_tables, py::arg("ss"), py::arg("ds"), py::arg("cl"));
+  m.def("halfspace_tables", &halfspace, py::arg("lam"), py::arg("mu"), py::arg("depth"), py::arg("rmin"),
+        py::arg("rmax"), py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"));
+  m.def("layered_tables", &layered_generator, py::arg("model"), py::arg("depth"), py::arg("rmin"), py::arg("rmax"),
+        py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("accuracy"));
+  m.def("layered", &layered, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("tables"));
+  m.def("unit_responses_layered", &unit_responses_layered, py::arg("x"), py::arg("y"), py::arg("rects"),
+        py::arg("tables"), py::arg("out"));
+}
+
+} // namespace korva::python

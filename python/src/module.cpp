@@ -1,0 +1,40 @@
+// The extension module korva._core: the library's routes, tables, runs and
+// Coulomb stress for numpy arrays. The package korva (python/korva) wraps it
+// with the documented interface.
+//
+// Failures become Python exceptions, never an end of the interpreter: the
+// library's fatal checks (stop_error) and invalid arguments are ValueError,
+// its reading and writing failures (io_error, whose text names the file)
+// OSError. Every argument is checked before a computation starts, so nothing
+// is thrown from inside a parallel region.
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "bindings.hpp"
+
+#include "base/errors.hpp"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "korva's C++ library; use the package korva, which documents it";
+  m.attr("__version__") = KORVA_VERSION;
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const korva::stop_error& e) {
+      // The program's messages lead with a blank.
+      std::string text = e.what();
+      text.erase(0, text.find_first_not_of(' '));
+      PyErr_SetString(PyExc_ValueError, text.c_str());
+    } catch (const korva::io_error& e) {
+      PyErr_SetString(PyExc_OSError, e.what());
+    }
+  });
+  korva::python::bind_okada(m);
+  korva::python::bind_layered(m);
+  korva::python::bind_run(m);
+  korva::python::bind_coulomb(m);
+}

@@ -1,0 +1,214 @@
+// The homogeneous half-space: the route over stations, the unit responses of
+// rectangles, and the two dislocation routines one source at a time.
+
+#include <cmath>
+#include <limits>
+
+#include "arrays.hpp"
+#include "bindings.hpp"
+#include "diagnostics.hpp"
+#include "results.hpp"
+
+#include "base/constants.hpp"
+#include "okada/dc3d.hpp"
+#include "okada/dc3d0.hpp"
+#include "okada/dccon.hpp"
+#include "okada/route.hpp"
+#include "okada/unit_responses.hpp"
+
+namespace korva::python {
+
+namespace {
+
+double observation_depth(double depth) {
+  finite(depth, "depth");
+  if (depth < 0)
+    refuse("depth = " + show(depth) + " m puts the stations above the surface (the observation depth is positive down)");
+  return depth;
+}
+
+py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
+               double depth) {
+  const stations st = stations_of(x, y);
+  const std::vector<rectangle> rs = rectangles_of(rects, true);
+  const medium m = medium_of(lam, mu);
+  observation_depth(depth);
+  field_arrays f(st.count);
+  summary_sink sink;
+  {
+    py::gil_scoped_release free;
+    okada_route(rs, m, depth, st, 0, st.count, f.view(), sink);
+    f.form_stresses(m, depth);
+  }
+  py::dict d = f.to_dict(sink);
+  d["depth"] = depth;
+  d["lam"] = lam;
+  d["mu"] = mu;
+  return d;
+}
+
+py::array unit_responses(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
+                         double depth, const py::object& out) {
+  const stations st = stations_of(x, y);
+  const std::vector<rectangle> rs = rectangles_of(rects, true);
+  const medium m = medium_of(lam, mu);
+  observation_depth(depth);
+  unit_response_view view;
+  py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);
+  summary_sink sink;
+  {
+    py::gil_scoped_release free;
+    okada_unit_responses(rs, m, depth, st, 0, st.count, view, sink);
+  }
+  return matrix;
+}
+
+// The single-precision arguments of the routines: each value rounded to
+// float, as the route hands it over, and refused when it is not finite there.
+float single(double v, const char* name) {
+  const auto f = static_cast<float>(v);
+  if (!std::isfinite(v) || !std::isfinite(f))
+    refuse(std::string(name) + " must be a finite number in single precision, not " + show(v));
+  return f;
+}
+
+// "x[i]", "y[i]" or "z[i]", for messages.
+std::string station_name(int c, std::int64_t i) {
+  std::string name(1, "xyz"[c]);
+  name += '[';
+  name += std::to_string(i);
+  name += ']';
+  return name;
+}
+
+struct station_floats {
+  std::vector<float> x, y, z;
+};
+
+station_floats station_floats_of(const doubles& x, const doubles& y, const doubles& z) {
+  const stations st = stations_of(x, y);
+  if (z.ndim() != 1 || z.shape(0) != st.count)
+    refuse("z must be one-dimensional with as many values as x and y");
+  station_floats s;
+  const auto n = static_cast<std::size_t>(st.count);
+  s.x.resize(n), s.y.resize(n), s.z.resize(n);
+  auto zs = z.unchecked<1>();
+  for (std::int64_t i = 0; i < st.count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const double v[3] = {st.x[i], st.y[i], zs(i)};
+    float* const to[3] = {&s.x[k], &s.y[k], &s.z[k]};
+    for (int c = 0; c < 3; ++c) {
+      *to[c] = static_cast<float>(v[c]);
+      if (!std::isfinite(v[c]) || !std::isfinite(*to[c])) single(v[c], station_name(c, i).c_str());
+    }
+    if (s.z[k] > 0)
+      refuse(station_name(2, i) + " = " + show(zs(i)) +
+             ": the station lies above the surface (z is up, the medium is z <= 0)");
+  }
+  return s;
+}
+
+// alpha = (lambda + mu)/(lambda + 2 mu) of an elastic solid lies in (1/4, 1);
+// 1 is the incompressible limit.
+float medium_constant(double alpha) {
+  const float a = single(alpha, "alpha");
+  if (!(a > 0.25f && a <= 1.0f))
+    refuse("alpha = " + show(alpha) +
+           " belongs to no elastic solid: (lambda + mu)/(lambda + 2 mu) lies above 1/4 and at most 1");
+  return a;
+}
+
+float source_depth(double depth) {
+  const float d = single(depth, "depth");
+  if (d < 0) refuse("depth = " + show(depth) + " m puts the source above the surface (depth is positive down)");
+  return d;
+}
+
+py::tuple dc3d_all(double alpha, const doubles& x, const doubles& y, const doubles& z, double depth, double dip,
+                   double al1, double al2, double aw1, double aw2, double disl1, double disl2) {
+  const float a = medium_constant(alpha);
+  const station_floats s = station_floats_of(x, y, z);
+  const float d = source_depth(depth), dp = single(dip, "dip");
+  const float l1 = single(al1, "al1"), l2 = single(al2, "al2"), w1 = single(aw1, "aw1"), w2 = single(aw2, "aw2");
+  const float d1 = single(disl1, "disl1"), d2 = single(disl2, "disl2");
+  if (!(l1 <= l2)) refuse("al1 = " + show(al1) + " must not exceed al2 = " + show(al2) + " (the extent along strike)");
+  if (!(w1 <= w2)) refuse("aw1 = " + show(aw1) + " must not exceed aw2 = " + show(aw2) + " (the extent up dip)");
+  // The rectangle's points lie at z = -depth + w sin(dip), w from aw1 to aw2:
+  // all must lie in the medium, to the rounding of single precision.
+  const double sd = std::sin(static_cast<double>(dp) * deg2rad_double);
+  const double top = std::max(static_cast<double>(w1) * sd, static_cast<double>(w2) * sd) - d;
+  const double rounding = 4 * std::numeric_limits<float>::epsilon() *
+                          std::max({static_cast<double>(d), std::fabs(static_cast<double>(w1)), std::fabs(static_cast<double>(w2))});
+  if (top > rounding)
+    refuse("the rectangle reaches above the surface: its highest edge lies at z = " + show(top) +
+           " (depth - w sin(dip) must stay >= 0 for w = aw1 and aw2)");
+
+  const auto n = static_cast<std::int64_t>(s.x.size());
+  py::array_t<double> u({n, std::int64_t{12}});
+  py::array_t<int> iret(n);
+  double* up = u.mutable_data();
+  int* ip = iret.mutable_data();
+  {
+    py::gil_scoped_release free;
+    c0_t c0;
+    dccon0(static_cast<double>(a), static_cast<double>(dp), c0);
+#pragma omp parallel for schedule(static) if (n > 256)
+    for (std::int64_t i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      dc3d_scratch w;
+      w.c0 = c0;
+      out12 v;
+      int r = 0;
+      dc3d(w, s.x[k], s.y[k], s.z[k], d, l1, l2, w1, w2, d1, d2, 0.0f, v, r);
+      for (int c = 0; c < 12; ++c) up[12 * i + c] = static_cast<double>(v[static_cast<std::size_t>(c)]);
+      ip[i] = r;
+    }
+  }
+  return py::make_tuple(u, iret);
+}
+
+py::tuple dc3d0_all(double alpha, const doubles& x, const doubles& y, const doubles& z, double depth, double dip,
+                    double pot1, double pot2) {
+  const float a = medium_constant(alpha);
+  const station_floats s = station_floats_of(x, y, z);
+  const float d = source_depth(depth), dp = single(dip, "dip");
+  const float p1 = single(pot1, "pot1"), p2 = single(pot2, "pot2");
+  const auto n = static_cast<std::int64_t>(s.x.size());
+  py::array_t<double> u({n, std::int64_t{12}});
+  py::array_t<int> iret(n);
+  double* up = u.mutable_data();
+  int* ip = iret.mutable_data();
+  {
+    py::gil_scoped_release free;
+    c0_t c0;
+    dccon0(static_cast<double>(a), static_cast<double>(dp), c0);
+#pragma omp parallel for schedule(static) if (n > 256)
+    for (std::int64_t i = 0; i < n; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      dc3d0_scratch w;
+      w.c0 = c0;
+      out12 v;
+      int r = 0;
+      dc3d0(w, s.x[k], s.y[k], s.z[k], d, p1, p2, 0.0f, 0.0f, v, r);
+      for (int c = 0; c < 12; ++c) up[12 * i + c] = static_cast<double>(v[static_cast<std::size_t>(c)]);
+      ip[i] = r;
+    }
+  }
+  return py::make_tuple(u, iret);
+}
+
+} // namespace
+
+void bind_okada(py::module_& m) {
+  m.def("okada", &okada, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"),
+        py::arg("depth"));
+  m.def("unit_responses", &unit_responses, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"),
+        py::arg("mu"), py::arg("depth"), py::arg("out"));
+  m.def("dc3d", &dc3d_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"),
+        py::arg("dip"), py::arg("al1"), py::arg("al2"), py::arg("aw1"), py::arg("aw2"), py::arg("disl1"),
+        py::arg("disl2"));
+  m.def("dc3d0", &dc3d0_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"),
+        py::arg("dip"), py::arg("pot1"), py::arg("pot2"));
+}
+
+} // namespace korva::python

@@ -1,0 +1,98 @@
+#include "app/command_line.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "base/errors.hpp"
+
+namespace korva {
+
+namespace {
+
+std::string run_usage(std::string_view program) {
+  const std::string launcher = program == "korva-mpi" ? "mpirun [-np N] " : "";
+  return "usage: " + launcher + std::string(program) + " [FILE]\n";
+}
+
+std::string usage(std::string_view program) {
+  return run_usage(program) + "       " + std::string(program) + " --help | --version\n";
+}
+
+constexpr const char* description =
+    "\n"
+    "Static deformation (displacements, strains, stresses, vertical tilts) from slip on\n"
+    "buried rectangular faults, on one horizontal plane of observation points, in a\n"
+    "homogeneous elastic half-space (Okada 1992) or a layered half-space (tabulated\n"
+    "point-source Green functions).\n"
+    "\n"
+    "With FILE, korva runs the input file FILE. Without it, korva asks for the name of the\n"
+    "input file on standard input. The input file holds the whole configuration; see the\n"
+    "annotated examples in examples/ and the README.\n"
+    "\n"
+    "Frame: right-handed with z down: x north, y east, z down (depth). Strike is the\n"
+    "azimuth of the strike direction, clockwise from north; the fault dips to the right of\n"
+    "the strike direction; rake is the slip of the hanging wall counted from the strike\n"
+    "direction (0 left-lateral, 90 thrust, -90 normal, 180 right-lateral). Uz is positive\n"
+    "down (uplift is negative); stresses are positive in tension; the tilts are dUx/dz and\n"
+    "dUy/dz.\n";
+
+constexpr const char* distributed =
+    "\n"
+    "korva-mpi runs the same input under MPI: the observation points are shared out in\n"
+    "contiguous blocks over the ranks (OpenMP threads inside each, OMP_NUM_THREADS), the\n"
+    "first rank reads the input, prints every line and writes the tables, the same bytes\n"
+    "as korva writes for any number of ranks. Each rank reads the Green-function tables\n"
+    "itself, at the paths the input file gives, relative to its working directory.\n";
+
+constexpr const char* options =
+    "\n"
+    "  --help       this text\n"
+    "  --version    the version of korva\n"
+    "\n"
+    "Exit status: 0 the run completed; 1 a fatal check stopped it (STOP and the message on\n"
+    "standard error); 2 the reading or writing layer failed, or the command line is wrong.\n";
+
+} // namespace
+
+command_line parse_command_line(int argc, const char* const* argv) {
+  command_line c;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && (arg == "--help" || arg == "-h")) {
+      return {command_line::action::help, {}, {}};
+    } else if (!options_end && arg == "--version") {
+      return {command_line::action::version, {}, {}};
+    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      return {command_line::action::wrong, {}, "unknown option '" + arg + "'"};
+    } else if (c.file) {
+      return {command_line::action::wrong, {}, "one input file at most, not '" + *c.file + "' and '" + arg + "'"};
+    } else {
+      c.file = arg;
+    }
+  }
+  return c;
+}
+
+int answer(const command_line& c, std::string_view program, std::string_view version) {
+  const std::string p(program);
+  switch (c.what) {
+  case command_line::action::help:
+    std::fputs((run_usage(program) + description + (program == "korva-mpi" ? distributed : "") + options).c_str(), stdout);
+    return 0;
+  case command_line::action::version:
+    std::printf("%s %.*s\n", p.c_str(), static_cast<int>(version.size()), version.data());
+    return 0;
+  case command_line::action::wrong:
+    std::fprintf(stderr, "%s: %s\n%srun '%s --help' for more\n", p.c_str(), c.why.c_str(), usage(program).c_str(),
+                 p.c_str());
+    return exit_io;
+  case command_line::action::run:
+    break;
+  }
+  return 0;
+}
+
+} // namespace korva

@@ -1,0 +1,25 @@
+#pragma once
+// The command line of korva and of korva-mpi: an input file to run (or none,
+// and the name is asked for), --help, --version, or a usage error.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+struct command_line {
+  enum class action { run, help, version, wrong };
+  action what = action::run;
+  std::optional<std::string> file; // run: the input file, if given
+  std::string why;                 // wrong: what is wrong
+};
+
+command_line parse_command_line(int argc, const char* const* argv);
+
+// The answer to --help, --version or a wrong command line, written to
+// standard output (help, version) or standard error (wrong) for the program
+// named program, and the exit status to end with.
+int answer(const command_line& c, std::string_view program, std::string_view version);
+
+} // namespace korva

@@ -1,0 +1,47 @@
+#include "app/failure.hpp"
+
+#include <cstdio>
+#include <new>
+
+#include "app/terminal.hpp"
+#include "base/errors.hpp"
+
+namespace korva {
+
+failure failure_of(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const stop_error& x) {
+    return {failure::kind::stop, x.what()};
+  } catch (const io_error& x) {
+    return {failure::kind::io, x.what()};
+  } catch (const std::bad_alloc&) {
+    return {failure::kind::memory, "out of memory"};
+  }
+}
+
+void rethrow(const failure& f) {
+  switch (f.what) {
+  case failure::kind::stop:
+    throw stop_error(f.message);
+  case failure::kind::io:
+    throw io_error(f.message);
+  case failure::kind::memory:
+  case failure::kind::none:
+    break;
+  }
+  throw std::bad_alloc();
+}
+
+int report(const failure& f) {
+  if (f.what == failure::kind::none) return 0;
+  flush_terminal();
+  if (f.what == failure::kind::stop) {
+    std::fprintf(stderr, "STOP %s\n", f.message.c_str());
+    return exit_stop;
+  }
+  std::fprintf(stderr, "korva: %s\n", f.message.c_str());
+  return exit_io;
+}
+
+} // namespace korva

@@ -1,0 +1,387 @@
+#include "app/mpi/distributed.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/failure.hpp"
+#include "app/kormain.hpp"
+#include "app/korgrn.hpp"
+#include "app/progress.hpp"
+#include "app/station_routes.hpp"
+#include "base/bytes.hpp"
+#include "base/errors.hpp"
+#include "base/diagnostic_bytes.hpp"
+#include "greens/green_tables.hpp"
+#include "input/problem_bytes.hpp"
+#include "layered/discretise.hpp"
+#include "layered/superpose.hpp"
+#include "okada/route.hpp"
+
+namespace korva::mpi {
+
+namespace {
+
+constexpr int root = 0;
+
+int rank_of(MPI_Comm comm) {
+  int r = 0;
+  MPI_Comm_rank(comm, &r);
+  return r;
+}
+
+int size_of(MPI_Comm comm) {
+  int s = 0;
+  MPI_Comm_size(comm, &s);
+  return s;
+}
+
+// MPI counts are ints; the capacities keep every count here below 2^31, and
+// a count that is not is a fault of the program, not of the run.
+int count_of(std::int64_t n) {
+  if (n < 0 || n > std::numeric_limits<int>::max()) throw std::length_error("korva-mpi: a count beyond an int");
+  return static_cast<int>(n);
+}
+
+// Waits for a request without spinning: a rank that is done waits for the
+// others with a millisecond's sleep between looks, and leaves its cores to
+// the ranks still computing on the same machine (MPI's own waits poll at full
+// speed, which on a node shared by several ranks slows those that work).
+void wait_idly(MPI_Request& request) {
+  int done = 0;
+  MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+  while (!done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
+  }
+}
+
+// Every rank has reached this point.
+void meet(MPI_Comm comm) {
+  MPI_Request request;
+  MPI_Ibarrier(comm, &request);
+  wait_idly(request);
+}
+
+// Bytes from the root to every rank (the root's bytes are sent, the others'
+// replaced). A length of -1 travels as "nothing".
+bool broadcast_bytes(MPI_Comm comm, std::string& bytes, bool present = true) {
+  std::int64_t n = present ? static_cast<std::int64_t>(bytes.size()) : -1;
+  MPI_Request request;
+  MPI_Ibcast(&n, 1, MPI_INT64_T, root, comm, &request);
+  wait_idly(request);
+  if (n < 0) return false;
+  if (rank_of(comm) != root) bytes.assign(static_cast<std::size_t>(n), '\0');
+  MPI_Bcast(bytes.data(), count_of(n), MPI_BYTE, root, comm);
+  return true;
+}
+
+// Each rank's bytes to the root, in rank order (empty elsewhere).
+std::vector<std::string> gather_bytes(MPI_Comm comm, const std::string& mine) {
+  const int size = size_of(comm);
+  const bool is_root = rank_of(comm) == root;
+  int n = count_of(static_cast<std::int64_t>(mine.size()));
+  std::vector<int> counts(is_root ? static_cast<std::size_t>(size) : 0), starts(counts.size());
+  MPI_Gather(&n, 1, MPI_INT, counts.data(), 1, MPI_INT, root, comm);
+  std::string all;
+  if (is_root) {
+    std::int64_t total = 0;
+    for (std::size_t r = 0; r < counts.size(); ++r) starts[r] = count_of(total), total += counts[r];
+    all.assign(static_cast<std::size_t>(total), '\0');
+  }
+  MPI_Gatherv(mine.data(), n, MPI_BYTE, all.data(), counts.data(), starts.data(), MPI_BYTE, root, comm);
+  std::vector<std::string> parts;
+  for (std::size_t r = 0; r < counts.size(); ++r)
+    parts.push_back(all.substr(static_cast<std::size_t>(starts[r]), static_cast<std::size_t>(counts[r])));
+  return parts;
+}
+
+std::string failure_bytes(const failure& f) {
+  byte_writer out;
+  out.put(f.what);
+  out.put_string(f.message);
+  return out.take();
+}
+
+failure failure_from_bytes(const std::string& bytes) {
+  byte_reader in(bytes);
+  failure f;
+  f.what = in.get<failure::kind>();
+  f.message = in.get_string();
+  return f;
+}
+
+// Every rank's outcome so far: all go on when none failed; otherwise all
+// stop, and the root learns the first failure in rank order.
+struct verdict {
+  bool go = true;
+  failure first; // the root's account
+};
+
+verdict check(MPI_Comm comm, const failure& mine) {
+  meet(comm);
+  verdict v;
+  for (const std::string& b : gather_bytes(comm, failure_bytes(mine))) {
+    const failure f = failure_from_bytes(b);
+    if (f.what != failure::kind::none && v.first.what == failure::kind::none) v.first = f;
+  }
+  int go = v.first.what == failure::kind::none;
+  MPI_Bcast(&go, 1, MPI_INT, root, comm);
+  v.go = go != 0;
+  return v;
+}
+
+// What an exception of the run stands for, or, with none, no failure.
+failure caught() { return failure_of(std::current_exception()); }
+
+// The points of the blocks, from the root's whole list to each rank.
+std::vector<int> block_counts(std::int64_t n, int size) {
+  std::vector<int> c;
+  for (int r = 0; r < size; ++r) c.push_back(count_of(block_start(n, r + 1, size) - block_start(n, r, size)));
+  return c;
+}
+
+std::vector<int> block_starts(std::int64_t n, int size) {
+  std::vector<int> s;
+  for (int r = 0; r < size; ++r) s.push_back(count_of(block_start(n, r, size)));
+  return s;
+}
+
+void scatter_points(MPI_Comm comm, std::int64_t n, const double* x, const double* y, double* bx, double* by) {
+  const int size = size_of(comm), rank = rank_of(comm);
+  const std::vector<int> counts = block_counts(n, size), starts = block_starts(n, size);
+  const int mine = counts[static_cast<std::size_t>(rank)];
+  MPI_Scatterv(x, counts.data(), starts.data(), MPI_DOUBLE, rank == root ? MPI_IN_PLACE : bx, mine, MPI_DOUBLE, root,
+               comm);
+  MPI_Scatterv(y, counts.data(), starts.data(), MPI_DOUBLE, rank == root ? MPI_IN_PLACE : by, mine, MPI_DOUBLE, root,
+               comm);
+}
+
+// The eleven components of the results, one after the other.
+constexpr int components = 11;
+
+double& component(const results_view& out, std::int64_t i, int k) {
+  if (k < 3) return out.disp(i, k);
+  if (k < 9) return out.strn(i, k - 3);
+  return out.tilt(i, k - 9);
+}
+
+// The blocks of the other ranks into rows of out beyond the root's own block,
+// component by component through one column of room (allocated by the
+// caller before the last check, so that nothing here can fail halfway).
+void gather_results(MPI_Comm comm, std::int64_t n, const results_view& out, std::vector<double>& room) {
+  const int size = size_of(comm);
+  std::vector<int> counts = block_counts(n, size), starts = block_starts(n, size);
+  const std::int64_t own = counts[0];
+  // The root's own rows stay where they are: it receives nothing of its own.
+  counts[0] = 0;
+  starts[0] = 0;
+  for (std::size_t r = 1; r < starts.size(); ++r) starts[r] = count_of(starts[r] - own);
+  for (int k = 0; k < components; ++k) {
+    MPI_Gatherv(nullptr, 0, MPI_DOUBLE, room.data(), counts.data(), starts.data(), MPI_DOUBLE, root, comm);
+    for (std::int64_t i = own; i < n; ++i) component(out, i, k) = room[static_cast<std::size_t>(i - own)];
+  }
+}
+
+void send_results(MPI_Comm comm, result_columns& mine) {
+  const int count = count_of(mine.count);
+  for (int k = 0; k < components; ++k) {
+    double* column = k < 3 ? mine.disp.data() + k * mine.count
+                     : k < 9 ? mine.strn.data() + (k - 3) * mine.count
+                             : mine.tilt.data() + (k - 9) * mine.count;
+    MPI_Gatherv(column, count, MPI_DOUBLE, nullptr, nullptr, nullptr, MPI_DOUBLE, root, comm);
+  }
+}
+
+// The root's routes: its own block computed here, the others' brought in.
+class leader final : public station_routes {
+public:
+  explicit leader(MPI_Comm comm) : comm_(comm) {}
+
+  void start(const problem& p) override {
+    std::string bytes = problem_bytes(p, with_points::no);
+    broadcast_bytes(comm_, bytes);
+    layered_ = p.iearth == 1;
+    points_ = p.nrec;
+    if (points_ > 0) scatter_points(comm_, points_, p.x.data(), p.y.data(), nullptr, nullptr);
+    stage_ = layered_ ? stage::tables : stage::block;
+  }
+
+  green_tables read_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) override {
+    green_tables g;
+    failure mine;
+    try {
+      g = read_green_tables(path, lines);
+    } catch (...) {
+      mine = caught();
+    }
+    pass_or_throw(stage::tables, mine);
+    return g;
+  }
+
+  void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t n,
+                 const results_view& out, diagnostics_sink& sink) override {
+    own_block(n, out, sink, [&](std::int64_t own, progress_sink* bar) {
+      korva::superpose(g, ps, st, 0, own, out, sink, bar);
+    });
+  }
+
+  void okada(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
+             std::int64_t n, const results_view& out, diagnostics_sink& sink) override {
+    own_block(n, out, sink, [&](std::int64_t own, progress_sink* bar) {
+      okada_route(rects, elastic, zrec0, st, 0, own, out, sink, bar);
+    });
+  }
+
+  // The ranks taken through the checks they still wait for, with the outcome
+  // of the driver; the failure to report.
+  failure finish(const failure& f) {
+    if (stage_ == stage::problem) {
+      std::string none;
+      broadcast_bytes(comm_, none, false);
+      return f;
+    }
+    if (stage_ == stage::tables) {
+      if (f.what == failure::kind::none) throw std::logic_error("korva-mpi: the tables were not read");
+      return pass(stage::tables, f);
+    }
+    if (stage_ == stage::block && points_ > 0) {
+      if (f.what == failure::kind::none) throw std::logic_error("korva-mpi: the stations were not computed");
+      return pass(stage::block, f);
+    }
+    return f;
+  }
+
+private:
+  // Where the other ranks wait: for the problem, at the check after the
+  // tables, at the check after their blocks, or nowhere.
+  enum class stage { problem, tables, block, done };
+
+  // The check at stage s with the root's outcome: the first failure of all
+  // ranks (none when all go on).
+  failure pass(stage s, const failure& mine) {
+    const verdict v = check(comm_, mine);
+    stage_ = v.go && s == stage::tables ? stage::block : stage::done;
+    return v.go ? failure{} : v.first;
+  }
+  void pass_or_throw(stage s, const failure& mine) {
+    const failure first = pass(s, mine);
+    if (first.what != failure::kind::none) rethrow(first);
+  }
+
+  template <class Compute>
+  void own_block(std::int64_t n, const results_view& out, diagnostics_sink& sink, Compute compute) {
+    const int size = size_of(comm_);
+    const std::int64_t own = block_start(n, 1, size);
+    failure mine;
+    std::vector<double> room;
+    try {
+      room.resize(static_cast<std::size_t>(n - own));
+      progress bar(own);
+      compute(own, &bar);
+    } catch (...) {
+      mine = caught();
+    }
+    pass_or_throw(stage::block, mine);
+    // The diagnostics of the other blocks, in the order of the blocks, after
+    // those of the root's own, which went to the sink as they arose.
+    const std::vector<std::string> logs = gather_bytes(comm_, {});
+    for (std::size_t r = 1; r < logs.size(); ++r) replay_bytes(logs[r], sink);
+    gather_results(comm_, n, out, room);
+  }
+
+  MPI_Comm comm_;
+  stage stage_ = stage::problem;
+  bool layered_ = false;
+  std::int64_t points_ = 0;
+};
+
+} // namespace
+
+std::int64_t block_start(std::int64_t n, int r, int size) {
+  if (n <= 0) return 0;
+  return n * r / size;
+}
+
+int lead(MPI_Comm comm, const std::optional<std::string>& file) {
+  leader routes(comm);
+  failure f;
+  try {
+    kormain(file, routes);
+  } catch (...) {
+    f = caught();
+  }
+  return report(routes.finish(f));
+}
+
+void work(MPI_Comm comm) {
+  std::string bytes;
+  if (!broadcast_bytes(comm, bytes)) return;
+  const problem p = problem_from_bytes(bytes);
+  const int rank = rank_of(comm), size = size_of(comm);
+  const std::int64_t n = std::max(p.nrec, 0);
+  const std::int64_t first = block_start(n, rank, size), count = block_start(n, rank + 1, size) - first;
+  // The points must have room before they can be received; a rank that has
+  // none for them cannot take part and ends the run, with the message one
+  // process gives.
+  std::vector<double> x, y;
+  try {
+    x.resize(static_cast<std::size_t>(count));
+    y.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    report(failure{failure::kind::memory, "out of memory"});
+    MPI_Abort(comm, exit_io);
+  }
+  if (n > 0) scatter_points(comm, n, nullptr, nullptr, x.data(), y.data());
+  failure mine;
+  result_columns results;
+  try {
+    results = result_columns(count);
+  } catch (...) {
+    mine = caught();
+  }
+  const stations st = station_arrays(x.data(), y.data(), count);
+  capped_log log;
+  discard_sink quiet;
+
+  if (p.iearth == 1) {
+    green_tables g;
+    if (mine.what == failure::kind::none) {
+      try {
+        g = read_green_tables(green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]}), quiet);
+      } catch (...) {
+        mine = caught();
+      }
+    }
+    if (!check(comm, mine).go || n < 1) return;
+    try {
+      // The same cut as the first rank's, whose lines it prints.
+      substitute_zero_distance(g);
+      const point_sources ps = kordisc(p.rects, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, quiet);
+      korva::superpose(g, ps, st, 0, count, results.view(), log);
+    } catch (...) {
+      mine = caught();
+    }
+  } else {
+    if (n < 1) return;
+    if (mine.what == failure::kind::none) {
+      try {
+        okada_route(p.rects, p.elastic, p.zrec0, st, 0, count, results.view(), log);
+      } catch (...) {
+        mine = caught();
+      }
+    }
+  }
+  if (!check(comm, mine).go) return;
+  byte_sink sent;
+  log.replay(sent);
+  gather_bytes(comm, sent.bytes());
+  send_results(comm, results);
+}
+
+} // namespace korva::mpi

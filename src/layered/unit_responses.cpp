@@ -1,0 +1,60 @@
+#include "layered/unit_responses.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <omp.h>
+
+#include "layered/discretise.hpp"
+#include "layered/superpose.hpp"
+
+namespace korva {
+
+namespace {
+
+// Passes on the diagnostics of the discretisation but not its lines, which
+// describe a run's rectangles, not a matrix's columns.
+class reports_only final : public diagnostics_sink {
+public:
+  explicit reports_only(diagnostics_sink& to) : to_(to) {}
+  void line(std::string_view) override {}
+  void report(diag kind, std::int64_t count) override { to_.report(kind, count); }
+
+private:
+  diagnostics_sink& to_;
+};
+
+} // namespace
+
+void layered_unit_responses(const green_tables& g, std::span<const rectangle> rects, const stations& st,
+                            std::int64_t first, std::int64_t last, const unit_response_view& out,
+                            diagnostics_sink& sink) {
+  if (last <= first || rects.empty()) return;
+  std::vector<point_sources> sources;
+  sources.reserve(2 * rects.size());
+  reports_only discretisation(sink);
+  for (const rectangle& r : rects)
+    for (int k = 0; k < 2; ++k) {
+      const rectangle unit = unit_slip(r, k);
+      sources.push_back(kordisc(std::span<const rectangle>(&unit, 1), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs,
+                                discretisation));
+    }
+
+  const std::int64_t block = 2048 * std::max(1, omp_get_max_threads());
+  const std::int64_t held = std::min(block, last - first);
+  std::vector<double> strn(6 * static_cast<std::size_t>(held)), tilt(2 * static_cast<std::size_t>(held));
+  for (std::int64_t begin = first; begin < last; begin += block) {
+    const std::int64_t count = std::min(block, last - begin);
+    const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
+    for (std::size_t j = 0; j < rects.size(); ++j) {
+      for (int k = 0; k < 2; ++k) {
+        const results_view view{{&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
+                                field<6>::columns(strn.data(), held),
+                                field<2>::columns(tilt.data(), held)};
+        superpose(g, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink);
+      }
+    }
+  }
+}
+
+} // namespace korva

@@ -1,0 +1,26 @@
+// The finite source with 8 stations in the lanes of one register: the lane
+// region of AVX-512F (okada/lane_region.hpp).
+
+#include <cmath>
+#include <immintrin.h>
+
+#include "okada/dc3d_block.hpp"
+#include "okada/dc3d_entries.hpp"
+#include "okada/dccon.hpp"
+#include "okada/lane_region.hpp"
+
+#define KORVA_LANE_REGION
+KORVA_LANE_REGION_BEGIN("avx512f")
+
+#include "okada/dc3d_lanes.hpp"
+#include "okada/lanes_avx512.hpp"
+
+namespace korva::lane_entries {
+
+[[gnu::flatten]] void dc3d_avx512(const finite_source& s, const station_lanes& st, lane_results& out) {
+  dc3d_lanes_of<lanes_avx512>(s, st, out);
+}
+
+} // namespace korva::lane_entries
+
+KORVA_LANE_REGION_END

@@ -1,0 +1,14 @@
+#pragma once
+// The entry points of the lane regions (okada/dc3d_sse2.cpp, dc3d_avx.cpp,
+// dc3d_avx512.cpp), for okada/dc3d_block.cpp, which chooses among them.
+// Each may run only where the processor has its instruction set.
+
+#include "okada/dc3d_block.hpp"
+
+namespace korva::lane_entries {
+
+void dc3d_sse2(const finite_source& s, const station_lanes& st, lane_results& out);
+void dc3d_avx(const finite_source& s, const station_lanes& st, lane_results& out);
+void dc3d_avx512(const finite_source& s, const station_lanes& st, lane_results& out);
+
+} // namespace korva::lane_entries

@@ -1,0 +1,218 @@
+#pragma once
+// The evaluation of dc3d for the stations in the lanes (okada/dc3d_block.hpp),
+// compiled in each lane region (okada/lane_region.hpp). Each step is the
+// one-station form of the evaluation (the reference is
+// tests/okada/literal_dc3d.cpp), its decisions taken lane by lane.
+
+#ifndef KORVA_LANE_REGION
+#error "okada/dc3d_lanes.hpp belongs inside a lane region (okada/lane_region.hpp)"
+#endif
+
+#include "okada/dc3d_block.hpp"
+#include "okada/dccon.hpp"
+#include "okada/dccon_lanes.hpp"
+#include "okada/kernels_finite.hpp"
+#include "okada/lane_ops.hpp"
+
+namespace korva {
+
+namespace dc3d_detail {
+
+// The offsets xi along strike and q from the plane below single-precision 1e-6
+// (9.999999974752427e-07) are exactly 0: a station that close to the plane is
+// on it. The offset eta up the dip is kept as it is: replacing it by 0 moves
+// the station along the dip, which for a dipping fault (and for a vertical one
+// whose edge is within 1e-6 of the surface) moves the real source's and the
+// image's views of a station at the surface apart vertically; beside a surface
+// trace their terms in 1/distance then no longer cancel (at 89.9999 degrees a
+// strain 1 cm from the trace was off by half). Nothing needs the zero: a
+// station on an edge lies in its band, one on the prolongation of an edge takes
+// the reflected forms.
+inline constexpr double eps = static_cast<double>(1e-6f);
+// The station constants then replace xi and q below double-precision 1e-6 by
+// 0 as well, before their first use by any corner.
+inline constexpr double tiny = 1e-6;
+
+// Coordinates of the stations relative to one source block (the real source
+// or its image): the two up-dip corner offsets and the distance from the
+// fault plane, with the masks of the reflected forms for the corners of an
+// edge beyond its negative end (where R + xi or R + et may vanish).
+template <class L>
+struct block {
+  lanes_t<L> et[2];
+  lanes_t<L> q;
+  mask_t<L> kxi[2];
+  mask_t<L> ket[2];
+};
+
+// d is depth + z for the real source and depth - z for its image.
+template <class L>
+[[gnu::always_inline]] inline block<L> block_coordinates(lanes_t<L> y, lanes_t<L> d, const finite_source& s) {
+  block<L> b;
+  const lanes_t<L> p = y * s.c0.cd + d * s.c0.sd;
+  b.q = zero_below<L>(y * s.c0.sd - d * s.c0.cd, eps);
+  b.et[0] = p - s.aw1;
+  b.et[1] = p - s.aw2;
+  return b;
+}
+
+// A station within a few single-precision units of the rectangle's scale
+// (the largest of its corner offsets, its length and width) from one of its
+// edges is on it: the station and the rectangle reach the kernels in single
+// precision, so nearer than that the side of the edge the station lies on is
+// not known (a strike of 90 degrees, through the single-precision degree
+// factor, alone moves a station on the trace of a 1000 km fault 1 cm off it).
+// |q| and the offset across the edge within the band, the offset along the
+// edge within the edge widened by the band.
+template <class L>
+[[gnu::always_inline]] inline mask_t<L> near_edge(const lanes_t<L> xi[2], const block<L>& b, double length,
+                                                  double width) {
+  using V = lanes_t<L>;
+  const V ax0 = abs<L>(xi[0]), ax1 = abs<L>(xi[1]), ae0 = abs<L>(b.et[0]), ae1 = abs<L>(b.et[1]);
+  const V aq = abs<L>(b.q);
+  const V scale = max<L>(max<L>(max<L>(max<L>(max<L>(ax0, ax1), ae0), ae1), aq), splat<L>(length < width ? width : length));
+  const V tol = max<L>(edge_band * scale, splat<L>(edge_band_floor));
+  const mask_t<L> along_xi = (min<L>(ae0, ae1) <= tol) & (min<L>(xi[0], xi[1]) <= tol) & (max<L>(xi[0], xi[1]) >= -tol);
+  const mask_t<L> along_et =
+      (min<L>(ax0, ax1) <= tol) & (min<L>(b.et[0], b.et[1]) <= tol) & (max<L>(b.et[0], b.et[1]) >= -tol);
+  return ~(aq > tol) & (along_xi | along_et);
+}
+
+// The two corners of an edge beyond its negative xi end take the reflected
+// forms (okada/dccon.hpp) where R + xi of the farther corner vanishes (below
+// single-precision 1e-6) or cancels; likewise for et. The square root is
+// formed only when a lane may need it: where R + xi does not cancel
+// (rho^2 >= 2^-12 xi^2) it is at least |xi| 2^-13 (1 - 2^-8) after the
+// roundings, above 1e-6 for |xi| >= 0.01, so there the flag is the
+// cancellation's alone.
+template <class L>
+[[gnu::always_inline]] inline mask_t<L> reflect(mask_t<L> behind, lanes_t<L> m, lanes_t<L> rho2) {
+  const mask_t<L> cancels = rho2 < cancel_ratio * (m * m);
+  const mask_t<L> near = behind & (m > -0.01);
+  if (!L::any(near)) return behind & cancels;
+  return behind & ((L::sqrt(m * m + rho2) + m < eps) | cancels);
+}
+
+template <class L>
+[[gnu::always_inline]] inline void set_flags(const lanes_t<L> xi[2], block<L>& b) {
+  using V = lanes_t<L>;
+  const V q2 = b.q * b.q;
+  b.kxi[0] = b.kxi[1] = b.ket[0] = b.ket[1] = mask_t<L>{};
+  const mask_t<L> behind_xi = (xi[0] < 0) & (xi[1] < 0);
+  if (L::any(behind_xi)) {
+    const V xm = min<L>(xi[0], xi[1]);
+    for (int k = 0; k < 2; ++k) b.kxi[k] = reflect<L>(behind_xi, xm, b.et[k] * b.et[k] + q2);
+  }
+  const mask_t<L> behind_et = (b.et[0] < 0) & (b.et[1] < 0);
+  if (L::any(behind_et)) {
+    const V em = min<L>(b.et[0], b.et[1]);
+    for (int j = 0; j < 2; ++j) b.ket[j] = reflect<L>(behind_et, em, xi[j] * xi[j] + q2);
+  }
+}
+
+// du of one corner of the real source: A turned back from the dip frame.
+template <class L>
+[[gnu::always_inline]] inline lanes12<L> real_rule(const lanes12<L>& a, double sd, double cd) {
+  lanes12<L> du;
+  for (int t = 0; t < 9; t += 3) {
+    du[t] = -a[t];
+    du[t + 1] = -a[t + 1] * cd + a[t + 2] * sd;
+    du[t + 2] = -a[t + 1] * sd - a[t + 2] * cd;
+  }
+  du[9] = a[9];
+  du[10] = a[10] * cd - a[11] * sd;
+  du[11] = a[10] * sd + a[11] * cd;
+  return du;
+}
+
+// du of one corner of the image source: A + B + z C turned back, and the z
+// derivative of the factor z in z C.
+template <class L>
+[[gnu::always_inline]] inline lanes12<L> image_rule(const lanes12<L>& a, const lanes12<L>& bb, const lanes12<L>& c,
+                                                    lanes_t<L> zz, double sd, double cd) {
+  lanes12<L> du;
+  for (int t = 0; t < 12; t += 3) {
+    const lanes_t<L> s0 = a[t] + bb[t], s1 = a[t + 1] + bb[t + 1], s2 = a[t + 2] + bb[t + 2];
+    du[t] = s0 + zz * c[t];
+    du[t + 1] = (s1 + zz * c[t + 1]) * cd - (s2 + zz * c[t + 2]) * sd;
+    du[t + 2] = (s1 - zz * c[t + 1]) * sd + (s2 - zz * c[t + 2]) * cd;
+  }
+  du[9] += c[0];
+  du[10] += c[1] * cd - c[2] * sd;
+  du[11] -= c[1] * sd + c[2] * cd;
+  return du;
+}
+
+// One block (the real source or its image): the corners (xi_j, et_k) in the
+// order k = 0, 1 and j = 0, 1, summed with + for j = k and - otherwise. A
+// lane with a corner at R = 0 (the band of the edges, at least 1e-6, has
+// caught such a station already; kept as the last guard) or, in the image
+// block, at R + dtil = 0 is marked singular.
+template <class L, bool image>
+[[gnu::always_inline]] inline void add_block(lanes12<L>& u, const lanes_t<L> xi[2], const block<L>& b, lanes_t<L> z,
+                                             const finite_source& s, mask_t<L>& singular) {
+  const c0_t& c0 = s.c0;
+  for (int k = 0; k < 2; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      basic_c2<lanes_t<L>> c2;
+      dccon2_lanes<L, image>(xi[j], b.et[k], b.q, c0.sd, c0.cd, b.kxi[k], b.ket[j], c2);
+      singular |= c2.r == 0;
+      // R + dtil = 0 (a corner above the surface, the station straight above
+      // its image) is singular too.
+      if constexpr (image) singular |= (c2.dtil < 0) & (c2.xi2 + c2.ytil * c2.ytil == 0);
+      const lanes12<L> a = ua<L>(xi[j], b.et[k], b.q, s.disl1, s.disl2, c0, c2);
+      lanes12<L> du;
+      if constexpr (image) {
+        const lanes12<L> bb = ub<L>(xi[j], b.et[k], b.q, s.disl1, s.disl2, c0, c2);
+        const lanes12<L> c = uc<L>(xi[j], b.et[k], b.q, z, s.disl1, s.disl2, c0, c2);
+        du = image_rule<L>(a, bb, c, z, c0.sd, c0.cd);
+      } else {
+        du = real_rule<L>(a, c0.sd, c0.cd);
+      }
+      if (j == k) {
+        for (int i = 0; i < 12; ++i) u[i] += du[i];
+      } else {
+        for (int i = 0; i < 12; ++i) u[i] -= du[i];
+      }
+    }
+  }
+}
+
+} // namespace dc3d_detail
+
+// The stations of the lanes against one rectangle. The sums and differences
+// of single-precision values that the one-station form takes in single
+// precision (x - al1, depth + z) are formed in double precision and rounded
+// to single precision: with 53 >= 2 x 24 + 2 bits that is the same result.
+template <class L>
+[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st,
+                                                  lane_results& out) {
+  using namespace dc3d_detail;
+  using V = lanes_t<L>;
+  const V x = load<L>(st.x), y = load<L>(st.y), z = load<L>(st.z);
+  V xi[2] = {zero_below<L>(L::to_float(x - s.al1), eps), zero_below<L>(L::to_float(x - s.al2), eps)};
+  lanes12<L> u;
+  for (int i = 0; i < 12; ++i) u[i] = V{};
+
+  // Real source: the full-space term A alone.
+  block<L> b = block_coordinates<L>(y, L::to_float(s.depth + z), s);
+  mask_t<L> singular = near_edge<L>(xi, b, s.length, s.width);
+  set_flags<L>(xi, b);
+  xi[0] = zero_below<L>(xi[0], tiny);
+  xi[1] = zero_below<L>(xi[1], tiny);
+  b.q = zero_below<L>(b.q, tiny);
+  add_block<L, false>(u, xi, b, z, s, singular);
+
+  // Image source: A, the surface correction B and z times C, with the xi of
+  // the real source's block.
+  b = block_coordinates<L>(y, L::to_float(s.depth - z), s);
+  singular |= near_edge<L>(xi, b, s.length, s.width);
+  set_flags<L>(xi, b);
+  b.q = zero_below<L>(b.q, tiny);
+  add_block<L, true>(u, xi, b, z, s, singular);
+
+  for (int i = 0; i < 12; ++i) store<L>(out.u[i], select<L>(singular, V{}, u[i]));
+  for (int l = 0; l < L::n; ++l) out.iret[l] = singular[l] != 0;
+}
+
+} // namespace korva

@@ -1,0 +1,26 @@
+// The finite source with 2 stations in the lanes of one register: the lane
+// region of SSE2 (any x86-64) (okada/lane_region.hpp).
+
+#include <cmath>
+#include <immintrin.h>
+
+#include "okada/dc3d_block.hpp"
+#include "okada/dc3d_entries.hpp"
+#include "okada/dccon.hpp"
+#include "okada/lane_region.hpp"
+
+#define KORVA_LANE_REGION
+KORVA_LANE_REGION_BEGIN("sse2")
+
+#include "okada/dc3d_lanes.hpp"
+#include "okada/lanes_sse2.hpp"
+
+namespace korva::lane_entries {
+
+[[gnu::flatten]] void dc3d_sse2(const finite_source& s, const station_lanes& st, lane_results& out) {
+  dc3d_lanes_of<lanes_sse2>(s, st, out);
+}
+
+} // namespace korva::lane_entries
+
+KORVA_LANE_REGION_END

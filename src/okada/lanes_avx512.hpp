@@ -1,0 +1,59 @@
+#pragma once
+// Eight stations in the lanes of one AVX-512 register (where the processor
+// has AVX-512F; SLEEF's "avx512fnofma" forms, without fused multiply-add): the lane
+// traits of the finite source (okada/lane_region.hpp).
+//
+// Every lane operation is the IEEE operation of the one-station formulas, so
+// that a lane's result depends on that lane's inputs alone and is the same
+// whatever the lane count. sqrt and the divisions are the processor's
+// correctly rounded ones; atan, log and log1p are SLEEF's deterministic
+// (no fused multiply-add) functions of maximum error 1 ulp, which give the
+// same bits in their SSE2, AVX, AVX-512 and pure-C forms (in a build without
+// SLEEF, the C library's, lane by lane).
+
+#ifndef KORVA_LANE_REGION
+#error "okada/lanes_avx512.hpp belongs inside a lane region (okada/lane_region.hpp)"
+#endif
+
+#include <cmath> // included before the region by its source file
+#include <immintrin.h>
+
+#if KORVA_HAVE_SLEEF
+extern "C" {
+__m512d Sleef_cinz_atand8_u10avx512fnofma(__m512d);
+__m512d Sleef_cinz_logd8_u10avx512fnofma(__m512d);
+__m512d Sleef_cinz_log1pd8_u10avx512fnofma(__m512d);
+}
+#endif
+
+namespace korva {
+namespace {
+
+struct lanes_avx512 {
+  using V = double __attribute__((vector_size(64)));
+  using M = decltype(V{} < V{});
+  static constexpr int n = 8;
+  static V sqrt(V a) { return _mm512_mask_sqrt_pd(a, 0xff, a); }
+#if KORVA_HAVE_SLEEF
+  static V atan(V a) { return Sleef_cinz_atand8_u10avx512fnofma(a); }
+  static V log(V a) { return Sleef_cinz_logd8_u10avx512fnofma(a); }
+  static V log1p(V a) { return Sleef_cinz_log1pd8_u10avx512fnofma(a); }
+#else
+  // The C library lane by lane (a build without SLEEF).
+  static V atan(V a) { return each(a, [](double v) { return std::atan(v); }); }
+  static V log(V a) { return each(a, [](double v) { return std::log(v); }); }
+  static V log1p(V a) { return each(a, [](double v) { return std::log1p(v); }); }
+  template <class F>
+  static V each(V a, F f) {
+    V r = a;
+    for (int l = 0; l < n; ++l) r[l] = f(a[l]);
+    return r;
+  }
+#endif
+  // Rounded to single precision and widened back.
+  static V to_float(V a) { return _mm512_maskz_cvtps_pd(0xff, _mm512_maskz_cvtpd_ps(0xff, a)); }
+  static bool any(M m) { return _mm512_test_epi64_mask(__m512i(m), __m512i(m)) != 0; }
+};
+
+} // namespace
+} // namespace korva

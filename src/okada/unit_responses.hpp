@@ -1,0 +1,33 @@
+#pragma once
+// The unit responses of the homogeneous half-space (model/unit_responses.hpp):
+// for stations first .. last-1 of st at depth zrec0 (m, positive down), the
+// displacement of a unit strike-slip and a unit dip-slip on every rectangle
+// alone, written to out (what was there is replaced).
+//
+// Each response is what okada_route gives for that rectangle alone with its
+// slip and rake replaced (unit_slip): the same evaluation, the same bits. The
+// stations are taken in blocks of a few thousand per thread, and within a
+// block every rectangle and slip in turn on all cores, so that the part of out
+// being written stays small however many rectangles there are (a
+// memory-mapped matrix of 10^6 stations and 1000 rectangles is 48 GB). The
+// diagnostics of every evaluation (a station above the surface) go to sink.
+// Arguments that would overflow the kernels' single precision are refused
+// before anything is computed, as by the route (stop_error naming the
+// rectangle by its place in rects, from 1).
+
+#include <cstdint>
+#include <span>
+
+#include "base/diagnostics.hpp"
+#include "model/fields.hpp"
+#include "model/medium.hpp"
+#include "model/rectangle.hpp"
+#include "model/unit_responses.hpp"
+
+namespace korva {
+
+void okada_unit_responses(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
+                          std::int64_t first, std::int64_t last, const unit_response_view& out,
+                          diagnostics_sink& sink);
+
+} // namespace korva

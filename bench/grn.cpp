@@ -38,7 +38,12 @@ void BM_layered_tables(benchmark::State& state) {
   state.counters["places_per_s_per_core"] = benchmark::Counter(places / threads, benchmark::Counter::kIsRate);
   state.counters["threads"] = threads;
 }
-BENCHMARK(BM_layered_tables)->Args({401, 101, 1})->Args({1201, 326, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_layered_tables)
+    ->Args({401, 101, 1})
+    ->Args({1201, 326, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(BM_layered_tables)
     ->Args({401, 101, omp_get_num_procs()})
     ->Args({1201, 326, omp_get_num_procs()})

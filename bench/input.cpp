@@ -34,7 +34,8 @@ void BM_read_point_list(benchmark::State& state) {
     const korva::problem v = korva::read_problem(in, notes);
     benchmark::DoNotOptimize(v.x.back());
   }
-  state.counters["points/s"] = benchmark::Counter(double(korva::NRECMAX), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(korva::NRECMAX), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes/s"] = benchmark::Counter(double(bytes), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["threads"] = 1;
 }

@@ -22,10 +22,10 @@
 
 #include "greens/green_tables.hpp"
 #include "greens/halfspace.hpp"
-#include "output/green_writer.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "model/fields.hpp"
+#include "output/green_writer.hpp"
 
 namespace fs = std::filesystem;
 using namespace korva;
@@ -165,7 +165,13 @@ void BM_superpose(benchmark::State& state) {
   state.counters["point_sources"] = nps;
 }
 BENCHMARK(BM_superpose)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_superpose)->Arg(4)->Arg(8)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_superpose)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(omp_get_num_procs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 // Peak resident memory of a run in a child process: tables read, the fault
 // cut into point sources, a grid of 10000 points superposed (on one thread:

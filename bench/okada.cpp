@@ -118,8 +118,8 @@ void BM_dc3d0(benchmark::State& state) {
   size_t k = 0;
   for (auto _ : state) {
     const station& s = st[k & 1023];
-    korva::dc3d0(2.0f / 3.0f, s.x, s.y, s.z, 2, dips[k & 3], 0.8f, 0.6f, 0, 0, u[0], u[1], u[2], u[3], u[4], u[5],
-                 u[6], u[7], u[8], u[9], u[10], u[11], iret);
+    korva::dc3d0(2.0f / 3.0f, s.x, s.y, s.z, 2, dips[k & 3], 0.8f, 0.6f, 0, 0, u[0], u[1], u[2], u[3], u[4], u[5], u[6],
+                 u[7], u[8], u[9], u[10], u[11], iret);
     benchmark::DoNotOptimize(u);
     ++k;
   }
@@ -180,8 +180,8 @@ void BM_route(benchmark::State& state) {
     else if (kind == 0)
       korva::okada_route(c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view(), sink);
     else
-      korva::okada_route_on(static_cast<korva::lane_set>(kind - 2), c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec,
-                            c.view(), sink);
+      korva::okada_route_on(static_cast<korva::lane_set>(kind - 2), c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view(),
+                            sink);
     benchmark::DoNotOptimize(c.disp.data());
     pairs += static_cast<double>(c.nrec) * static_cast<double>(c.rects.size());
   }
@@ -191,12 +191,36 @@ void BM_route(benchmark::State& state) {
 }
 // 0 = all cores of the machine. The old and the new route alternate on one
 // core, so that a change of the machine's load shows in both.
-BENCHMARK(BM_route<1>)->Name("BM_okada_route_old")->Arg(1)->Iterations(2)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<0>)->Name("BM_okada_route")->Arg(1)->Iterations(4)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<2>)->Name("BM_okada_route_sse2")->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<1>)
+    ->Name("BM_okada_route_old")
+    ->Arg(1)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<0>)
+    ->Name("BM_okada_route")
+    ->Arg(1)
+    ->Iterations(4)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<2>)
+    ->Name("BM_okada_route_sse2")
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_route<3>)->Name("BM_okada_route_avx")->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_route<1>)->Name("BM_okada_route_old")->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<0>)->Name("BM_okada_route")->Arg(4)->Arg(8)->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<0>)
+    ->Name("BM_okada_route")
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->MinTime(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The refusal of arguments beyond single precision before a run of the
 // largest size the input allows, 500 000 points and 1000 rectangles: one pass

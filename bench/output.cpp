@@ -15,10 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "output/e12_4.hpp"
 #include "app/records.hpp"
 #include "base/constants.hpp"
 #include "base/diagnostics.hpp"
+#include "output/e12_4.hpp"
 #include "output/result_tables.hpp"
 
 namespace {
@@ -98,14 +98,24 @@ void four_tables(benchmark::State& state, const std::string& base) {
 }
 
 void BM_four_tables_500k_in_memory(benchmark::State& state) { four_tables(state, "/dev/shm"); }
-BENCHMARK(BM_four_tables_500k_in_memory)->Arg(1)->Arg(4)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_four_tables_500k_in_memory)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(omp_get_num_procs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_four_tables_500k_on_disk(benchmark::State& state) {
   four_tables(state, std::filesystem::temp_directory_path().string());
 }
-BENCHMARK(BM_four_tables_500k_on_disk)->Arg(1)->Arg(4)->Arg(omp_get_num_procs())->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_four_tables_500k_on_disk)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(omp_get_num_procs())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 } // namespace
 

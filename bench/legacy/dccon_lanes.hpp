@@ -11,8 +11,8 @@
 
 #include <cmath>
 
-#include "okada/dccon.hpp"
 #include "legacy/lanes.hpp"
+#include "okada/dccon.hpp"
 
 namespace korva::legacy {
 
@@ -45,11 +45,11 @@ template <class V, bool c_terms = true>
   V rpxi = r + xi, rpet = r + et;
   bool any_kxi = false, any_ket = false;
   for (int l = 0; l < n; ++l) any_kxi |= kxi[l] == 1, any_ket |= ket[l] == 1;
-  const auto cancels = ((xi < 0) & (c2.et2 + c2.q2 < cancel_ratio * c2.xi2)) |
-                       ((et < 0) & (c2.xi2 + c2.q2 < cancel_ratio * c2.et2));
+  const auto cancels =
+      ((xi < 0) & (c2.et2 + c2.q2 < cancel_ratio * c2.xi2)) | ((et < 0) & (c2.xi2 + c2.q2 < cancel_ratio * c2.et2));
   bool any_cancel = false;
   for (int l = 0; l < n; ++l) any_cancel |= cancels[l] != 0;
-  V xis = xi, ets = et;  // xi and et, negated on the reflected corners
+  V xis = xi, ets = et; // xi and et, negated on the reflected corners
   if (any_kxi || any_ket || any_cancel) {
     double a[n], b[n], xa[n], ea[n];
     for (int l = 0; l < n; ++l) {

@@ -31,8 +31,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "okada/dccon.hpp"
 #include "legacy/lanes.hpp"
+#include "okada/dccon.hpp"
 
 namespace korva::legacy {
 
@@ -74,8 +74,7 @@ inline void ub_i4(const double& xi, const double& et, const double& q, const dou
   }
   const double sd = c0.sd, cd = c0.cd;
   const double x = std::sqrt(xi2 + q2);
-  ai4 = 1 / c0.cdcd *
-        (xi / rd * c0.sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
+  ai4 = 1 / c0.cdcd * (xi / rd * c0.sdcd + 2 * std::atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
 }
 
 template <class V>
@@ -185,11 +184,10 @@ inline ub_divided ub_general(double xi, double et, double q, double r, double rd
 // forms, I4 less the same function: those lanes are formed one by one.
 template <class V>
 [[gnu::always_inline]] inline void ub_near_vertical(const V& xi, const V& et, const V& q, const V& r, const V& r2,
-                                                    const V& rd, const V& lrd, const V& xi2, const V& et2,
-                                                    const V& q2, const V& y, const V& d, const V& ret,
-                                                    const V& loget, const V& y11, const V& d11, const V& aj2,
-                                                    const V& aj5, const c0_t& c0, V& ai3, V& ai4, V& ak1, V& ak3,
-                                                    V& aj3, V& aj6) {
+                                                    const V& rd, const V& lrd, const V& xi2, const V& et2, const V& q2,
+                                                    const V& y, const V& d, const V& ret, const V& loget, const V& y11,
+                                                    const V& d11, const V& aj2, const V& aj5, const c0_t& c0, V& ai3,
+                                                    V& ai4, V& ak1, V& ak3, V& aj3, V& aj6) {
   constexpr int n = lane_count<V>;
   constexpr double pi = 3.141592653589793;
   const double c = c0.cd, s = c0.sd, s1 = 1 + s;
@@ -203,8 +201,7 @@ template <class V>
   ak3 = (q * r * c / s1 - (q2 + et * ret)) / (r * ret * rd);
   aj3 = xi * (r * (ret + et * c * c * s / s1) / s1 - c * q * et - s * q2 - q * r * c * c * c / (s1 * s1)) /
         (r * rd * rd * ret);
-  aj6 = (-q * xi2 - c * (et - q * c / s1) * r2 + (q * r * rd - c * r * (et2 + q2 + et * d)) / s1) /
-        (r * ret * rd * rd);
+  aj6 = (-q * xi2 - c * (et - q * c / s1) * r2 + (q * r * rd - c * r * (et2 + q2 + et * d)) / s1) / (r * ret * rd * rd);
   const V w = (q + et * c / s1) / ret;
   V h;
   log1p_rest(-c * w, h);
@@ -212,7 +209,7 @@ template <class V>
   const V a1 = x * (r - et) * (r - et + x), a2 = x * (r + x) * (x + et);
   const V tc = q * (-et * x * c * c / s1 + et * (ret - et * c * c / s1) + x * (r + x) * (2 - s)) - et * q2 * c -
                c * (a2 * s1 + a1) / s1;
-  const V t1 = xi * (r + x) / nn;  // the arctangent's argument over cd
+  const V t1 = xi * (r + x) / nn; // the arctangent's argument over cd
   const V t = t1 * c;
   V k;
   atan_rest(t, k);

@@ -69,14 +69,14 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
 // |q| and the offset across the edge within the band, the offset along the
 // edge within the edge widened by the band.
 bool near_edge(const double xi[2], const block& b, double length, double width) {
-  const double scale = std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(b.et[0]), std::fabs(b.et[1]),
-                                 std::fabs(b.q), length, width});
+  const double scale = std::max(
+      {std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(b.et[0]), std::fabs(b.et[1]), std::fabs(b.q), length, width});
   const double tol = std::max(edge_band * scale, edge_band_floor);
   if (std::fabs(b.q) > tol) return false;
-  const bool along_xi = std::min(std::fabs(b.et[0]), std::fabs(b.et[1])) <= tol &&
-                        std::min(xi[0], xi[1]) <= tol && std::max(xi[0], xi[1]) >= -tol;
-  const bool along_et = std::min(std::fabs(xi[0]), std::fabs(xi[1])) <= tol &&
-                        std::min(b.et[0], b.et[1]) <= tol && std::max(b.et[0], b.et[1]) >= -tol;
+  const bool along_xi = std::min(std::fabs(b.et[0]), std::fabs(b.et[1])) <= tol && std::min(xi[0], xi[1]) <= tol &&
+                        std::max(xi[0], xi[1]) >= -tol;
+  const bool along_et = std::min(std::fabs(xi[0]), std::fabs(xi[1])) <= tol && std::min(b.et[0], b.et[1]) <= tol &&
+                        std::max(b.et[0], b.et[1]) >= -tol;
   return along_xi || along_et;
 }
 
@@ -264,8 +264,8 @@ __attribute__((target("avx"), flatten)) vec12 evaluate_avx(const c0_t& c0, float
   return evaluate<lanes4>(c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
 }
 
-vec12 evaluate_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1,
-                    float aw2, float disl1, float disl2, float disl3, int& iret) {
+vec12 evaluate_sse2(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
+                    float disl1, float disl2, float disl3, int& iret) {
   return evaluate<lanes2>(c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, disl3, iret);
 }
 
@@ -285,17 +285,16 @@ void dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, flo
 
 namespace {
 
-
 // Everything about one rectangle that does not depend on the observation
 // point, formed once per call. Each value is the one the per-pair evaluation
 // would form, by the same operations, so the results are unchanged.
 struct source {
   shape kind;
   double xs, ys;
-  double c, s, cc, ss, s2, c2;  // strike: cos, sin, their squares, sin 2phi, cos 2phi
+  double c, s, cc, ss, s2, c2; // strike: cos, sin, their squares, sin 2phi, cos 2phi
   float depth, al2, aw1;
-  float disl1, disl2;  // dislocations of dc3d (divided by eps for a line)
-  float pot1, pot2;    // potencies of dc3d0
+  float disl1, disl2; // dislocations of dc3d (divided by eps for a line)
+  float pot1, pot2;   // potencies of dc3d0
   c0_t c0;
 };
 
@@ -344,8 +343,8 @@ source prepare(float alpha, const rectangle& rect) {
 // The results of one observation point in the observation frame (z down).
 struct point_sum {
   double disp[3] = {0, 0, 0};
-  double strn[6] = {0, 0, 0, 0, 0, 0};  // exx, eyy, ezz, exy, eyz, ezx
-  double tilt[2] = {0, 0};              // d(ux)/dz, d(uy)/dz
+  double strn[6] = {0, 0, 0, 0, 0, 0}; // exx, eyy, ezz, exy, eyz, ezx
+  double tilt[2] = {0, 0};             // d(ux)/dz, d(uy)/dz
 };
 
 // Adds one evaluation, given in the source frame (x along strike, y to the

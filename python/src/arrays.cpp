@@ -25,7 +25,8 @@ double finite(double v, const char* name) {
 namespace {
 
 strided<const double> vector_of(const doubles& a, const char* name) {
-  if (a.ndim() != 1) refuse(std::string(name) + " must be one-dimensional, not of " + std::to_string(a.ndim()) + " dimensions");
+  if (a.ndim() != 1)
+    refuse(std::string(name) + " must be one-dimensional, not of " + std::to_string(a.ndim()) + " dimensions");
   if (a.strides(0) % static_cast<py::ssize_t>(sizeof(double)) != 0)
     refuse(std::string(name) + " must hold its values at a whole number of float64 apart");
   return {a.data(), a.strides(0) / static_cast<py::ssize_t>(sizeof(double))};

@@ -14,9 +14,7 @@ namespace korva::python {
 
 namespace {
 
-std::span<const double> span_of(const contiguous_doubles& a) {
-  return {a.data(), static_cast<std::size_t>(a.size())};
-}
+std::span<const double> span_of(const contiguous_doubles& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
 
 std::span<double> span_of(py::array_t<double>& a) { return {a.mutable_data(), static_cast<std::size_t>(a.size())}; }
 

@@ -55,8 +55,8 @@ std::int64_t summary_sink::nwarn() const {
 py::list summary_sink::kinds() const {
   py::list out;
   for (diag kind : order_)
-    out.append(py::make_tuple(kind_name(kind), count_[static_cast<std::size_t>(kind)], one_line(kind),
-                              info(kind).warning));
+    out.append(
+        py::make_tuple(kind_name(kind), count_[static_cast<std::size_t>(kind)], one_line(kind), info(kind).warning));
   return out;
 }
 

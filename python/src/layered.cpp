@@ -16,8 +16,8 @@
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "greens/green_tables.hpp"
 #include "greens/earth_model.hpp"
+#include "greens/green_tables.hpp"
 #include "greens/layered_grn.hpp"
 #include "greens/memory_tables.hpp"
 #include "layered/discretise.hpp"
@@ -53,8 +53,9 @@ py::array_t<double> columns_of(const green_tables& g, const std::string& source)
 }
 
 py::list column_names(const std::string& source) {
-  const green_source s = source == "cl" ? green_source::clvd : source == "ds" ? green_source::dip_slip
-                                                                              : green_source::strike_slip;
+  const green_source s = source == "cl"   ? green_source::clvd
+                         : source == "ds" ? green_source::dip_slip
+                                          : green_source::strike_slip;
   if (source != "ss" && source != "ds" && source != "cl")
     refuse("source must be 'ss', 'ds' or 'cl' (strike-slip, dip-slip, clvd), not '" + source + "'");
   const record_layout& layout = layout_of(s);

@@ -23,7 +23,8 @@ namespace {
 double observation_depth(double depth) {
   finite(depth, "depth");
   if (depth < 0)
-    refuse("depth = " + show(depth) + " m puts the stations above the surface (the observation depth is positive down)");
+    refuse("depth = " + show(depth) +
+           " m puts the stations above the surface (the observation depth is positive down)");
   return depth;
 }
 
@@ -87,8 +88,7 @@ struct station_floats {
 
 station_floats station_floats_of(const doubles& x, const doubles& y, const doubles& z) {
   const stations st = stations_of(x, y);
-  if (z.ndim() != 1 || z.shape(0) != st.count)
-    refuse("z must be one-dimensional with as many values as x and y");
+  if (z.ndim() != 1 || z.shape(0) != st.count) refuse("z must be one-dimensional with as many values as x and y");
   station_floats s;
   const auto n = static_cast<std::size_t>(st.count);
   s.x.resize(n), s.y.resize(n), s.z.resize(n);
@@ -137,8 +137,9 @@ py::tuple dc3d_all(double alpha, const doubles& x, const doubles& y, const doubl
   // all must lie in the medium, to the rounding of single precision.
   const double sd = std::sin(static_cast<double>(dp) * deg2rad_double);
   const double top = std::max(static_cast<double>(w1) * sd, static_cast<double>(w2) * sd) - d;
-  const double rounding = 4 * std::numeric_limits<float>::epsilon() *
-                          std::max({static_cast<double>(d), std::fabs(static_cast<double>(w1)), std::fabs(static_cast<double>(w2))});
+  const double rounding =
+      4 * std::numeric_limits<float>::epsilon() *
+      std::max({static_cast<double>(d), std::fabs(static_cast<double>(w1)), std::fabs(static_cast<double>(w2))});
   if (top > rounding)
     refuse("the rectangle reaches above the surface: its highest edge lies at z = " + show(top) +
            " (depth - w sin(dip) must stay >= 0 for w = aw1 and aw2)");
@@ -200,13 +201,11 @@ py::tuple dc3d0_all(double alpha, const doubles& x, const doubles& y, const doub
 } // namespace
 
 void bind_okada(py::module_& m) {
-  m.def("okada", &okada, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"),
-        py::arg("depth"));
-  m.def("unit_responses", &unit_responses, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"),
-        py::arg("mu"), py::arg("depth"), py::arg("out"));
-  m.def("dc3d", &dc3d_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"),
-        py::arg("dip"), py::arg("al1"), py::arg("al2"), py::arg("aw1"), py::arg("aw2"), py::arg("disl1"),
-        py::arg("disl2"));
+  m.def("okada", &okada, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"), py::arg("depth"));
+  m.def("unit_responses", &unit_responses, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"),
+        py::arg("depth"), py::arg("out"));
+  m.def("dc3d", &dc3d_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"), py::arg("dip"),
+        py::arg("al1"), py::arg("al2"), py::arg("aw1"), py::arg("aw2"), py::arg("disl1"), py::arg("disl2"));
   m.def("dc3d0", &dc3d0_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"),
         py::arg("dip"), py::arg("pot1"), py::arg("pot2"));
 }

@@ -30,10 +30,8 @@ void startup_banner() {
   const std::string border(54, '#');
   const std::string blank = framed("");
   static const char* const name_rows[5] = {
-      "K   K    OOO    RRRR    V   V     A  ",
-      "K  K    O   O   R   R   V   V    A A ",
-      "KKK     O   O   RRRR    V   V   AAAAA",
-      "K  K    O   O   R  R     V V    A   A",
+      "K   K    OOO    RRRR    V   V     A  ", "K  K    O   O   R   R   V   V    A A ",
+      "KKK     O   O   RRRR    V   V   AAAAA", "K  K    O   O   R  R     V V    A   A",
       "K   K    OOO    R   R     V     A   A",
   };
   list_line(border);

@@ -80,7 +80,8 @@ int answer(const command_line& c, std::string_view program, std::string_view ver
   const std::string p(program);
   switch (c.what) {
   case command_line::action::help:
-    std::fputs((run_usage(program) + description + (program == "korva-mpi" ? distributed : "") + options).c_str(), stdout);
+    std::fputs((run_usage(program) + description + (program == "korva-mpi" ? distributed : "") + options).c_str(),
+               stdout);
     return 0;
   case command_line::action::version:
     std::printf("%s %.*s\n", p.c_str(), static_cast<int>(version.size()), version.data());
@@ -89,8 +90,7 @@ int answer(const command_line& c, std::string_view program, std::string_view ver
     std::fprintf(stderr, "%s: %s\n%srun '%s --help' for more\n", p.c_str(), c.why.c_str(), usage(program).c_str(),
                  p.c_str());
     return exit_io;
-  case command_line::action::run:
-    break;
+  case command_line::action::run: break;
   }
   return 0;
 }

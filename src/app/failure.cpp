@@ -22,13 +22,10 @@ failure failure_of(const std::exception_ptr& e) {
 
 void rethrow(const failure& f) {
   switch (f.what) {
-  case failure::kind::stop:
-    throw stop_error(f.message);
-  case failure::kind::io:
-    throw io_error(f.message);
+  case failure::kind::stop: throw stop_error(f.message);
+  case failure::kind::io: throw io_error(f.message);
   case failure::kind::memory:
-  case failure::kind::none:
-    break;
+  case failure::kind::none: break;
   }
   throw std::bad_alloc();
 }

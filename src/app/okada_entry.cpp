@@ -25,8 +25,8 @@ void okada(int nrect, int /*nrectmax*/, int nrec, long long nrecmax, double lamb
 
 namespace {
 
-void unpack(const out12& u, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy,
-            float& uyy, float& uzy, float& uxz, float& uyz, float& uzz) {
+void unpack(const out12& u, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy,
+            float& uzy, float& uxz, float& uyz, float& uzz) {
   ux = u[0], uy = u[1], uz = u[2];
   uxx = u[3], uyx = u[4], uzx = u[5];
   uxy = u[6], uyy = u[7], uzy = u[8];
@@ -46,9 +46,9 @@ void dc3d(float alpha, float x, float y, float z, float depth, float dip, float 
   unpack(u, ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz);
 }
 
-void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3, float pot4,
-           float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy, float& uzy,
-           float& uxz, float& uyz, float& uzz, int& iret) {
+void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3,
+           float pot4, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy,
+           float& uzy, float& uxz, float& uyz, float& uzz, int& iret) {
   if (z > 0) exact_line(info(diag::positive_z_dc3d0).text);
   dc3d0_scratch w;
   dccon0(static_cast<double>(alpha), static_cast<double>(dip), w.c0);

@@ -24,8 +24,8 @@ void okada(int nrect, int nrectmax, int nrec, long long nrecmax, double lambda, 
 void dc3d(float alpha, float x, float y, float z, float depth, float dip, float al1, float al2, float aw1, float aw2,
           float disl1, float disl2, float disl3, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx,
           float& uxy, float& uyy, float& uzy, float& uxz, float& uyz, float& uzz, int& iret);
-void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3, float pot4,
-           float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy, float& uzy,
-           float& uxz, float& uyz, float& uzz, int& iret);
+void dc3d0(float alpha, float x, float y, float z, float depth, float dip, float pot1, float pot2, float pot3,
+           float pot4, float& ux, float& uy, float& uz, float& uxx, float& uyx, float& uzx, float& uxy, float& uyy,
+           float& uzy, float& uxz, float& uyz, float& uzz, int& iret);
 
 } // namespace korva

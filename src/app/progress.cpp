@@ -22,8 +22,8 @@ void format_time(char* out, size_t size, double seconds) {
 } // namespace
 
 progress::progress(long long total, const char* program, const char* what)
-    : total_(total), program_(program), what_(what), enabled_(total > 0 && ::isatty(STDERR_FILENO) == 1), start_(clock::now()),
-      next_draw_ns_(first_draw_ns) {}
+    : total_(total), program_(program), what_(what), enabled_(total > 0 && ::isatty(STDERR_FILENO) == 1),
+      start_(clock::now()), next_draw_ns_(first_draw_ns) {}
 
 progress::~progress() {
   if (drawn_) {

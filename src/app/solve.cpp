@@ -16,7 +16,8 @@ solution solve(const problem& p, diagnostics_sink& sink, progress_sink* progress
   s.results = result_columns(n);
   const stations st = station_arrays(p.x.data(), p.y.data(), n);
   if (p.iearth == 1) {
-    green_tables g = read_green_tables(green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]}), sink);
+    green_tables g =
+        read_green_tables(green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]}), sink);
     s.zrec0 = g.grid.zrec0;
     s.elastic = {g.grid.lambda, g.grid.mu};
     substitute_zero_distance(g);

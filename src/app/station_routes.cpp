@@ -19,8 +19,8 @@ public:
     progress bar(n);
     korva::superpose(g, ps, st, 0, n, out, sink, &bar);
   }
-  void okada(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
-             std::int64_t n, const results_view& out, diagnostics_sink& sink) override {
+  void okada(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st, std::int64_t n,
+             const results_view& out, diagnostics_sink& sink) override {
     progress bar(n);
     okada_route(rects, elastic, zrec0, st, 0, n, out, sink, &bar);
   }

@@ -148,8 +148,7 @@ void prepare_threads(const char* program) {
   }
   // The team now, while the room is there; the runtime keeps it.
 #pragma omp parallel
-  {
-  }
+  {}
 }
 
 } // namespace korva

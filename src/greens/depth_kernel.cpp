@@ -69,7 +69,9 @@ depth_kernel::depth_kernel(const layered_stack& stack, double zs, double zr, dou
 
   const int qs = st_.run[static_cast<size_t>(s_)], qr = st_.run[static_cast<size_t>(r_)];
   const m2 zero{};
-  auto other = [&](int q) -> const layer_modes& { return st_.modes[static_cast<size_t>(st_.run_first[static_cast<size_t>(q)])]; };
+  auto other = [&](int q) -> const layer_modes& {
+    return st_.modes[static_cast<size_t>(st_.run_first[static_cast<size_t>(q)])];
+  };
   int removed_boundary = -1; // run whose top is the boundary of a removed image
   bool removed_transmission = false;
 

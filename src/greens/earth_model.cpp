@@ -46,9 +46,7 @@ std::string number(double v) {
   return text;
 }
 
-std::string at(const std::string& name, long line) {
-  return line > 0 ? name + ", line " + std::to_string(line) : name;
-}
+std::string at(const std::string& name, long line) { return line > 0 ? name + ", line " + std::to_string(line) : name; }
 
 } // namespace
 

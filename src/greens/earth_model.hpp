@@ -21,17 +21,17 @@
 namespace korva {
 
 struct earth_layer {
-  double top = 0;  // depth of the layer's top, m
-  double vp = 0;   // m/s
-  double vs = 0;   // m/s
-  double rho = 0;  // kg/m^3
-  medium elastic;  // lambda and mu from vp, vs and rho
-  long line = 0;   // line of the model file, for messages
+  double top = 0; // depth of the layer's top, m
+  double vp = 0;  // m/s
+  double vs = 0;  // m/s
+  double rho = 0; // kg/m^3
+  medium elastic; // lambda and mu from vp, vs and rho
+  long line = 0;  // line of the model file, for messages
 };
 
 struct earth_model {
-  std::string name;                 // the file it was read from
-  std::vector<earth_layer> layers;  // from the surface down; the last is the half-space
+  std::string name;                // the file it was read from
+  std::vector<earth_layer> layers; // from the surface down; the last is the half-space
 
   // Index of the layer that holds depth z >= 0; a depth on an interface
   // belongs to the layer below it.

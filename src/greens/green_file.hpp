@@ -57,13 +57,13 @@ private:
   [[noreturn]] void early_end();
   [[noreturn]] void value_after_body();
 
-  bool ended_ = false;          // the file has no more characters
-  bool comma_taken_ = false;    // the separator before the next value has been read up to its comma
-  green_source source_{};       // body being read
-  int nr_ = 0;                  // distances per depth of that body
-  int nzs_ = 0;                 // depths of that body
-  int count_ = 0;               // values per record of that body
-  long long index_ = 0;         // values of the body read so far
+  bool ended_ = false;       // the file has no more characters
+  bool comma_taken_ = false; // the separator before the next value has been read up to its comma
+  green_source source_{};    // body being read
+  int nr_ = 0;               // distances per depth of that body
+  int nzs_ = 0;              // depths of that body
+  int count_ = 0;            // values per record of that body
+  long long index_ = 0;      // values of the body read so far
 };
 
 } // namespace korva

@@ -73,18 +73,16 @@ struct record_layout {
 const record_layout& layout_of(green_source s);
 
 struct green_tables {
-  green_header grid; // from the strike-slip file
-  double dr = 0;     // (rmax - rmin) / (nr - 1)
-  double dzs = 0;    // (zsmax - zsmin) / (nzs - 1)
-  int nrp = 0;       // places per depth: nr + 2
-  int nzp = 0;       // depths stored: nzs + 2
+  green_header grid;    // from the strike-slip file
+  double dr = 0;        // (rmax - rmin) / (nr - 1)
+  double dzs = 0;       // (zsmax - zsmin) / (nzs - 1)
+  int nrp = 0;          // places per depth: nr + 2
+  int nzp = 0;          // depths stored: nzs + 2
   zeroed_doubles value; // nzp * nrp places of place_size doubles
 
   // Place of distance index i and depth index j, both from 0.
   double* at(int i, int j) { return value.data() + (static_cast<size_t>(j) * nrp + i) * place_size; }
-  const double* at(int i, int j) const {
-    return value.data() + (static_cast<size_t>(j) * nrp + i) * place_size;
-  }
+  const double* at(int i, int j) const { return value.data() + (static_cast<size_t>(j) * nrp + i) * place_size; }
   // Doubles between one depth and the next.
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "okada/dc3d0.hpp"
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
+#include "okada/dc3d0.hpp"
 
 namespace korva {
 
@@ -60,8 +60,7 @@ response combine(const response& p, double fp, const response& q, double fq) {
 
 // Cylindrical components on the x axis (t = 0): r along x, t along y.
 void fill_f(const response& v, double* rec, const int (&at)[7]) {
-  const double value[7] = {v.u[2],       v.u[0], v.g[2][2], v.g[0][0], v.g[1][1], 0.5 * (v.g[2][0] + v.g[0][2]),
-                           v.g[2][0]};
+  const double value[7] = {v.u[2], v.u[0], v.g[2][2], v.g[0][0], v.g[1][1], 0.5 * (v.g[2][0] + v.g[0][2]), v.g[2][0]};
   for (int m = 0; m < 7; ++m) rec[at[m]] = value[m];
 }
 
@@ -82,7 +81,7 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
   const response thrust_x = double_couple(h, r, zs, 1, 0, 45, 0, 1);
   const response thrust_y = double_couple(h, r, zs, 0, 1, 45, 0, 1);
   const response w2 = double_couple(h, r, zs, 0, 1, 90, 0, 1);
-  const response w5_minus = double_couple(h, r, zs, 1, 0, 90, 0, 1);  // Myz = -1: the east side up
+  const response w5_minus = double_couple(h, r, zs, 1, 0, 90, 0, 1); // Myz = -1: the east side up
   halfspace_record rec{};
   fill_f(combine(thrust_x, 1, thrust_y, -1), rec.ss, dc_f);
   fill_g(w1, rec.ss, dc_g);

@@ -262,10 +262,11 @@ layered_plan plan_of(const earth_model& model, const green_header& h, const laye
     const depth_kernel dk(p.st, z, zr, p.near);
     const long long n = p.grid.panels_for(dk.decay_length()) * nodes_per_panel;
     if (n > max_nodes)
-      throw io_error(model.name + ": source depth " + number(z) + " m needs " + (n < 1000000000 ? std::to_string(n) : std::string("about ") + number(static_cast<double>(n))) +
+      throw io_error(model.name + ": source depth " + number(z) + " m needs " +
+                     (n < 1000000000 ? std::to_string(n) : std::string("about ") + number(static_cast<double>(n))) +
                      " wavenumbers, more than " + std::to_string(max_nodes) + ": a layer boundary lies within " +
-                     number(dk.decay_length() / 2) + " m of the source and observation depths, too close for distances up to " +
-                     number(h.rmax) + " m");
+                     number(dk.decay_length() / 2) +
+                     " m of the source and observation depths, too close for distances up to " + number(h.rmax) + " m");
     p.nodes[static_cast<size_t>(j)] = static_cast<int>(n);
     p.most = std::max(p.most, n);
   }
@@ -327,42 +328,44 @@ void layered_rows(const earth_model& model, const green_header& h, const layered
       std::vector<double> bessel;
       guard([&] { bessel.resize(static_cast<size_t>(block) * 5 * static_cast<size_t>(std::max(batch_nodes, 1))); });
 #pragma omp for schedule(dynamic, 1)
-      for (int b = 0; b < blocks; ++b) guard([&] {
-        const int i0 = b * block, i1 = std::min(h.nr, i0 + block);
-        const size_t stride = 5 * static_cast<size_t>(batch_nodes);
-        for (int i = i0; i < i1; ++i)
-          bessel_values(h.rmin + i * dr, grid.k.data(), batch_nodes, bessel.data() + static_cast<size_t>(i - i0) * stride);
-        for (int d = 0; d < count; ++d) {
-          const depth_data& dd = depths[static_cast<size_t>(d)];
-          for (int i = i0; i < i1; ++i) {
-            const double r = h.rmin + i * dr;
-            green_record& rec = rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)];
-            if (dd.singular && r == 0) {
-              rec = halfspace_values(local, 0, dd.zs);
-              continue;
-            }
-            const double* bes = bessel.data() + static_cast<size_t>(i - i0) * stride;
-            double I[columns];
-            for (int c = 0; c < columns; ++c) {
-              const column_def cd = column(c);
-              I[c] = dot(dd.col.data() + static_cast<size_t>(c) * static_cast<size_t>(dd.nodes),
-                         bes + static_cast<size_t>(cd.order) * static_cast<size_t>(batch_nodes), dd.nodes);
-            }
-            for (const depth_data::part& p : dd.parts) {
-              double L[hankel_max_power + 1][hankel_max_order + 1];
-              hankel_exp_integrals(r, p.D, L);
+      for (int b = 0; b < blocks; ++b)
+        guard([&] {
+          const int i0 = b * block, i1 = std::min(h.nr, i0 + block);
+          const size_t stride = 5 * static_cast<size_t>(batch_nodes);
+          for (int i = i0; i < i1; ++i)
+            bessel_values(h.rmin + i * dr, grid.k.data(), batch_nodes,
+                          bessel.data() + static_cast<size_t>(i - i0) * stride);
+          for (int d = 0; d < count; ++d) {
+            const depth_data& dd = depths[static_cast<size_t>(d)];
+            for (int i = i0; i < i1; ++i) {
+              const double r = h.rmin + i * dr;
+              green_record& rec = rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)];
+              if (dd.singular && r == 0) {
+                rec = halfspace_values(local, 0, dd.zs);
+                continue;
+              }
+              const double* bes = bessel.data() + static_cast<size_t>(i - i0) * stride;
+              double I[columns];
               for (int c = 0; c < columns; ++c) {
                 const column_def cd = column(c);
-                const int q = defs[cd.j].q;
-                I[c] += p.cc[c][0] * L[q + 1][cd.order] + p.cc[c][1] * L[q + 2][cd.order] +
-                        p.cc[c][2] * L[q + 3][cd.order];
+                I[c] = dot(dd.col.data() + static_cast<size_t>(c) * static_cast<size_t>(dd.nodes),
+                           bes + static_cast<size_t>(cd.order) * static_cast<size_t>(batch_nodes), dd.nodes);
               }
+              for (const depth_data::part& p : dd.parts) {
+                double L[hankel_max_power + 1][hankel_max_order + 1];
+                hankel_exp_integrals(r, p.D, L);
+                for (int c = 0; c < columns; ++c) {
+                  const column_def cd = column(c);
+                  const int q = defs[cd.j].q;
+                  I[c] += p.cc[c][0] * L[q + 1][cd.order] + p.cc[c][1] * L[q + 2][cd.order] +
+                          p.cc[c][2] * L[q + 3][cd.order];
+                }
+              }
+              rec = assemble(I, zr == 0);
             }
-            rec = assemble(I, zr == 0);
           }
-        }
-        if (progress) progress->advance(static_cast<std::int64_t>(i1 - i0) * count);
-      });
+          if (progress) progress->advance(static_cast<std::int64_t>(i1 - i0) * count);
+        });
     }
     guard.rethrow();
     out.rows(first, count, rows.data());

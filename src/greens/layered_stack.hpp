@@ -16,14 +16,14 @@
 namespace korva {
 
 struct layered_stack {
-  std::vector<double> top;          // per layer, m; top[0] = 0
-  std::vector<medium> material;     // per layer
-  std::vector<layer_modes> modes;   // per layer
-  double mu0 = 0;                   // reference modulus of the scaled tractions, Pa
+  std::vector<double> top;        // per layer, m; top[0] = 0
+  std::vector<medium> material;   // per layer
+  std::vector<layer_modes> modes; // per layer
+  double mu0 = 0;                 // reference modulus of the scaled tractions, Pa
 
-  std::vector<int> run;             // the material layer of each layer
-  std::vector<int> run_first;       // per material layer, its first layer
-  std::vector<double> run_top;      // per material layer, its top (0: the free surface)
+  std::vector<int> run;        // the material layer of each layer
+  std::vector<int> run_first;  // per material layer, its first layer
+  std::vector<double> run_top; // per material layer, its top (0: the free surface)
 
   int layers() const { return static_cast<int>(top.size()); }
   int runs() const { return static_cast<int>(run_first.size()); }

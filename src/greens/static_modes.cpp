@@ -67,8 +67,8 @@ layer_modes modes_of(const medium& m, double mu0) {
   l.a = m.mu / (m.lambda + m.mu);
   l.g = m.mu / mu0;
   const double a = l.a, g = l.g;
-  const double cols[4][4] = {{1, -1, -g, g}, {0, 1 + 2 * a, g * a, -g * (1 + a)}, {1, 1, g, g},
-                             {0, 1 + 2 * a, g * a, g * (1 + a)}};
+  const double cols[4][4] = {
+      {1, -1, -g, g}, {0, 1 + 2 * a, g * a, -g * (1 + a)}, {1, 1, g, g}, {0, 1 + 2 * a, g * a, g * (1 + a)}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) l.E[i][j] = cols[j][i];
   // The inverse, column pair by column pair of the identity.
@@ -93,7 +93,8 @@ void psv_state(const layer_modes& l, const v2& cd, const v2& cu, double y[4]) {
 
 void psv_amplitudes(const layer_modes& l, const double y[4], v2& cd, v2& cu) {
   double c[4];
-  for (int i = 0; i < 4; ++i) c[i] = l.Einv[i][0] * y[0] + l.Einv[i][1] * y[1] + l.Einv[i][2] * y[2] + l.Einv[i][3] * y[3];
+  for (int i = 0; i < 4; ++i)
+    c[i] = l.Einv[i][0] * y[0] + l.Einv[i][1] * y[1] + l.Einv[i][2] * y[2] + l.Einv[i][3] * y[3];
   cd = {c[0], c[1]};
   cu = {c[2], c[3]};
 }

@@ -66,8 +66,8 @@ v2 solve2(const m2& p, const v2& q);
 
 // The propagation factor for x = k h >= 0: e^-x and x, and its use.
 struct phase {
-  double e = 1;  // e^-x
-  double x = 0;  // k h
+  double e = 1; // e^-x
+  double x = 0; // k h
 };
 inline phase phase_of(double kh) { return {std::exp(-kh), kh}; }
 // Down amplitudes referred h further down: Phi c.
@@ -89,9 +89,9 @@ inline m2 reflection_down_by(const m2& r, const phase& f) {
 
 // The modes of one layer's material for reference modulus mu0.
 struct layer_modes {
-  double a = 0;  // mu / (lambda + mu)
-  double g = 0;  // mu / mu0
-  double E[4][4] = {};    // rows U V Tz Tr, columns d1 d2 u1 u2
+  double a = 0;        // mu / (lambda + mu)
+  double g = 0;        // mu / mu0
+  double E[4][4] = {}; // rows U V Tz Tr, columns d1 d2 u1 u2
   double Einv[4][4] = {};
 };
 layer_modes modes_of(const medium& m, double mu0);

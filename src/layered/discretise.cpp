@@ -21,9 +21,7 @@ double patch_count(double extent, double step) { return std::max(1.0, std::round
 
 // The step down dip: one distance step, or less where the point sources of
 // a steep rectangle would otherwise be more than one depth step apart.
-double dip_step(double sd, double delta, double dr, double dzs) {
-  return delta > 0 && dzs / sd < dr ? dzs / sd : dr;
-}
+double dip_step(double sd, double delta, double dr, double dzs) { return delta > 0 && dzs / sd < dr ? dzs / sd : dr; }
 
 // The patches of one rectangle along strike and down dip.
 struct patches {
@@ -89,11 +87,11 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
     if (dl > 0) m *= dl;
     if (dw > 0) m *= dw;
     const std::array<double, 5> w{
-        m * (cr * sd * c2s + 0.5 * sr * s2d * s2s),  // xy
-        -m * (cr * cd * cs + sr * c2d * ss),         // xz
-        m * sr * s2d,                                // zz
-        m * (0.5 * sr * s2d * c2s - cr * sd * s2s),  // (xx - yy)/2
-        m * (sr * c2d * cs - cr * cd * ss),          // yz
+        m * (cr * sd * c2s + 0.5 * sr * s2d * s2s), // xy
+        -m * (cr * cd * cs + sr * c2d * ss),        // xz
+        m * sr * s2d,                               // zz
+        m * (0.5 * sr * s2d * c2s - cr * sd * s2s), // (xx - yy)/2
+        m * (sr * c2d * cs - cr * cd * ss),         // yz
     };
 
     const long long nli = static_cast<long long>(nl), nwi = static_cast<long long>(nw);

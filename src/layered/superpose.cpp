@@ -18,8 +18,8 @@ struct alignas(64) source_cell {
   double b, one_minus_b; // depth fraction within the cell
   size_t row;            // offset of the cell's upper depth in the tables
   double w[5];
-  bool in_depth;  // within the depth grid
-  diag depth;     // too_shallow or too_deep when not
+  bool in_depth; // within the depth grid
+  diag depth;    // too_shallow or too_deep when not
 };
 
 source_cell prepare(const green_tables& g, const point_sources& ps, std::size_t k) {
@@ -60,7 +60,8 @@ struct pair_batch {
   int i[batch];
 };
 
-[[gnu::always_inline]] inline void locate(const green_tables& g, double xr, double yr, const double* x, const double* y, pair_batch& b) {
+[[gnu::always_inline]] inline void locate(const green_tables& g, double xr, double yr, const double* x, const double* y,
+                                          pair_batch& b) {
   const double rmin = g.grid.rmin, dr = g.dr, last = g.grid.nr;
   for (int m = 0; m < batch; ++m) {
     const double dx = xr - x[m], dy = yr - y[m];
@@ -81,8 +82,8 @@ struct pair_batch {
 
 // The contribution of source src at distance r, azimuth (c, s) and distance
 // cell (i, a).
-[[gnu::always_inline]] inline void add_source(const green_tables& g, const source_cell& src, double r, double c, double s, int i, double a,
-                       point_sum& acc) {
+[[gnu::always_inline]] inline void add_source(const green_tables& g, const source_cell& src, double r, double c,
+                                              double s, int i, double a, point_sum& acc) {
   using namespace place;
   const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * place_size;
   const double* p10 = p00 + place_size;

@@ -36,8 +36,8 @@ void layered_unit_responses(const green_tables& g, std::span<const rectangle> re
   for (const rectangle& r : rects)
     for (int k = 0; k < 2; ++k) {
       const rectangle unit = unit_slip(r, k);
-      sources.push_back(kordisc(std::span<const rectangle>(&unit, 1), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs,
-                                discretisation));
+      sources.push_back(
+          kordisc(std::span<const rectangle>(&unit, 1), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, discretisation));
     }
 
   const std::int64_t block = 2048 * std::max(1, omp_get_max_threads());
@@ -48,9 +48,10 @@ void layered_unit_responses(const green_tables& g, std::span<const rectangle> re
     const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
     for (std::size_t j = 0; j < rects.size(); ++j) {
       for (int k = 0; k < 2; ++k) {
-        const results_view view{{&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
-                                field<6>::columns(strn.data(), held),
-                                field<2>::columns(tilt.data(), held)};
+        const results_view view{
+            {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
+            field<6>::columns(strn.data(), held),
+            field<2>::columns(tilt.data(), held)};
         superpose(g, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink);
       }
     }

@@ -26,9 +26,7 @@ struct stations {
   std::int64_t count = 0;
 };
 
-inline stations station_arrays(const double* x, const double* y, std::int64_t count) {
-  return {{x, 1}, {y, 1}, count};
-}
+inline stations station_arrays(const double* x, const double* y, std::int64_t count) { return {{x, 1}, {y, 1}, count}; }
 
 // K components per point: component k of point i at data[i * point_stride +
 // k * component_stride].

@@ -32,12 +32,9 @@ finite_source prepare_finite(const c0_t& c0, float depth, float al1, float al2, 
 
 bool lane_set_available(lane_set s) {
   switch (s) {
-  case lane_set::sse2:
-    return true;
-  case lane_set::avx:
-    return __builtin_cpu_supports("avx");
-  case lane_set::avx512:
-    return __builtin_cpu_supports("avx512f");
+  case lane_set::sse2: return true;
+  case lane_set::avx: return __builtin_cpu_supports("avx");
+  case lane_set::avx512: return __builtin_cpu_supports("avx512f");
   }
   return false;
 }
@@ -51,15 +48,9 @@ lane_set widest_lane_set() {
 
 void dc3d_lanes(const finite_source& src, lane_set set, const station_lanes& st, lane_results& out) {
   switch (set) {
-  case lane_set::sse2:
-    lane_entries::dc3d_sse2(src, st, out);
-    return;
-  case lane_set::avx:
-    lane_entries::dc3d_avx(src, st, out);
-    return;
-  case lane_set::avx512:
-    lane_entries::dc3d_avx512(src, st, out);
-    return;
+  case lane_set::sse2: lane_entries::dc3d_sse2(src, st, out); return;
+  case lane_set::avx: lane_entries::dc3d_avx(src, st, out); return;
+  case lane_set::avx512: lane_entries::dc3d_avx512(src, st, out); return;
   }
 }
 

@@ -26,8 +26,8 @@ namespace korva {
 // only sd > 0.
 struct finite_source {
   c0_t c0;
-  double al1, al2, aw1, aw2;  // single-precision values
-  double depth;               // single-precision value
+  double al1, al2, aw1, aw2; // single-precision values
+  double depth;              // single-precision value
   double disl1, disl2;
   double length, width;
 };

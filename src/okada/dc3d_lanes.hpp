@@ -70,7 +70,8 @@ template <class L>
   using V = lanes_t<L>;
   const V ax0 = abs<L>(xi[0]), ax1 = abs<L>(xi[1]), ae0 = abs<L>(b.et[0]), ae1 = abs<L>(b.et[1]);
   const V aq = abs<L>(b.q);
-  const V scale = max<L>(max<L>(max<L>(max<L>(max<L>(ax0, ax1), ae0), ae1), aq), splat<L>(length < width ? width : length));
+  const V scale =
+      max<L>(max<L>(max<L>(max<L>(max<L>(ax0, ax1), ae0), ae1), aq), splat<L>(length < width ? width : length));
   const V tol = max<L>(edge_band * scale, splat<L>(edge_band_floor));
   const mask_t<L> along_xi = (min<L>(ae0, ae1) <= tol) & (min<L>(xi[0], xi[1]) <= tol) & (max<L>(xi[0], xi[1]) >= -tol);
   const mask_t<L> along_et =
@@ -185,8 +186,7 @@ template <class L, bool image>
 // precision (x - al1, depth + z) are formed in double precision and rounded
 // to single precision: with 53 >= 2 x 24 + 2 bits that is the same result.
 template <class L>
-[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st,
-                                                  lane_results& out) {
+[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st, lane_results& out) {
   using namespace dc3d_detail;
   using V = lanes_t<L>;
   const V x = load<L>(st.x), y = load<L>(st.y), z = load<L>(st.z);

@@ -105,8 +105,8 @@ struct ub_divided {
 
 // I4 for cd != 0; 0 where xi = 0.
 template <class L>
-[[gnu::always_inline]] inline lanes_t<L> ub_i4(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r,
-                                               lanes_t<L> rd, lanes_t<L> xi2, lanes_t<L> q2, const c0_t& c0) {
+[[gnu::always_inline]] inline lanes_t<L> ub_i4(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r, lanes_t<L> rd,
+                                               lanes_t<L> xi2, lanes_t<L> q2, const c0_t& c0) {
   const double sd = c0.sd, cd = c0.cd;
   const lanes_t<L> x = L::sqrt(xi2 + q2);
   const lanes_t<L> ai4 =
@@ -118,9 +118,8 @@ template <class L>
 template <class L>
 [[gnu::always_inline]] inline ub_divided<L> ub_general(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r,
                                                        lanes_t<L> rd, lanes_t<L> lrd, lanes_t<L> xi2, lanes_t<L> q2,
-                                                       lanes_t<L> y, lanes_t<L> loget, lanes_t<L> y11,
-                                                       lanes_t<L> d11, lanes_t<L> aj2, lanes_t<L> aj5,
-                                                       const c0_t& c0) {
+                                                       lanes_t<L> y, lanes_t<L> loget, lanes_t<L> y11, lanes_t<L> d11,
+                                                       lanes_t<L> aj2, lanes_t<L> aj5, const c0_t& c0) {
   const double sd = c0.sd, cd = c0.cd;
   ub_divided<L> o;
   o.ai4 = ub_i4<L>(xi, et, q, r, rd, xi2, q2, c0);
@@ -145,10 +144,10 @@ template <class L>
 // forms, I4 less the same function: those lanes are blended in when a lane
 // needs them.
 template <class L>
-[[gnu::always_inline]] inline ub_divided<L> ub_near_vertical(
-    lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r, lanes_t<L> r2, lanes_t<L> rd, lanes_t<L> lrd,
-    lanes_t<L> xi2, lanes_t<L> et2, lanes_t<L> q2, lanes_t<L> y, lanes_t<L> d, lanes_t<L> ret, lanes_t<L> loget,
-    lanes_t<L> y11, lanes_t<L> d11, lanes_t<L> aj2, lanes_t<L> aj5, const c0_t& c0) {
+[[gnu::always_inline]] inline ub_divided<L>
+ub_near_vertical(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r, lanes_t<L> r2, lanes_t<L> rd, lanes_t<L> lrd,
+                 lanes_t<L> xi2, lanes_t<L> et2, lanes_t<L> q2, lanes_t<L> y, lanes_t<L> d, lanes_t<L> ret,
+                 lanes_t<L> loget, lanes_t<L> y11, lanes_t<L> d11, lanes_t<L> aj2, lanes_t<L> aj5, const c0_t& c0) {
   using V = lanes_t<L>;
   constexpr double pi = 3.141592653589793;
   const double c = c0.cd, s = c0.sd, s1 = 1 + s;
@@ -160,15 +159,15 @@ template <class L>
   o.ak3 = (q * r * c / s1 - (q2 + et * ret)) / (r * ret * rd);
   o.aj3 = xi * (r * (ret + et * c * c * s / s1) / s1 - c * q * et - s * q2 - q * r * c * c * c / (s1 * s1)) /
           (r * rd * rd * ret);
-  o.aj6 = (-q * xi2 - c * (et - q * c / s1) * r2 + (q * r * rd - c * r * (et2 + q2 + et * d)) / s1) /
-          (r * ret * rd * rd);
+  o.aj6 =
+      (-q * xi2 - c * (et - q * c / s1) * r2 + (q * r * rd - c * r * (et2 + q2 + et * d)) / s1) / (r * ret * rd * rd);
   const V w = (q + et * c / s1) / ret;
   o.ai3 = ((et * (ret - r * c * c / s1 + q * c) - q * r * c) / s1 + q2) / (rd * ret) + w * w * log1p_rest<L>(-c * w) -
           lrd / s1;
   const V a1 = x * (r - et) * (r - et + x), a2 = x * (r + x) * (x + et);
   const V tc = q * (-et * x * c * c / s1 + et * (ret - et * c * c / s1) + x * (r + x) * (2 - s)) - et * q2 * c -
                c * (a2 * s1 + a1) / s1;
-  const V t1 = xi * (r + x) / nn;  // the arctangent's argument over cd
+  const V t1 = xi * (r + x) / nn; // the arctangent's argument over cd
   const V t = t1 * c;
   o.ai4 = select<L>(xi == 0, V{}, xi * tc / (rd * x * nn) + 2 * t1 * t1 * t * atan_rest<L>(t) - xi * q / (2 * (x * x)));
 
@@ -179,7 +178,8 @@ template <class L>
   const mask_t<L> general = reflected | outside;
   if (!L::any(general)) return o;
   const ub_divided<L> g = ub_general<L>(xi, et, q, r, rd, lrd, xi2, q2, y, loget, y11, d11, aj2, aj5, c0);
-  const V sign = (c > 0) ? select<L>(xi > 0, splat<L>(1.0), splat<L>(-1.0)) : select<L>(xi > 0, splat<L>(-1.0), splat<L>(1.0));
+  const V sign =
+      (c > 0) ? select<L>(xi > 0, splat<L>(1.0), splat<L>(-1.0)) : select<L>(xi > 0, splat<L>(-1.0), splat<L>(1.0));
   const V ai4_outside = g.ai4 - sign * pi / c0.cdcd + xi / (x * c) - xi * q / (2 * (x * x));
   o.ai4 = select<L>(reflected, g.ai4, select<L>(outside, ai4_outside, o.ai4));
   o.ai3 = select<L>(general, g.ai3, o.ai3);
@@ -194,7 +194,7 @@ template <class L>
 
 template <class L>
 [[gnu::always_inline]] inline lanes12<L> ua(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, double disl1, double disl2,
-                                           const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+                                            const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
   const T r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
@@ -241,7 +241,7 @@ template <class L>
 
 template <class L>
 [[gnu::always_inline]] inline lanes12<L> ub(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, double disl1, double disl2,
-                                           const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+                                            const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const T r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
@@ -319,7 +319,7 @@ template <class L>
 
 template <class L>
 [[gnu::always_inline]] inline lanes12<L> uc(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> z, double disl1,
-                                           double disl2, const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+                                            double disl2, const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
   const T r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;

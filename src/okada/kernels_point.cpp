@@ -126,18 +126,12 @@ vec12 ub0(double x, double y, double d, double z, double pot1, double pot2, doub
   }
   if (pot2 != 0) {
     const vec12 du{
-        -x * p * qr + alp3 * fi3 * sdcd,
-        -y * p * qr + alp3 * fi1 * sdcd,
-        -c * p * qr + alp3 * fi5 * sdcd,
-        -p * qr * a5 + alp3 * fj3 * sdcd,
-        y * p * qrx + alp3 * fj1 * sdcd,
-        c * p * qrx + alp3 * fk3 * sdcd,
-        -3 * x / r5 * vy0 + alp3 * fj1 * sdcd,
-        -3 * y / r5 * vy0 - p * qr + alp3 * fj2 * sdcd,
-        -3 * c / r5 * vy0 + alp3 * fk1 * sdcd,
-        -3 * x / r5 * vz0 - alp3 * fk3 * sdcd,
-        -3 * y / r5 * vz0 - alp3 * fk1 * sdcd,
-        -3 * c / r5 * vz0 + alp3 * a3 / r3 * sdcd,
+        -x * p * qr + alp3 * fi3 * sdcd,       -y * p * qr + alp3 * fi1 * sdcd,
+        -c * p * qr + alp3 * fi5 * sdcd,       -p * qr * a5 + alp3 * fj3 * sdcd,
+        y * p * qrx + alp3 * fj1 * sdcd,       c * p * qrx + alp3 * fk3 * sdcd,
+        -3 * x / r5 * vy0 + alp3 * fj1 * sdcd, -3 * y / r5 * vy0 - p * qr + alp3 * fj2 * sdcd,
+        -3 * c / r5 * vy0 + alp3 * fk1 * sdcd, -3 * x / r5 * vz0 - alp3 * fk3 * sdcd,
+        -3 * y / r5 * vz0 - alp3 * fk1 * sdcd, -3 * c / r5 * vz0 + alp3 * a3 / r3 * sdcd,
     };
     add_scaled(u, pot2, du);
   }

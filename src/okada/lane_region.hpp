@@ -21,7 +21,7 @@
 
 #define KORVA_PRAGMA(...) _Pragma(#__VA_ARGS__)
 #if defined(__clang__)
-#define KORVA_LANE_REGION_BEGIN(isa) \
+#define KORVA_LANE_REGION_BEGIN(isa)                                                                                   \
   KORVA_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
 #define KORVA_LANE_REGION_END _Pragma("clang attribute pop")
 #else

@@ -40,9 +40,15 @@ struct lanes_avx512 {
   static V log1p(V a) { return Sleef_cinz_log1pd8_u10avx512fnofma(a); }
 #else
   // The C library lane by lane (a build without SLEEF).
-  static V atan(V a) { return each(a, [](double v) { return std::atan(v); }); }
-  static V log(V a) { return each(a, [](double v) { return std::log(v); }); }
-  static V log1p(V a) { return each(a, [](double v) { return std::log1p(v); }); }
+  static V atan(V a) {
+    return each(a, [](double v) { return std::atan(v); });
+  }
+  static V log(V a) {
+    return each(a, [](double v) { return std::log(v); });
+  }
+  static V log1p(V a) {
+    return each(a, [](double v) { return std::log1p(v); });
+  }
   template <class F>
   static V each(V a, F f) {
     V r = a;

@@ -70,7 +70,8 @@ void check_station(const rectangle& r, std::size_t j, double c, double s, float 
                    std::int64_t i) {
   const double dx = x - r.xs, dy = y - r.ys;
   const double along = dx * c + dy * s, across = dx * s - dy * c;
-  const std::string where = "rectangle " + std::to_string(j + 1) + ", observation point " + std::to_string(i + 1) + ": ";
+  const std::string where =
+      "rectangle " + std::to_string(j + 1) + ", observation point " + std::to_string(i + 1) + ": ";
   if (!single_finite(along)) refuse(where, "offset along strike", along);
   if (!single_finite(across)) refuse(where, "offset across strike", across);
   const float xf = static_cast<float>(along);
@@ -80,8 +81,8 @@ void check_station(const rectangle& r, std::size_t j, double c, double s, float 
 
 } // namespace
 
-void check_single_precision(std::span<const rectangle> rects, const medium& elastic, double zrec0,
-                            const stations& st, std::int64_t first, std::int64_t last) {
+void check_single_precision(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
+                            std::int64_t first, std::int64_t last) {
   if (last <= first) return;
   const double alpha = (elastic.lambda + elastic.mu) / (elastic.lambda + 2 * elastic.mu);
   if (!single_finite(alpha)) refuse("", "medium constant alpha", alpha);

@@ -23,7 +23,7 @@ namespace korva {
 // The stations first .. last-1 of st are checked. Cheap: the stations are
 // bounded once by their box, and only a rectangle for which that bound does
 // not settle the question is checked station by station.
-void check_single_precision(std::span<const rectangle> rects, const medium& elastic, double zrec0,
-                            const stations& st, std::int64_t first, std::int64_t last);
+void check_single_precision(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
+                            std::int64_t first, std::int64_t last);
 
 } // namespace korva

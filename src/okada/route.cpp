@@ -7,8 +7,8 @@
 #include "base/constants.hpp"
 #include "base/parallel.hpp"
 #include "okada/dc3d.hpp"
-#include "okada/dc3d_block.hpp"
 #include "okada/dc3d0.hpp"
+#include "okada/dc3d_block.hpp"
 #include "okada/dccon.hpp"
 #include "okada/range_check.hpp"
 
@@ -22,12 +22,12 @@ namespace {
 struct source {
   shape kind;
   double xs, ys;
-  double c, s, cc, ss, s2, c2;  // strike: cos, sin, their squares, sin 2phi, cos 2phi
+  double c, s, cc, ss, s2, c2; // strike: cos, sin, their squares, sin 2phi, cos 2phi
   float depth, al2, aw1;
-  float disl1, disl2;  // dislocations of dc3d (divided by eps for a line)
-  float pot1, pot2;    // potencies of dc3d0
+  float disl1, disl2; // dislocations of dc3d (divided by eps for a line)
+  float pot1, pot2;   // potencies of dc3d0
   c0_t c0;
-  finite_source finite;  // dc3d's constants of an area or a line
+  finite_source finite; // dc3d's constants of an area or a line
 };
 
 // How a rectangle is evaluated: a rectangle with a zero extent becomes a thin
@@ -77,8 +77,8 @@ source prepare(float alpha, const rectangle& rect) {
 // observation frame (z down), component by component.
 struct group_sums {
   double disp[3][max_lanes] = {};
-  double strn[6][max_lanes] = {};  // exx, eyy, ezz, exy, eyz, ezx
-  double tilt[2][max_lanes] = {};  // d(ux)/dz, d(uy)/dz
+  double strn[6][max_lanes] = {}; // exx, eyy, ezz, exy, eyz, ezx
+  double tilt[2][max_lanes] = {}; // d(ux)/dz, d(uy)/dz
 };
 
 // Adds one evaluation per lane, given in the source frame (x along strike, y

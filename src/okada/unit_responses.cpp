@@ -35,9 +35,10 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
     for (std::size_t j = 0; j < rects.size(); ++j) {
       for (int k = 0; k < 2; ++k) {
         const rectangle unit = unit_slip(rects[j], k);
-        const results_view view{{&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
-                                field<6>::columns(strn.data(), held),
-                                field<2>::columns(tilt.data(), held)};
+        const results_view view{
+            {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
+            field<6>::columns(strn.data(), held),
+            field<2>::columns(tilt.data(), held)};
         okada_route(std::span<const rectangle>(&unit, 1), elastic, zrec0, part, 0, count, view, sink);
       }
     }

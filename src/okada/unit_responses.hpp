@@ -27,7 +27,6 @@
 namespace korva {
 
 void okada_unit_responses(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
-                          std::int64_t first, std::int64_t last, const unit_response_view& out,
-                          diagnostics_sink& sink);
+                          std::int64_t first, std::int64_t last, const unit_response_view& out, diagnostics_sink& sink);
 
 } // namespace korva

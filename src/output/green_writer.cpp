@@ -24,8 +24,8 @@ const char* const source_line[3] = {
     "dip-slip source of unit potency: F columns (uz ur ezz err ett ezr duz/dr) respond to "
     "w2 = Mxz = 1, G columns (ut ert ezt) to w5 = Myz = -1",
     "clvd source of unit potency: w3 = Mzz = 1 with Mxx = Myy = -1/2"};
-const char* const column_line[3] = {"uz ur ut ezz err ett ezr ert ezt duz/dr", "uz ur ut ezz err ett ezr ert ezt duz/dr",
-                                    "uz ur ezz err ett ezr duz/dr"};
+const char* const column_line[3] = {"uz ur ut ezz err ett ezr ert ezt duz/dr",
+                                    "uz ur ut ezz err ett ezr ert ezt duz/dr", "uz ur ezz err ett ezr duz/dr"};
 
 void append_value(std::string& out, double v) {
   char text[40];

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/replacing_file.hpp"
 #include "base/errors.hpp"
+#include "output/replacing_file.hpp"
 
 namespace korva {
 

@@ -3,8 +3,8 @@
 // the paths joined from it.
 
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "base/names.hpp"
 

@@ -76,8 +76,7 @@ result_table read_result_table(const std::string& path) {
     at = end;
   }
   if (t.labels.size() < 3 || t.labels[0] != "X_m" || t.labels[1] != "Y_m")
-    throw io_error(where() + ": expected the column labels 'X_m Y_m' and at least one more, found " +
-                   quoted(t.header));
+    throw io_error(where() + ": expected the column labels 'X_m Y_m' and at least one more, found " + quoted(t.header));
 
   const std::size_t width = t.labels.size() * static_cast<std::size_t>(e12_4_width);
   // Lines are kept up to two characters beyond the fields (a carriage
@@ -88,15 +87,15 @@ result_table read_result_table(const std::string& path) {
     if (!longer && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (longer || line.size() != width)
       throw io_error(where() + ": expected " + std::to_string(t.labels.size()) + " fields of 12 characters (" +
-                     std::to_string(width) + " characters), found " +
-                     (longer ? "more" : std::to_string(line.size())) + " characters: " + quoted(line));
+                     std::to_string(width) + " characters), found " + (longer ? "more" : std::to_string(line.size())) +
+                     " characters: " + quoted(line));
     for (std::size_t c = 0; c < t.labels.size(); ++c) {
       const std::string_view field = line.substr(c * e12_4_width, e12_4_width);
       double v = 0;
       if (!parse_e12_4(field, v))
         throw io_error(where() + ": expected a number like ' 0.1235E+04' in columns " +
-                       std::to_string(c * e12_4_width + 1) + "-" + std::to_string((c + 1) * e12_4_width) +
-                       " (" + t.labels[c] + "), found " + quoted(field));
+                       std::to_string(c * e12_4_width + 1) + "-" + std::to_string((c + 1) * e12_4_width) + " (" +
+                       t.labels[c] + "), found " + quoted(field));
       t.values.push_back(v);
     }
     ++t.rows;

@@ -12,12 +12,12 @@
 namespace korva {
 
 struct result_table {
-  std::string title;                // line 1, as written
-  std::string input_line;           // line 2, as written
-  std::string header;               // line 3, as written
-  std::vector<std::string> labels;  // the column labels of line 3, X_m and Y_m included
-  std::int64_t rows = 0;            // data lines
-  std::vector<double> values;       // rows x labels.size(), line by line
+  std::string title;               // line 1, as written
+  std::string input_line;          // line 2, as written
+  std::string header;              // line 3, as written
+  std::vector<std::string> labels; // the column labels of line 3, X_m and Y_m included
+  std::int64_t rows = 0;           // data lines
+  std::vector<double> values;      // rows x labels.size(), line by line
   double at(std::int64_t row, std::size_t column) const {
     return values[static_cast<std::size_t>(row) * labels.size() + column];
   }

@@ -135,7 +135,6 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
   if (keep_mode) ::fchmod(fd_, old.st_mode & 07777);
 }
 
-
 void replacing_file::take_slot() {
   std::lock_guard lock(slots_lock);
   int free = 0;

@@ -93,8 +93,8 @@ void check_tables(const table_request& request) {
   }
 }
 
-void write_tables(const table_request& request, const stations& st, const const_results_view& results,
-                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines, int threads) {
+void write_tables(const table_request& request, const stations& st, const const_results_view& results, std::int64_t n,
+                  double zrec0, const medium& elastic, diagnostics_sink& lines, int threads) {
   const table_data d{st, results, zrec0, elastic};
   const int nthreads = threads > 0 ? threads : omp_get_max_threads();
   const std::int64_t nblock = n > 0 ? (n + block_rows - 1) / block_rows : 1; // block 0 holds the header lines

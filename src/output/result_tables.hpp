@@ -42,7 +42,7 @@ void check_tables(const table_request& request);
 // The rows are formatted on `threads` threads (0: as many as OpenMP runs,
 // 1: this thread alone); the files are the same byte for byte whatever the
 // number.
-void write_tables(const table_request& request, const stations& st, const const_results_view& results,
-                  std::int64_t n, double zrec0, const medium& elastic, diagnostics_sink& lines, int threads = 0);
+void write_tables(const table_request& request, const stations& st, const const_results_view& results, std::int64_t n,
+                  double zrec0, const medium& elastic, diagnostics_sink& lines, int threads = 0);
 
 } // namespace korva

@@ -58,8 +58,8 @@ void check_friction(const char* function, double friction, double skempton) {
 
 void check_output(const char* function, const char* name, std::span<double> out, index needed) {
   if (out.size() != static_cast<std::size_t>(needed))
-    refuse(function, std::string(name) + " holds " + std::to_string(out.size()) + " values, " +
-                         std::to_string(needed) + " needed");
+    refuse(function, std::string(name) + " holds " + std::to_string(out.size()) + " values, " + std::to_string(needed) +
+                         " needed");
 }
 
 sym6 stress_at(std::span<const double> stress, index i) {
@@ -122,7 +122,9 @@ void coulomb(std::span<const double> stress, const receiver_orientation& receive
   check_output(f, "normal", out.normal, n);
   check_output(f, "cfs", out.cfs, n);
 
-  const auto at = [](std::span<const double> v, index i) { return v.size() == 1 ? v[0] : v[static_cast<std::size_t>(i)]; };
+  const auto at = [](std::span<const double> v, index i) {
+    return v.size() == 1 ? v[0] : v[static_cast<std::size_t>(i)];
+  };
   const bool one_plane = receiver.strike.size() == 1 && receiver.dip.size() == 1 && receiver.rake.size() == 1;
   const plane_vectors common =
       one_plane ? plane_from_angles({receiver.strike[0], receiver.dip[0], receiver.rake[0]}) : plane_vectors{};
@@ -234,8 +236,7 @@ void optimal_planes(std::span<const double> stress, const sym6& regional, double
   }
 }
 
-optimal_result optimal_planes(std::span<const double> stress, const sym6& regional, double friction,
-                              double skempton) {
+optimal_result optimal_planes(std::span<const double> stress, const sym6& regional, double friction, double skempton) {
   const std::size_t n = 2 * (stress.size() / 6);
   optimal_result r{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
                    std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};

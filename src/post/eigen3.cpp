@@ -18,8 +18,7 @@ eigen_system eigen_symmetric(const sym6& t) {
 
   constexpr int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int sweep = 0; sweep < 50; ++sweep) {
-    if (std::fabs(a[0][1]) <= negligible && std::fabs(a[0][2]) <= negligible && std::fabs(a[1][2]) <= negligible)
-      break;
+    if (std::fabs(a[0][1]) <= negligible && std::fabs(a[0][2]) <= negligible && std::fabs(a[1][2]) <= negligible) break;
     for (const auto& pq : pairs) {
       const int p = pq[0], q = pq[1], r = 3 - p - q;
       const double apq = a[p][q];

@@ -18,14 +18,10 @@ sin_cos sincos_degrees(double degrees) {
   // Adding 0.0 turns a negative zero into +0: a plane's vectors carry no
   // meaningful sign of zero.
   switch (q & 3) {
-  case 0:
-    return {s + 0.0, c + 0.0};
-  case 1:
-    return {c + 0.0, -s + 0.0};
-  case 2:
-    return {-s + 0.0, -c + 0.0};
-  default:
-    return {-c + 0.0, s + 0.0};
+  case 0: return {s + 0.0, c + 0.0};
+  case 1: return {c + 0.0, -s + 0.0};
+  case 2: return {-s + 0.0, -c + 0.0};
+  default: return {-c + 0.0, s + 0.0};
   }
 }
 
@@ -43,14 +39,10 @@ double atan2_degrees(double y, double x) {
   }
   const double a = std::atan2(y, x) * rad2deg; // in [-45, 45]
   switch (q) {
-  case 1:
-    return (std::signbit(y) ? -180.0 : 180.0) - a;
-  case 2:
-    return 90.0 - a;
-  case 3:
-    return -90.0 + a;
-  default:
-    return a;
+  case 1: return (std::signbit(y) ? -180.0 : 180.0) - a;
+  case 2: return 90.0 - a;
+  case 3: return -90.0 + a;
+  default: return a;
   }
 }
 

@@ -24,52 +24,51 @@
 
 namespace {
 
-constexpr const char* usage =
-    "usage: korva-coulomb (--input FILE | --stress-table TABLE)\n"
-    "                     (--receiver STRIKE DIP RAKE | --regional SXX SYY SZZ SXY SYZ SZX)\n"
-    "                     --friction MU [--skempton B] --out TABLE\n"
-    "\n"
-    "Resolves korva's stress change on receiver faults and writes the shear, the\n"
-    "normal stress and the Coulomb stress change at every observation point, in the\n"
-    "format of korva's result tables.\n"
-    "\n"
-    "  --input FILE          a korva input file: the stress change is computed here,\n"
-    "                        at full precision, by the route the file names (its\n"
-    "                        output directory and tables are not used)\n"
-    "  --stress-table TABLE  a stress table written by korva. Its four printed digits\n"
-    "                        limit the resolved stresses: each component is known to\n"
-    "                        5e-4 of itself, so shear, normal and Coulomb stress err\n"
-    "                        by up to about 1e-3 of the largest component, and a\n"
-    "                        Coulomb stress that is a small difference of large\n"
-    "                        components is not to be trusted; use --input for that\n"
-    "  --receiver STRIKE DIP RAKE\n"
-    "                        one receiver orientation for all points, degrees: strike\n"
-    "                        clockwise from north (x towards y), dip to the right of\n"
-    "                        the strike (0 to 90; up to 180 for the plane seen from\n"
-    "                        its other side), rake of the hanging wall's slip from the\n"
-    "                        strike (0 left-lateral, 90 reverse, -90 normal, 180\n"
-    "                        right-lateral)\n"
-    "  --regional SXX SYY SZZ SXY SYZ SZX\n"
-    "                        a regional stress, Pa, tension positive: at every point\n"
-    "                        the two optimal planes of the total field (regional plus\n"
-    "                        change) are found, at atan(1/MU)/2 to its greatest\n"
-    "                        compression, and the change is resolved on them\n"
-    "  --friction MU         friction coefficient, >= 0\n"
-    "  --skempton B          Skempton's coefficient, 0 to 1 (default 0): the pore\n"
-    "                        pressure changes by -B times the mean stress change\n"
-    "  --out TABLE           the table to write (replaced only once complete)\n"
-    "  --help                this text\n"
-    "\n"
-    "Signs: shear is positive where it promotes the receiver's slip, normal stress\n"
-    "positive in tension (unclamping); Coulomb stress = shear + MU (normal - B\n"
-    "(Sxx + Syy + Szz) / 3). Columns: X_m Y_m Shear_Pa Normal_Pa CFS_Pa for\n"
-    "--receiver; for --regional, per plane Strike Dip Rake (degrees) and the three\n"
-    "stresses, plane 1 (the smaller strike) then plane 2; a point whose total field\n"
-    "is isotropic has no optimal plane and gets NaN.\n"
-    "\n"
-    "Exit status 0 on success, 1 when the input file fails one of korva's checks\n"
-    "(STOP and the message on standard error), 2 on a bad argument or a file that\n"
-    "cannot be read or written.\n";
+constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-table TABLE)\n"
+                              "                     (--receiver STRIKE DIP RAKE | --regional SXX SYY SZZ SXY SYZ SZX)\n"
+                              "                     --friction MU [--skempton B] --out TABLE\n"
+                              "\n"
+                              "Resolves korva's stress change on receiver faults and writes the shear, the\n"
+                              "normal stress and the Coulomb stress change at every observation point, in the\n"
+                              "format of korva's result tables.\n"
+                              "\n"
+                              "  --input FILE          a korva input file: the stress change is computed here,\n"
+                              "                        at full precision, by the route the file names (its\n"
+                              "                        output directory and tables are not used)\n"
+                              "  --stress-table TABLE  a stress table written by korva. Its four printed digits\n"
+                              "                        limit the resolved stresses: each component is known to\n"
+                              "                        5e-4 of itself, so shear, normal and Coulomb stress err\n"
+                              "                        by up to about 1e-3 of the largest component, and a\n"
+                              "                        Coulomb stress that is a small difference of large\n"
+                              "                        components is not to be trusted; use --input for that\n"
+                              "  --receiver STRIKE DIP RAKE\n"
+                              "                        one receiver orientation for all points, degrees: strike\n"
+                              "                        clockwise from north (x towards y), dip to the right of\n"
+                              "                        the strike (0 to 90; up to 180 for the plane seen from\n"
+                              "                        its other side), rake of the hanging wall's slip from the\n"
+                              "                        strike (0 left-lateral, 90 reverse, -90 normal, 180\n"
+                              "                        right-lateral)\n"
+                              "  --regional SXX SYY SZZ SXY SYZ SZX\n"
+                              "                        a regional stress, Pa, tension positive: at every point\n"
+                              "                        the two optimal planes of the total field (regional plus\n"
+                              "                        change) are found, at atan(1/MU)/2 to its greatest\n"
+                              "                        compression, and the change is resolved on them\n"
+                              "  --friction MU         friction coefficient, >= 0\n"
+                              "  --skempton B          Skempton's coefficient, 0 to 1 (default 0): the pore\n"
+                              "                        pressure changes by -B times the mean stress change\n"
+                              "  --out TABLE           the table to write (replaced only once complete)\n"
+                              "  --help                this text\n"
+                              "\n"
+                              "Signs: shear is positive where it promotes the receiver's slip, normal stress\n"
+                              "positive in tension (unclamping); Coulomb stress = shear + MU (normal - B\n"
+                              "(Sxx + Syy + Szz) / 3). Columns: X_m Y_m Shear_Pa Normal_Pa CFS_Pa for\n"
+                              "--receiver; for --regional, per plane Strike Dip Rake (degrees) and the three\n"
+                              "stresses, plane 1 (the smaller strike) then plane 2; a point whose total field\n"
+                              "is isotropic has no optimal plane and gets NaN.\n"
+                              "\n"
+                              "Exit status 0 on success, 1 when the input file fails one of korva's checks\n"
+                              "(STOP and the message on standard error), 2 on a bad argument or a file that\n"
+                              "cannot be read or written.\n";
 
 struct bad_argument : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -116,8 +115,8 @@ public:
         std::string text(korva::info(static_cast<korva::diag>(k)).text);
         for (char& c : text)
           if (c == '\n') c = ' ';
-        std::fprintf(stderr, "korva-coulomb: %lld times:%s\n", static_cast<long long>(counts_[static_cast<std::size_t>(k)]),
-                     text.c_str());
+        std::fprintf(stderr, "korva-coulomb: %lld times:%s\n",
+                     static_cast<long long>(counts_[static_cast<std::size_t>(k)]), text.c_str());
       }
   }
 
@@ -158,7 +157,8 @@ stress_field from_table(const std::string& path) {
                           "', found '" + t.title + "'");
   const std::vector<std::string> labels = {"X_m", "Y_m", "Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa", "Szx_Pa"};
   if (t.labels != labels)
-    throw korva::io_error(path + ", line 3: expected the columns X_m Y_m Sxx_Pa Syy_Pa Szz_Pa Sxy_Pa Syz_Pa Szx_Pa, found '" +
+    throw korva::io_error(path +
+                          ", line 3: expected the columns X_m Y_m Sxx_Pa Syy_Pa Szz_Pa Sxy_Pa Syz_Pa Szx_Pa, found '" +
                           t.header + "'");
   stress_field f;
   constexpr std::string_view prefix = "# The input data file is ";
@@ -232,8 +232,8 @@ int run(int argc, char** argv) {
     const korva::sym6& g = *regional;
     const korva::optimal_result r = korva::optimal_planes(f.stress, g, *friction, skempton);
     t.title = "# Coulomb stress on optimal planes calculated with korva-coulomb: regional Sxx " + show(g[0]) +
-              ", Syy " + show(g[1]) + ", Szz " + show(g[2]) + ", Sxy " + show(g[3]) + ", Syz " + show(g[4]) +
-              ", Szx " + show(g[5]) + " Pa; " + coefficients + "; " + f.source;
+              ", Syy " + show(g[1]) + ", Szz " + show(g[2]) + ", Sxy " + show(g[3]) + ", Syz " + show(g[4]) + ", Szx " +
+              show(g[5]) + " Pa; " + coefficients + "; " + f.source;
     constexpr std::array<std::array<const char*, 2>, 6> columns = {
         {{"Strike", ""}, {"Dip", ""}, {"Rake", ""}, {"Shear", "_Pa"}, {"Normal", "_Pa"}, {"CFS", "_Pa"}}};
     for (const char* plane : {"1", "2"})

@@ -2,19 +2,19 @@
 // layered route of korva.
 #include <array>
 #include <cstdio>
-#include <new>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
+#include "app/arguments.hpp"
 #include "app/threads.hpp"
+#include "base/errors.hpp"
 #include "greens/halfspace.hpp"
 #include "output/green_writer.hpp"
-#include "base/errors.hpp"
-#include "app/arguments.hpp"
 
 namespace {
 

@@ -9,9 +9,7 @@
 
 namespace korva {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 bool parse_int(std::string_view token, int& value) {
   if (token.empty()) return false;
@@ -151,7 +149,9 @@ T value_scanner::read_number(std::string_view missing, std::string_view kind, st
   return value;
 }
 
-int value_scanner::read_int(std::string_view what) { return read_number<int>("an integer", "an integer", what, parse_int); }
+int value_scanner::read_int(std::string_view what) {
+  return read_number<int>("an integer", "an integer", what, parse_int);
+}
 
 double value_scanner::read_real(std::string_view what) {
   return read_number<double>("a real number", "a finite real number", what, parse_real);

@@ -94,8 +94,7 @@ bool text_input::next_line(std::string_view& line, size_t limit) {
     return false; // nothing left
   }
   line = std::string_view(start, std::min(static_cast<size_t>(stop - start), limit));
-  if (line.size() == static_cast<size_t>(stop - start) && !line.empty() && line.back() == '\r')
-    line.remove_suffix(1);
+  if (line.size() == static_cast<size_t>(stop - start) && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   p_ = nl ? nl + 1 : end_;
   last_line_ = line_;
   ++line_;

@@ -4,9 +4,9 @@
 // through the free-format scanner. The file is read in large blocks, so a
 // table of a gigabyte streams through a few megabytes of memory.
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 
 #include "text/scan.hpp"
 

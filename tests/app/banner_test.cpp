@@ -10,5 +10,6 @@ TEST(ClosingBanner, WarningCountLine) {
   EXPECT_EQ(out, " " + std::string(52, '#') + "\n" +
                      "      Sorry, there have been           3  warnings.      \n"
                      "              Results may be inaccurate!             \n"
-                     " " + std::string(52, '#') + "\n");
+                     " " +
+                     std::string(52, '#') + "\n");
 }

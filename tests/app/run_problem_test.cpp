@@ -28,7 +28,8 @@ public:
 // An input file of a 9 x 7 grid, two rectangles, in out/ below dir, with the
 // earth model's record last.
 std::string input_text(const scratch_dir& dir, const std::string& model) {
-  return "2\n9 -9000 9000\n7 -6000 6000\n'" + dir.slash() + "out/'\n1 1 1 1\nd.dat s.dat t.dat u.dat\n2\n"
+  return "2\n9 -9000 9000\n7 -6000 6000\n'" + dir.slash() +
+         "out/'\n1 1 1 1\nd.dat s.dat t.dat u.dat\n2\n"
          "1 2.0 -4000 -2000 1000 6000 4000 20 35 80\n"
          "2 1.0 2000 1000 500 3000 2000 200 70 -120\n" +
          model + "\n";

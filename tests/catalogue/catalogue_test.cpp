@@ -28,17 +28,17 @@ using scratch_dir = korva_test::temp_dir;
 // homogeneous model. It has no comment lines, so line k is record k and the
 // line numbers in the messages can be read off this list.
 const std::vector<std::string> base = {
-    "2",                                                   // 1 observation mode
-    "3 0.0 2000.0",                                        // 2 grid along x
-    "2 0.0 1000.0",                                        // 3 grid along y
-    "'out/'",                                              // 4 output directory
-    "1 1 1 1",                                             // 5 output selectors
-    "disp.dat strn.dat strs.dat tilt.dat",                 // 6 output files
-    "2",                                                   // 7 number of rectangles
-    "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0",   // 8 rectangle 1
-    "2 0.5 500.0 0.0 2000.0 1000.0 500.0 120.0 60.0 0.0",  // 9 rectangle 2
-    "0",                                                   // 10 earth model
-    "0.0 3.0e10 3.0e10",                                   // 11 homogeneous model
+    "2",                                                  // 1 observation mode
+    "3 0.0 2000.0",                                       // 2 grid along x
+    "2 0.0 1000.0",                                       // 3 grid along y
+    "'out/'",                                             // 4 output directory
+    "1 1 1 1",                                            // 5 output selectors
+    "disp.dat strn.dat strs.dat tilt.dat",                // 6 output files
+    "2",                                                  // 7 number of rectangles
+    "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0",  // 8 rectangle 1
+    "2 0.5 500.0 0.0 2000.0 1000.0 500.0 120.0 60.0 0.0", // 9 rectangle 2
+    "0",                                                  // 10 earth model
+    "0.0 3.0e10 3.0e10",                                  // 11 homogeneous model
 };
 enum : int { l_mode = 1, l_nx, l_ny, l_outdir, l_iout, l_outfile, l_nrect, l_rect1, l_rect2, l_iearth, l_model };
 
@@ -97,15 +97,15 @@ std::string blanks(size_t n) { return std::string(n, ' '); }
 
 struct row {
   std::string label;
-  std::string deck;  // contents of in.inp
-  int status;        // 0 accepted, 1 fatal check, 2 reading layer
+  std::string deck; // contents of in.inp
+  int status;       // 0 accepted, 1 fatal check, 2 reading layer
   // status 1: the message exactly as the program writes it after "STOP ".
   // status 2: text the report must hold; line > 0: the report begins with
   // "<file>, line <line>: ".
   std::string message;
   int line = 0;
-  std::string reply = "in.inp\n"; // typed at the prompt
-  std::string file = "in.inp";    // the file a status-2 report names
+  std::string reply = "in.inp\n";                              // typed at the prompt
+  std::string file = "in.inp";                                 // the file a status-2 report names
   std::vector<std::pair<std::string, std::string>> files = {}; // further files: path, contents
 };
 
@@ -240,19 +240,19 @@ std::vector<row> table_rows() {
               different_grids),
       layered("strike-slip table empty", with_ss(""), 2, "found the end of the file", 1),
       layered("strike-slip table only comments", with_ss("# a\n  # b\n"), 2, "found the end of the file", 3),
-      layered("header with eight values", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10", ss_record)), 2,
-              "(mu)", 2),
-      layered("header nr a real", with_ss(table("3.0 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 2,
-              "(nr", 2),
-      layered("header zrec0 NaN", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 NaN 3.0e10 3.0e10", ss_record)), 2,
-              "(zrec0", 2),
+      layered("header with eight values", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10", ss_record)), 2, "(mu)",
+              2),
+      layered("header nr a real", with_ss(table("3.0 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 2, "(nr",
+              2),
+      layered("header zrec0 NaN", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 NaN 3.0e10 3.0e10", ss_record)), 2, "(zrec0",
+              2),
       layered("header mu Inf", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 Inf", ss_record)), 2, "(mu)", 2,
               "grn/ds.dat"),
       layered("header mu beyond column 180",
               with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10" + blanks(150) + "3.0e10", ss_record)), 2,
               "columns beyond 180", 2),
-      layered("header of binary garbage", with_cl(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), 2,
-              "(nr", 1, "grn/cl.dat"),
+      layered("header of binary garbage", with_cl(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), 2, "(nr", 1,
+              "grn/cl.dat"),
       layered("strike-slip body one value short",
               with_ss(table(h, ss_record, 8) + ss_record.substr(0, ss_record.rfind(' ')) + "\n"), 2,
               "(duz/dr of the strike-slip source at distance 3 and depth 3), found the end of the file", 12),
@@ -333,8 +333,12 @@ std::vector<row> catalogue() {
       // The file itself.
       {"empty file", "", 2, "found the end of the file", 1},
       {"only comments", "# one\n  # two\n\n", 2, "found the end of the file", 4},
-      {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xff\xfe\n", 26) +
-                             std::string("\x80\x81\x82\n", 4), 2, "expected an integer", 1},
+      {"binary garbage",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xff\xfe\n",
+                   26) +
+           std::string("\x80\x81\x82\n", 4),
+       2, "expected an integer", 1},
       {"NUL bytes after the mode", std::string("2\0\0\n", 4) + first(11).substr(2), 2, "expected an integer", 1},
       {"directory given as the file name", join(base), 2, "out", 0, "out\n"},
       {"working directory as the file name", join(base), 2, "'.'", 0, ".\n"},
@@ -344,8 +348,8 @@ std::vector<row> catalogue() {
       {"reply of 100 characters is cut to 80", join(base), 2, "'" + std::string(80, 'n') + "'", 0,
        std::string(100, 'n') + "\n"},
       {"tab before # is not a comment", "\t# tab first\n" + join(base), 2, "expected an integer", 1},
-      {"mode line of 1 MB of digits", std::string(1 << 20, '2') + "\n" + first(11).substr(2), 2,
-       "expected an integer", 1},
+      {"mode line of 1 MB of digits", std::string(1 << 20, '2') + "\n" + first(11).substr(2), 2, "expected an integer",
+       1},
 
       // Record 1: observation mode.
       {"ixyrec 3", with({{l_mode, "3"}}), 1, wrong_ixyrec},
@@ -378,8 +382,8 @@ std::vector<row> catalogue() {
       {"profile of 0 points", "1\n0\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
       {"profile of 0 points, file ends before the end points", "1\n0\n", 2, "found the end of the file", 3},
       {"profile without the end point", "1\n5\n(0, 0)\n" + tail_records(), 2, "(end point of the profile", 3},
-      {"profile pair without parentheses", "1\n5\n0, 0, 10, 10\n" + tail_records(), 2,
-       "(start point of the profile", 3},
+      {"profile pair without parentheses", "1\n5\n0, 0, 10, 10\n" + tail_records(), 2, "(start point of the profile",
+       3},
       {"profile pair without its comma", "1\n5\n(0 0) (1, 1)\n" + tail_records(), 2, "(start point", 3},
       {"profile pair not closed", "1\n5\n(0, 0 (1, 1)\n" + tail_records(), 2, "(start point", 3},
       {"profile end point NaN", "1\n5\n(0, 0) (nan, 1)\n" + tail_records(), 2, "(end point", 3},
@@ -452,8 +456,7 @@ std::vector<row> catalogue() {
        "columns beyond 180", l_rect1},
       {"length negative", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
       {"width negative", with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 -1.0e-9 120.0 60.0 0.0"}}), 1, negative_size},
-      {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1,
-       negative_depth},
+      {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1, negative_depth},
       // A dip below 0 or above 180 turns the width up: the edge down dip lies
       // at zs + width sin(dip). Above the surface beyond rounding it is
       // refused in the homogeneous model; reaching the surface is not.
@@ -473,8 +476,8 @@ std::vector<row> catalogue() {
        l_rect1},
       {"depth -nan", with({{l_rect2, "2 0.5 500.0 0.0 -nan 1000.0 500.0 120.0 60.0 0.0"}}), 2, "(zs of rectangle 2)",
        l_rect2},
-      {"length Inf", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 Inf 1000.0 30.0 45.0 90.0"}}), 2,
-       "(length of rectangle 1)", l_rect1},
+      {"length Inf", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 Inf 1000.0 30.0 45.0 90.0"}}), 2, "(length of rectangle 1)",
+       l_rect1},
       {"width Infinity", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 Infinity 30.0 45.0 90.0"}}), 2,
        "(width of rectangle 1)", l_rect1},
       {"slip overflows a double", with({{l_rect1, "1 1.0D999 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 2,
@@ -504,9 +507,11 @@ std::vector<row> catalogue() {
       {"xs -3e38 with a point at 3e38",
        with({{l_nx, "3 0.0 3.0e38"}, {l_rect1, "1 1.0 -3.0e38 0.0 1000.0 2000.0 1000.0 0.0 45.0 90.0"}}), 1,
        beyond_single("rectangle 1, observation point 2: offset along strike 4.5e+38")},
-      {"points and rectangles all near 3e38", with({{l_nx, "3 3.0e38 3.0e38"}, {l_ny, "2 -3.0e38 -3.0e38"},
-                                                      {l_rect1, "1 1.0 3.0e38 -3.0e38 1000.0 2000.0 1000.0 30.0 45.0 90.0"},
-                                                      {l_rect2, "2 0.5 3.0e38 -3.0e38 2000.0 0.0 0.0 120.0 60.0 0.0"}}),
+      {"points and rectangles all near 3e38",
+       with({{l_nx, "3 3.0e38 3.0e38"},
+             {l_ny, "2 -3.0e38 -3.0e38"},
+             {l_rect1, "1 1.0 3.0e38 -3.0e38 1000.0 2000.0 1000.0 30.0 45.0 90.0"},
+             {l_rect2, "2 0.5 3.0e38 -3.0e38 2000.0 0.0 0.0 120.0 60.0 0.0"}}),
        0, ""},
 
       // Records 8 and 9: earth model.
@@ -529,12 +534,12 @@ std::vector<row> catalogue() {
   };
 
   // The file ends before each record in turn.
-  const char* record_names[] = {"observation mode", "grid along x", "grid along y", "output directory",
+  const char* record_names[] = {"observation mode", "grid along x",      "grid along y",         "output directory",
                                 "output selectors", "output file names", "number of rectangles", "rectangle 1",
-                                "rectangle 2", "earth model", "homogeneous model"};
+                                "rectangle 2",      "earth model",       "homogeneous model"};
   for (int n = 1; n < static_cast<int>(base.size()); ++n)
-    rows.push_back({std::string("file ends before the ") + record_names[n], first(n), 2,
-                    "found the end of the file", n + 1});
+    rows.push_back(
+        {std::string("file ends before the ") + record_names[n], first(n), 2, "found the end of the file", n + 1});
   for (row& r : table_rows()) rows.push_back(std::move(r));
   return rows;
 }
@@ -593,14 +598,15 @@ TEST(catalogue, every_bad_input_gives_its_message_and_no_result) {
 // grid), and writes no table; a run on the good model writes the three.
 struct grn_row {
   std::string label;
-  std::string model;              // contents of crust.mod ("" for none written)
-  std::vector<std::string> args;  // after the program's name
+  std::string model;             // contents of crust.mod ("" for none written)
+  std::vector<std::string> args; // after the program's name
   int status;
-  std::string message;            // the first line of standard error, whole
+  std::string message; // the first line of standard error, whole
 };
 
 const std::string good_model = "# sediments over crust\n0 3000 1600 2200\n2000 5800 3350 2700\n";
-const std::vector<std::string> good_grid = {"--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5", "--out", "out"};
+const std::vector<std::string> good_grid = {"--zrec", "0", "--r",  "0", "5000",  "6",
+                                            "--zs",   "0", "4000", "5", "--out", "out"};
 
 std::vector<std::string> grid_with(const std::vector<std::pair<std::string, std::vector<std::string>>>& changes) {
   std::vector<std::string> a = good_grid;
@@ -629,16 +635,20 @@ std::vector<grn_row> grn_rows() {
       {"good model", good_model, good_args, 0, ""},
       {"model file missing", "", good_args, 2, "korva-grn: cannot open 'crust.mod'"},
       model_row("model of comments only", "# nothing\n\n", ": no layer: expected lines 'top_depth vp vs rho'"),
-      model_row("three values", "0 3000 1600\n", ", line 1: expected a real number (rho of layer 1), found the end of the line"),
+      model_row("three values", "0 3000 1600\n",
+                ", line 1: expected a real number (rho of layer 1), found the end of the line"),
       model_row("not a number", "0 3000 1600 2200\n2000 5800 fast 2700\n",
                 ", line 2: expected a finite real number (vs of layer 2), found 'fast'"),
-      model_row("first top below 0", "500 3000 1600 2200\n", ", line 1: layer 1: the first layer's top must be at depth 0, found 500"),
-      model_row("tops not increasing", "0 3000 1600 2200\n0 5800 3350 2700\n",
-                ", line 2: layer 2: the tops must increase downwards: top 0 is not below 0, the top of the layer above"),
+      model_row("first top below 0", "500 3000 1600 2200\n",
+                ", line 1: layer 1: the first layer's top must be at depth 0, found 500"),
+      model_row(
+          "tops not increasing", "0 3000 1600 2200\n0 5800 3350 2700\n",
+          ", line 2: layer 2: the tops must increase downwards: top 0 is not below 0, the top of the layer above"),
       model_row("vs 0", "0 3000 0 2200\n", ", line 1: layer 1: vs must be > 0, found 0"),
       model_row("rho negative", "0 3000 1600 -2200\n", ", line 1: layer 1: rho must be > 0, found -2200"),
       model_row("vp too small for vs", "0 1800 1600 2200\n",
-                ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1800 with vs 1600"),
+                ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1800 "
+                "with vs 1600"),
       grid_row("one distance", grid_with({{"--r", {"0", "5000", "1"}}}), "--r: NR must be between 2 and 10000"),
       grid_row("10001 distances", grid_with({{"--r", {"0", "5000", "10001"}}}), "--r: NR must be between 2 and 10000"),
       grid_row("402 depths", grid_with({{"--zs", {"0", "4000", "402"}}}), "--zs: NZS must be between 2 and 401"),
@@ -657,12 +667,19 @@ std::vector<grn_row> grn_rows() {
       // Distances so far beyond the layer's thickness that the wavenumber
       // integral would need millions of nodes per depth: refused before any
       // file or directory is made.
-      grid_row("distances far beyond what the layering allows", grid_with({{"--r", {"0", "1e12", "3"}}}),
-               "crust.mod: source depth 0 m needs about 1.34725442e+10 wavenumbers, more than 262144: a layer "
-               "boundary lies within 2000 m of the source and observation depths, too close for distances up to 1e+12 m"),
+      grid_row(
+          "distances far beyond what the layering allows", grid_with({{"--r", {"0", "1e12", "3"}}}),
+          "crust.mod: source depth 0 m needs about 1.34725442e+10 wavenumbers, more than 262144: a layer "
+          "boundary lies within 2000 m of the source and observation depths, too close for distances up to 1e+12 m"),
       grid_row("NR not an integer", grid_with({{"--r", {"0", "5000", "6.5"}}}), "--r NR: not an integer: '6.5'"),
-      grid_row("accuracy out of range", [] { auto a = good_grid; a.insert(a.end(), {"--accuracy", "0.1"}); return a; }(),
-               "--accuracy: EPS must be between 1e-12 and 1e-3"),
+      grid_row(
+          "accuracy out of range",
+          [] {
+            auto a = good_grid;
+            a.insert(a.end(), {"--accuracy", "0.1"});
+            return a;
+          }(),
+          "--accuracy: EPS must be between 1e-12 and 1e-3"),
       grid_row("no --out", {"--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5"},
                "--zrec, --r, --zs and --out are all needed"),
       {"no model", "", good_grid, 2, "korva-grn: the earth model file is needed"},
@@ -682,8 +699,7 @@ TEST(catalogue, korva_grn_refuses_every_bad_model_and_grid_and_writes_nothing) {
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status == 0) {
       EXPECT_EQ(r.err, "");
-      for (const char* t : {"out/ss.dat", "out/ds.dat", "out/cl.dat"})
-        EXPECT_TRUE(tree(work).count(t)) << t;
+      for (const char* t : {"out/ss.dat", "out/ds.dat", "out/cl.dat"}) EXPECT_TRUE(tree(work).count(t)) << t;
       continue;
     }
     EXPECT_EQ(tree(work), before) << "a refused run left files behind";

@@ -13,10 +13,10 @@
 
 #include "greens/green_tables.hpp"
 #include "greens/halfspace.hpp"
-#include "output/green_writer.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "okada/route.hpp"
+#include "output/green_writer.hpp"
 #include "support/scratch.hpp"
 #include "support/text_sink.hpp"
 
@@ -52,9 +52,7 @@ struct grid {
   stations view() const { return station_arrays(x.data(), y.data(), static_cast<std::int64_t>(x.size())); }
 };
 
-outcome collect(result_columns& r, const korva_test::text_sink& sink) {
-  return {r.disp, r.strn, r.tilt, sink.out};
-}
+outcome collect(result_columns& r, const korva_test::text_sink& sink) { return {r.disp, r.strn, r.tilt, sink.out}; }
 
 outcome homogeneous() {
   const grid g(30, 20000);

@@ -55,9 +55,9 @@ TEST(Driver, BannersPromptAndProgressOfAHomogeneousRun) {
 TEST(Driver, FailuresEndWithTheirStatusAndMessage) {
   struct {
     const char* label;
-    std::string input;      // the input file's text, or empty for none
-    std::string reply;      // what is typed at the prompt
-    bool stdin_ends;        // standard input ends before any reply
+    std::string input; // the input file's text, or empty for none
+    std::string reply; // what is typed at the prompt
+    bool stdin_ends;   // standard input ends before any reply
     int status;
     std::string err;
   } cases[] = {
@@ -163,7 +163,8 @@ TEST(Driver, QuotedNamesKeepTheirInnerBlanks) {
   EXPECT_EQ(lines_of(dir.read("my dir/tilt  2.dat")).at(1), "# The input data file is my");
 
 #ifdef KORVA_HSGRN_BINARY
-  const std::string cmd = "cd '" + dir.path().string() + "' && '" KORVA_HSGRN_BINARY
+  const std::string cmd = "cd '" + dir.path().string() +
+                          "' && '" KORVA_HSGRN_BINARY
                           "' --lambda 3e10 --mu 3e10 --zrec 0 --r 0 5000 11 --zs 0 4000 5 --out 'my grn' "
                           "--names 'ss 1.dat' 'ds 1.dat' 'cl 1.dat' > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -70,8 +70,9 @@ TEST(Progress, KorvaGrnShowsItsLineOnATerminal) {
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no 'script' to make a terminal";
   scratch_dir dir;
   // About four seconds on one core: the example crust, 401 x 100 places.
-  std::string cmd = "cd '" + dir.path().string() + "' && script -qfec \"sh -c 'OMP_NUM_THREADS=1 " KORVA_GRN_BINARY
-                    " " KORVA_SOURCE_DIR "/examples/crust.mod --zrec 0 --r 0 80000 401 --zs 0 9900 100 --out g"
+  std::string cmd = "cd '" + dir.path().string() +
+                    "' && script -qfec \"sh -c 'OMP_NUM_THREADS=1 " KORVA_GRN_BINARY " " KORVA_SOURCE_DIR
+                    "/examples/crust.mod --zrec 0 --r 0 80000 401 --zs 0 9900 100 --out g"
                     " > tty-out.txt'\" typescript < /dev/null > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string terminal = dir.read("typescript");

@@ -61,7 +61,7 @@ TEST(SenseOfSlip, StrikeDipAndRakeMoveTheGroundAsGeologistsNameThem) {
 
   struct {
     const char* label;
-    std::string rectangle;  // xs ys zs length width strike dip rake, with 1 m of slip
+    std::string rectangle; // xs ys zs length width strike dip rake, with 1 m of slip
     std::vector<point> stations;
     std::vector<check> checks;
   } cases[] = {

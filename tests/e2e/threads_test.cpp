@@ -90,11 +90,13 @@ TEST(Threads, ATeamThatCannotBeCreatedWhollyIsCapped) {
     std::vector<resource_limit> limits;
   };
   const Case cases[] = {
-      {"a small run under ulimit -v 100 MB, 8 MB stacks", "OMP_NUM_THREADS=16",
+      {"a small run under ulimit -v 100 MB, 8 MB stacks",
+       "OMP_NUM_THREADS=16",
        {{RLIMIT_AS, 100 * MiB}, {RLIMIT_STACK, 8 * MiB}}},
       {"64 threads of 64 MB stacks in 1 GB", "OMP_NUM_THREADS=64", {{RLIMIT_AS, 1024 * MiB}, {RLIMIT_STACK, 64 * MiB}}},
       {"OMP_STACKSIZE in megabytes", "OMP_NUM_THREADS=16 OMP_STACKSIZE=256M", {{RLIMIT_AS, 1024 * MiB}}},
-      {"OMP_STACKSIZE in kilobytes, without a unit", "OMP_NUM_THREADS=16 OMP_STACKSIZE=262144",
+      {"OMP_STACKSIZE in kilobytes, without a unit",
+       "OMP_NUM_THREADS=16 OMP_STACKSIZE=262144",
        {{RLIMIT_AS, 1024 * MiB}}},
   };
   const std::string input = homogeneous_input(1000.0);

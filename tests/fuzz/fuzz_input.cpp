@@ -8,8 +8,8 @@
 
 #include "base/errors.hpp"
 #include "input/problem.hpp"
-#include "text/text_input.hpp"
 #include "scratch_file.hpp"
+#include "text/text_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static korva::fuzz::scratch_file file("korva-fuzz-input");
@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korva::discard_sink notes;
     korva::read_problem(in, notes);
   } catch (const korva::stop_error&) {
-  } catch (const korva::io_error&) {
-  }
+  } catch (const korva::io_error&) {}
   return 0;
 }

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "greens/green_file.hpp"
 #include "greens/green_tables.hpp"
-#include "base/errors.hpp"
 #include "scratch_file.hpp"
 
 namespace {
@@ -59,8 +59,7 @@ outcome read_all(const korva::fuzz::scratch_file (&files)[3], const korva::table
   outcome o;
   try {
     korva::discard_sink lines;
-    korva::green_tables g =
-        korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines, how);
+    korva::green_tables g = korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines, how);
     korva::substitute_zero_distance(g);
     o.value.assign(g.value.begin(), g.value.end());
   } catch (const korva::stop_error& e) {

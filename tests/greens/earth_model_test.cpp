@@ -44,8 +44,7 @@ TEST(EarthModel, EveryBadModelIsRefusedWithFileLineAndValue) {
   const bad cases[] = {
       {"empty", "", ": no layer: expected lines 'top_depth vp vs rho'"},
       {"only comments", "# none\n\n   \n", ": no layer: expected lines 'top_depth vp vs rho'"},
-      {"three values", "0 3000 1600\n",
-       ", line 1: expected a real number (rho of layer 1), found the end of the line"},
+      {"three values", "0 3000 1600\n", ", line 1: expected a real number (rho of layer 1), found the end of the line"},
       {"a word", "0 3000 1600 2200\n2000 fast 3350 2700\n",
        ", line 2: expected a finite real number (vp of layer 2), found 'fast'"},
       {"NaN", "0 3000 nan 2200\n", ", line 1: expected a finite real number (vs of layer 1), found 'nan'"},
@@ -61,10 +60,12 @@ TEST(EarthModel, EveryBadModelIsRefusedWithFileLineAndValue) {
       {"vs negative", "0 3000 1600 2200\n2000 5800 -3350 2700\n", ", line 2: layer 2: vs must be > 0, found -3350"},
       {"rho zero", "0 3000 1600 0\n", ", line 1: layer 1: rho must be > 0, found 0"},
       {"vp = vs sqrt(4/3): no bulk modulus", "0 1847.52086 1600 2200\n",
-       ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1847.52086 with "
+       ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1847.52086 "
+       "with "
        "vs 1600"},
       {"vp below vs", "0 3000 1600 2200\n2000 3000 3350 2700\n",
-       ", line 2: layer 2: vp must exceed vs sqrt(4/3) = 3868.2468 (a positive bulk modulus), found vp 3000 with vs 3350"},
+       ", line 2: layer 2: vp must exceed vs sqrt(4/3) = 3868.2468 (a positive bulk modulus), found vp 3000 with vs "
+       "3350"},
   };
   korva_test::scratch_dir dir;
   for (const bad& c : cases) {

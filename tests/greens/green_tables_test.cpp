@@ -4,10 +4,10 @@
 #include <charconv>
 #include <random>
 
-#include "greens/green_tables.hpp"
 #include "app/korgrn.hpp"
-#include "layered/layered_fixture.hpp"
 #include "base/errors.hpp"
+#include "greens/green_tables.hpp"
+#include "layered/layered_fixture.hpp"
 #include "text/scan.hpp"
 
 namespace korva::test {
@@ -76,15 +76,18 @@ TEST_F(Tables, HeaderComparisonsInTheirOrder) {
     return header_line(c);
   };
   const Case cases[] = {
-      {"obs. depth only", with([](auto& c) { c.zrec0 = 501; }), "", " Error in korgrn: different obs.depth in Green fcts!"},
+      {"obs. depth only", with([](auto& c) { c.zrec0 = 501; }), "",
+       " Error in korgrn: different obs.depth in Green fcts!"},
       {"rmax and mu: the grid first", with([](auto& c) { c.rmax = 2001, c.mu = 1; }), "",
        " Error in korgrn: different grids in Green functions!"},
       {"mu and zrec0: the constants first", with([](auto& c) { c.mu = 1, c.zrec0 = 0; }), "",
        " Error in korgrn: different Lame const. in Green fcts!"},
-      {"lambda", with([](auto& c) { c.lambda = 3.3e10; }), "", " Error in korgrn: different Lame const. in Green fcts!"},
+      {"lambda", with([](auto& c) { c.lambda = 3.3e10; }), "",
+       " Error in korgrn: different Lame const. in Green fcts!"},
       {"nr", with([](auto& c) { c.nr = 4; }), "", " Error in korgrn: different grids in Green functions!"},
       {"nzs", with([](auto& c) { c.nzs = 2; }), "", " Error in korgrn: different grids in Green functions!"},
-      {"zsmin", with([](auto& c) { c.zsmin = 999.9999999; }), "", " Error in korgrn: different grids in Green functions!"},
+      {"zsmin", with([](auto& c) { c.zsmin = 999.9999999; }), "",
+       " Error in korgrn: different grids in Green functions!"},
       {"zsmax in the clvd file", "", with([](auto& c) { c.zsmax = 3000.5; }),
        " Error in korgrn: different grids in Green functions!"},
       {"the same values in other spellings", "3, 0.0, 2.0e3 3 1.0D3 3000. 5E2 32000000000 2.9e+10 remark", "", ""},
@@ -151,7 +154,7 @@ TEST_F(Tables, GridLimitsAreCheckedBeforeAnyBodyIsRead) {
     EXPECT_EQ(stop, c.message);
     if (!*c.message) {
       EXPECT_NE(io.find("ss.dat, line 2: expected a real number (uz of the strike-slip source at "
-                                       "distance 1 and depth 1), found the end of the file"),
+                        "distance 1 and depth 1), found the end of the file"),
                 std::string::npos)
           << io;
     }
@@ -247,7 +250,7 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
       {"1 2 3e", "found '3e'"},
       // A carriage return inside a line separates nothing, as in the input file.
       {"1 2\r3", "line 2: expected a finite real number (ut of the strike-slip source at distance 1 and depth 1), "
-                  "found '?3'"},
+                 "found '?3'"},
       {"1 2 0x10", "found '0x10'"},
       {"1 2 3\n\n", "ss.dat, line 4: expected a real number (ezz of the strike-slip source at distance 1 and depth 1), "
                     "found the end of the file"},
@@ -270,7 +273,7 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
 TEST_F(Tables, OnlyCommentLinesMayFollowTheBody) {
   struct Case {
     const char* label;
-    std::string after; // what follows the ten values of the last record on its line
+    std::string after;       // what follows the ten values of the last record on its line
     const char* message_end; // "" when accepted
   };
   const std::string record = " 1 2 3 4 5 6 7 8 9 10";
@@ -284,12 +287,14 @@ TEST_F(Tables, OnlyCommentLinesMayFollowTheBody) {
        "ss.dat, line 12: expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its "
        "header) or a comment line, found '1'"},
       {"one value more on the last line", " 11\n", "ss.dat, line 11: expected the end of the strike-slip table"},
-      {"a value after a comment line", "\n# more\n\n -5.5e3\n", "line 14: expected the end of the strike-slip table "
-                                                                "after its 9 records (nzs x nr = 3 x 3 in its header) "
-                                                                "or a comment line, found '-5.5e3'"},
-      {"a remark after the last value", "  end of table\n", "line 11: expected the end of the strike-slip table after "
-                                                            "its 9 records (nzs x nr = 3 x 3 in its header) or a "
-                                                            "comment line, found 'end'"},
+      {"a value after a comment line", "\n# more\n\n -5.5e3\n",
+       "line 14: expected the end of the strike-slip table "
+       "after its 9 records (nzs x nr = 3 x 3 in its header) "
+       "or a comment line, found '-5.5e3'"},
+      {"a remark after the last value", "  end of table\n",
+       "line 11: expected the end of the strike-slip table after "
+       "its 9 records (nzs x nr = 3 x 3 in its header) or a "
+       "comment line, found 'end'"},
       {"a remark mark after the last value", " # remark\n", "found '#'"},
       {"two commas", ",,\n", "found ','"},
       {"a carriage return inside the line", "\r 5\n", "found '?'"},

@@ -8,8 +8,8 @@
 
 #include "base/errors.hpp"
 #include "greens/memory_tables.hpp"
-#include "output/green_writer.hpp"
 #include "layered/layered_fixture.hpp"
+#include "output/green_writer.hpp"
 
 namespace korva::test {
 namespace {

@@ -40,7 +40,8 @@ earth_model identical_layers(int n, double thickness) {
 
 // A crust: soft sediments over two crustal layers over the mantle.
 earth_model crust() {
-  return model_of({{0, 3000, 1600, 2200}, {2000, 5800, 3350, 2700}, {15000, 6500, 3750, 2900}, {30000, 8000, 4500, 3300}});
+  return model_of(
+      {{0, 3000, 1600, 2200}, {2000, 5800, 3350, 2700}, {15000, 6500, 3750, 2900}, {30000, 8000, 4500, 3300}});
 }
 
 // The one-layer model through the wavenumber path against korva-hsgrn's
@@ -60,14 +61,16 @@ TEST(LayeredGreen, OneLayerReproducesTheHalfspaceTables) {
     const std::vector<green_record> got = layered_places(m, grid);
     std::vector<green_record> ref(got.size());
     for (int j = 0; j < grid.nzs; ++j)
-      for (int i = 0; i < grid.nr; ++i) ref[static_cast<size_t>(j * grid.nr + i)] = halfspace_values(h, 500.0 * i, 500.0 * j);
+      for (int i = 0; i < grid.nr; ++i)
+        ref[static_cast<size_t>(j * grid.nr + i)] = halfspace_values(h, 500.0 * i, 500.0 * j);
     const auto scale = row_scales(ref, grid.nr);
     double worst = 0;
     std::string where;
     for (int j = 0; j < grid.nzs; ++j) {
       double kind[2] = {0, 0};
       for (int c = 0; c < record_values; ++c)
-        kind[is_displacement(c)] = std::max(kind[is_displacement(c)], scale[static_cast<size_t>(j)][static_cast<size_t>(c)]);
+        kind[is_displacement(c)] =
+            std::max(kind[is_displacement(c)], scale[static_cast<size_t>(j)][static_cast<size_t>(c)]);
       for (int i = 0; i < grid.nr; ++i)
         for (int c = 0; c < record_values; ++c) {
           const double a = value_of(got[static_cast<size_t>(j * grid.nr + i)], c);
@@ -77,8 +80,8 @@ TEST(LayeredGreen, OneLayerReproducesTheHalfspaceTables) {
           const double ratio = std::abs(a - b) / tol;
           if (ratio > worst) {
             worst = ratio;
-            where = std::string(value_name(c)) + " at r " + std::to_string(500 * i) + ", zs " + std::to_string(500 * j) +
-                    ": " + std::to_string(a) + " against " + std::to_string(b);
+            where = std::string(value_name(c)) + " at r " + std::to_string(500 * i) + ", zs " +
+                    std::to_string(500 * j) + ": " + std::to_string(a) + " against " + std::to_string(b);
           }
         }
     }
@@ -152,7 +155,8 @@ TEST(LayeredGreen, ObservationJustAboveAndBelowAnInterfaceSeesContinuousDisplace
     // Record positions: uz ur ut ezz err ett ezr ert ezt (dc) or uz ur ezz err ett ezr (clvd).
     const double uz = rec[0], ur = rec[1], ut = dc ? rec[2] : 0, ezz = rec[dc ? 3 : 2], err = rec[dc ? 4 : 3],
                  ett = rec[dc ? 5 : 4], ezr = rec[dc ? 6 : 5], ert = dc ? rec[7] : 0, ezt = dc ? rec[8] : 0;
-    const double f_[9] = {uz, ur, ut, e.lambda * (ezz + err + ett) + 2 * e.mu * ezz, 2 * e.mu * ezr, 2 * e.mu * ezt, err, ett, ert};
+    const double f_[9] = {uz,  ur,  ut, e.lambda * (ezz + err + ett) + 2 * e.mu * ezz, 2 * e.mu * ezr, 2 * e.mu * ezt,
+                          err, ett, ert};
     std::copy(f_, f_ + 9, f.v);
     return f;
   };
@@ -211,8 +215,9 @@ TEST(LayeredGreen, SourceJustAboveAndBelowAnInterfaceFollowsReciprocity) {
                                           (scale[1][static_cast<size_t>(c)] / mu_below));
       }
     }
-    std::printf("zrec0 %5.0f, source 1 um above and below 3 km: dip-slip %.2e, strike-slip / mu %.2e of the row scale\n",
-                zrec, worst_ds, worst_ss);
+    std::printf(
+        "zrec0 %5.0f, source 1 um above and below 3 km: dip-slip %.2e, strike-slip / mu %.2e of the row scale\n", zrec,
+        worst_ds, worst_ss);
     EXPECT_LT(worst_ds, 1e-6);
     EXPECT_LT(worst_ss, 1e-6);
   }
@@ -256,7 +261,10 @@ TEST(LayeredGreen, StrainsAreTheDerivativesOfTheDisplacements) {
             if (std::strcmp(dc ? dcn[k] : cln[k], name) == 0) return k;
           return -1;
         };
-        auto v = [&](const double* x, const char* name) { const int k = col(name); return k < 0 ? 0.0 : x[k]; };
+        auto v = [&](const double* x, const char* name) {
+          const int k = col(name);
+          return k < 0 ? 0.0 : x[k];
+        };
         const double duz_dr = (v(rec(at, 2), "uz") - v(rec(at, 0), "uz")) / (2 * h);
         const double dur_dr = (v(rec(at, 2), "ur") - v(rec(at, 0), "ur")) / (2 * h);
         const double dut_dr = (v(rec(at, 2), "ut") - v(rec(at, 0), "ut")) / (2 * h);
@@ -282,8 +290,8 @@ TEST(LayeredGreen, StrainsAreTheDerivativesOfTheDisplacements) {
         for (const check& k : checks) {
           const double e = std::abs(k.table - k.derived) / scale;
           worst = std::max(worst, e);
-          EXPECT_LT(e, 1e-5) << "source " << s << " zs " << 1000 + 5500 * j << " r " << r << " " << k.name << ": " << k.table
-                             << " against " << k.derived;
+          EXPECT_LT(e, 1e-5) << "source " << s << " zs " << 1000 + 5500 * j << " r " << r << " " << k.name << ": "
+                             << k.table << " against " << k.derived;
         }
       }
     }

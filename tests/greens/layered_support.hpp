@@ -18,9 +18,9 @@ inline constexpr int record_values = 27;
 
 inline const char* value_name(int c) {
   static const char* const names[record_values] = {
-      "ss uz", "ss ur",  "ss ut",  "ss ezz", "ss err", "ss ett", "ss ezr", "ss ert", "ss ezt", "ss duz/dr",
-      "ds uz", "ds ur",  "ds ut",  "ds ezz", "ds err", "ds ett", "ds ezr", "ds ert", "ds ezt", "ds duz/dr",
-      "cl uz", "cl ur",  "cl ezz", "cl err", "cl ett", "cl ezr", "cl duz/dr"};
+      "ss uz",     "ss ur",     "ss ut", "ss ezz", "ss err", "ss ett", "ss ezr", "ss ert", "ss ezt",
+      "ss duz/dr", "ds uz",     "ds ur", "ds ut",  "ds ezz", "ds err", "ds ett", "ds ezr", "ds ert",
+      "ds ezt",    "ds duz/dr", "cl uz", "cl ur",  "cl ezz", "cl err", "cl ett", "cl ezr", "cl duz/dr"};
   return names[c];
 }
 
@@ -69,7 +69,8 @@ inline std::vector<std::array<double, record_values>> row_scales(const std::vect
     for (int i = 3; i < nr; ++i)
       for (int c = 0; c < record_values; ++c)
         s[j][static_cast<size_t>(c)] =
-            std::max(s[j][static_cast<size_t>(c)], std::abs(value_of(v[j * static_cast<size_t>(nr) + static_cast<size_t>(i)], c)));
+            std::max(s[j][static_cast<size_t>(c)],
+                     std::abs(value_of(v[j * static_cast<size_t>(nr) + static_cast<size_t>(i)], c)));
   }
   return s;
 }

@@ -69,8 +69,8 @@ struct random_body {
 
   random_body(std::mt19937_64& rng, int count) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    static const char* const separators[] = {" ",    "  ", "\t",    "\n",  "\r\n",  " ,",    ", ",
-                                             ",",    " , ", "\n,",  ",\n", "\n\n",  " \t\n ", "\r\n\r\n"};
+    static const char* const separators[] = {" ", "  ",  "\t",  "\n",  "\r\n", " ,",     ", ",
+                                             ",", " , ", "\n,", ",\n", "\n\n", " \t\n ", "\r\n\r\n"};
     static const char* const second_commas[] = {",,", ", ,", ",\n,", " ,\n\n   \t\n , ", ",\r\n\r\n,"};
     static const char* const refused[] = {"abc", "nan", "-inf", "1e999", "0x10", "1.5.5", "+",
                                           "1e",  "1/2", "(3)",  "\x01",  "--1",  "1,,2",  "1d"};
@@ -87,7 +87,7 @@ struct random_body {
         case 1: // two commas before it, side by side or across blanks and line ends
           token = std::string(second_commas[pick(std::size(second_commas))]) + token;
           break;
-        case 2: token = "\r" + token; break;                                       // a carriage return in a line
+        case 2: token = "\r" + token; break; // a carriage return in a line
         case 3: // an early end, perhaps inside a token; before the last value, so that values are missing
           if (k + 1 == count) {
             faulty = false;
@@ -95,8 +95,8 @@ struct random_body {
           }
           text += token.substr(0, static_cast<size_t>(pick(static_cast<int>(token.size()))));
           return;
-        case 4: token += std::string(4100, '7'); break;                             // longer than any number
-        default: faulty = false; break;                                             // kinds 5, 6: after the body
+        case 4: token += std::string(4100, '7'); break; // longer than any number
+        default: faulty = false; break;                 // kinds 5, 6: after the body
         }
       }
       text += token;
@@ -119,8 +119,8 @@ struct random_body {
     case 0: std::snprintf(text, sizeof text, "%.17g", x); break;
     case 1: std::snprintf(text, sizeof text, "%.8e", x); break;
     case 2: std::snprintf(text, sizeof text, "%+.3E", x); break;
-    case 3: std::snprintf(text, sizeof text, "%.6eD", x); break; // becomes a D exponent below
-    case 4: return pick(2) ? "1e-400" : "-2.5D-330";              // underflow to zero
+    case 3: std::snprintf(text, sizeof text, "%.6eD", x); break;                    // becomes a D exponent below
+    case 4: return pick(2) ? "1e-400" : "-2.5D-330";                                // underflow to zero
     case 5: return pick(2) ? "4.9406564584124654e-324" : "2.2250738585072011d-308"; // subnormal
     case 6: return pick(2) ? ".5" : "-7.";
     case 7: return "0." + std::string(static_cast<size_t>(pick(300)), '0') + "123e2";
@@ -159,8 +159,7 @@ TEST_F(ParallelBody, OddlySpreadBodiesInTinyChunksReadAsOnOneThread) {
     const random_body body(rng, h.nr * h.nzs * layout_of(s).count);
     faulty += body.faulty;
     const std::string path = (dir / "t.dat").string();
-    std::ofstream(path) << (n % 2 ? "# comment\n" : "") << header_line(h) << (n % 4 == 1 ? "\r\n" : "\n")
-                        << body.text;
+    std::ofstream(path) << (n % 2 ? "# comment\n" : "") << header_line(h) << (n % 4 == 1 ? "\r\n" : "\n") << body.text;
     const outcome serial = read_body_of(path, s, nullptr);
     ASSERT_EQ(serial.message.empty(), !body.faulty) << serial.message << "\n" << body.text;
     for (const reading& r : readings) {
@@ -168,7 +167,8 @@ TEST_F(ParallelBody, OddlySpreadBodiesInTinyChunksReadAsOnOneThread) {
       const outcome parallel = read_body_of(path, s, &how);
       ASSERT_TRUE(parallel == serial) << "body " << n << " on " << r.threads << " threads, chunks of " << r.chunk
                                       << ", look-ahead " << r.lookahead << "\nserial:   " << serial.message
-                                      << "\nparallel: " << parallel.message << "\n" << body.text;
+                                      << "\nparallel: " << parallel.message << "\n"
+                                      << body.text;
     }
   }
   // Both kinds of body occur often enough to mean something.

@@ -35,15 +35,21 @@ void expect_same_settings(const problem& a, const problem& b) {
   EXPECT_EQ(a.nrec, b.nrec);
   EXPECT_EQ(a.nxrec, b.nxrec);
   EXPECT_EQ(a.nyrec, b.nyrec);
-  for (auto [u, v] : {std::pair{a.xrec1, b.xrec1}, {a.xrec2, b.xrec2}, {a.yrec1, b.yrec1}, {a.yrec2, b.yrec2},
-                      {a.zrec0, b.zrec0}, {a.elastic.lambda, b.elastic.lambda}, {a.elastic.mu, b.elastic.mu}})
+  for (auto [u, v] : {std::pair{a.xrec1, b.xrec1},
+                      {a.xrec2, b.xrec2},
+                      {a.yrec1, b.yrec1},
+                      {a.yrec2, b.yrec2},
+                      {a.zrec0, b.zrec0},
+                      {a.elastic.lambda, b.elastic.lambda},
+                      {a.elastic.mu, b.elastic.mu}})
     EXPECT_TRUE(same_bits(u, v)) << u << " " << v;
   EXPECT_EQ(a.outdir, b.outdir);
   EXPECT_EQ(a.iout, b.iout);
   EXPECT_EQ(a.outfile, b.outfile);
   EXPECT_EQ(a.nrect, b.nrect);
   ASSERT_EQ(a.rects.size(), b.rects.size());
-  for (std::size_t j = 0; j < a.rects.size(); ++j) EXPECT_EQ(std::memcmp(&a.rects[j], &b.rects[j], sizeof(rectangle)), 0);
+  for (std::size_t j = 0; j < a.rects.size(); ++j)
+    EXPECT_EQ(std::memcmp(&a.rects[j], &b.rects[j], sizeof(rectangle)), 0);
   EXPECT_EQ(a.iearth, b.iearth);
   EXPECT_EQ(a.grndir, b.grndir);
   EXPECT_EQ(a.grnfile, b.grnfile);

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <vector>
 
-#include "greens/halfspace.hpp"
-#include "output/green_writer.hpp"
 #include "app/korgrn.hpp"
-#include "layered_fixture.hpp"
 #include "app/okada_entry.hpp"
 #include "base/constants.hpp"
+#include "greens/halfspace.hpp"
+#include "layered_fixture.hpp"
+#include "output/green_writer.hpp"
 
 namespace korva::test {
 namespace {
@@ -35,7 +35,7 @@ const fault faults[] = {
 // strains, 2 tilts.
 using results = std::vector<std::array<double, 11>>;
 
-constexpr int side = 25;        // observation points along each axis
+constexpr int side = 25;         // observation points along each axis
 constexpr double extent = 18000; // half-width of the observation grid, m
 
 void set_points() {
@@ -132,7 +132,8 @@ std::array<double, 11> relative_errors(const fault& f, const results& a, const r
   std::array<double, 11> scale{}, diff{};
   for (size_t p = 0; p < a.size(); ++p) {
     for (size_t k = 0; k < 11; ++k) scale[k] = std::max(scale[k], std::abs(b[p][k]));
-    if (distance_to(f, obsarray.xrec[static_cast<size_t>(p)], obsarray.yrec[static_cast<size_t>(p)], zrec0) <= away) continue;
+    if (distance_to(f, obsarray.xrec[static_cast<size_t>(p)], obsarray.yrec[static_cast<size_t>(p)], zrec0) <= away)
+      continue;
     for (size_t k = 0; k < 11; ++k) diff[k] = std::max(diff[k], std::abs(a[p][k] - b[p][k]));
   }
   std::array<double, 11> rel{};

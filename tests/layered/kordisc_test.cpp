@@ -60,7 +60,8 @@ TEST_F(Kordisc, PatchesOfADippingRectangle) {
     EXPECT_NEAR(ps.x[static_cast<size_t>(k)], 100 + s * std::cos(f) - down * std::cos(d) * std::sin(f), 1e-9);
     EXPECT_NEAR(ps.y[static_cast<size_t>(k)], -50 + s * std::sin(f) + down * std::cos(d) * std::cos(f), 1e-9);
     EXPECT_NEAR(ps.z[static_cast<size_t>(k)], 3000 + down * std::sin(d), 1e-9);
-    for (int w = 0; w < 5; ++w) EXPECT_NEAR(ps.w[static_cast<size_t>(k)][static_cast<size_t>(w)], m * dc[static_cast<size_t>(w)], 1e-12 * m);
+    for (int w = 0; w < 5; ++w)
+      EXPECT_NEAR(ps.w[static_cast<size_t>(k)][static_cast<size_t>(w)], m * dc[static_cast<size_t>(w)], 1e-12 * m);
   }
   EXPECT_NEAR(ps.z[static_cast<size_t>(1)] - ps.z[static_cast<size_t>(0)], dw * std::sin(d), 1e-9);
   EXPECT_EQ(warnings.nwarn, 0);
@@ -96,8 +97,7 @@ TEST_F(Kordisc, StepsCountsAndScalesOfDegenerateAndSteepRectangles) {
       {"a horizontal line", {2, 0, 0, 800, 2600, 0, 45, 90, 0}, 1000, 1000, 3, 2 * 2600.0 / 3, 800},
       {"a vertical line", {2, 0, 0, 800, 0, 900, 45, 90, 0}, 1000, 1000, 1, 2 * 900, 1250},
       // 45 degrees: 1000 / sin 45 > dr, so the step stays dr; 1499 / 1000 rounds to 1.
-      {"a short dipping side", {1, 0, 0, 100, 1000, 1499, 45, 45, 0}, 1000, 1000, 1, 1000 * 1499.0,
-       100 + 749.5 * sd45},
+      {"a short dipping side", {1, 0, 0, 100, 1000, 1499, 45, 45, 0}, 1000, 1000, 1, 1000 * 1499.0, 100 + 749.5 * sd45},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -168,9 +168,15 @@ TEST_F(Kordisc, RunsBeyondTheCapacityStopWithTheCountNeeded) {
       {"1000 rectangles of 20 x 20 km, 100 m steps", std::vector<rect>(1000, rect{1, 0, 0, 0, 20000, 20000, 0, 90, 0}),
        100, 100, " Error in kordisc: 40000000 point sources needed, NPSMAX is 1000000!"},
       // 500 x 500 patches of 100 m would fit; the down-dip step of 10 / sin 30 = 20 m makes 500 x 2500.
-      {"a dipping rectangle: the down-dip step shrinks to dzs / sin(dip)", {{1, 0, 0, 0, 50000, 50000, 0, 30, 0}},
-       100, 10, " Error in kordisc: 1250000 point sources needed, NPSMAX is 1000000!"},
-      {"a product of patch counts beyond any double", {{1, 0, 0, 0, 1e300, 1e300, 0, 0, 0}}, 1, 1,
+      {"a dipping rectangle: the down-dip step shrinks to dzs / sin(dip)",
+       {{1, 0, 0, 0, 50000, 50000, 0, 30, 0}},
+       100,
+       10,
+       " Error in kordisc: 1250000 point sources needed, NPSMAX is 1000000!"},
+      {"a product of patch counts beyond any double",
+       {{1, 0, 0, 0, 1e300, 1e300, 0, 0, 0}},
+       1,
+       1,
        " Error in kordisc: more than 1e308 point sources needed, NPSMAX is 1000000!"},
   };
   for (const Case& c : cases) {

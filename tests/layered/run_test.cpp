@@ -65,10 +65,9 @@ TEST(LayeredRun, TerminalLinesAndTheWarningCountInTheClosingBanner) {
   };
   ASSERT_GE(lines.end() - first, static_cast<long>(expected.size()));
   EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
-  const std::string banner = " " + std::string(52, '#') + "\n" +
-                             "      Sorry, there have been           5  warnings.      \n" +
-                             "              Results may be inaccurate!             \n" + " " + std::string(52, '#') +
-                             "\n";
+  const std::string banner =
+      " " + std::string(52, '#') + "\n" + "      Sorry, there have been           5  warnings.      \n" +
+      "              Results may be inaccurate!             \n" + " " + std::string(52, '#') + "\n";
   ASSERT_GE(r.out.size(), banner.size());
   EXPECT_EQ(r.out.substr(r.out.size() - banner.size()), banner);
   // The tilt table has one line per point.
@@ -101,8 +100,8 @@ TEST(LayeredRun, ResultFilesAndLinesDoNotDependOnTheThreadCount) {
 
 #ifdef KORVA_HSGRN_BINARY
 run_result run_hsgrn(const scratch_dir& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.path().string() + "' && '" KORVA_HSGRN_BINARY "' " + args +
-                          " > .stdout 2> .stderr";
+  const std::string cmd =
+      "cd '" + dir.path().string() + "' && '" KORVA_HSGRN_BINARY "' " + args + " > .stdout 2> .stderr";
   const int raw = std::system(cmd.c_str());
   run_result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -170,7 +169,8 @@ TEST(Hsgrn, UsageHeaderAndRefusals) {
     const char* message;
   };
   const Case cases[] = {
-      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --out .", "--lambda, --mu, --zrec, --r, --zs and --out are all needed"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --out .",
+       "--lambda, --mu, --zrec, --r, --zs and --out are all needed"},
       {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 1 --zs 0 10 2 --out .", "--r: NR must be between 2 and 10000"},
       {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 10 10 2 --out .",
        "--zs: depths from ZMIN >= 0 down to ZMAX > ZMIN"},

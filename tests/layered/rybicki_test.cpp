@@ -68,7 +68,8 @@ TEST_F(Rybicki, LongStrikeSlipFaultInALayerOverAHalfspace) {
   const std::vector<double> ys = {2000, 3000, 4000, 6000, 8000};
   const int nrec = static_cast<int>(ys.size());
   records_for(nrec, 1);
-  for (int p = 0; p < nrec; ++p) obsarray.xrec[static_cast<size_t>(p)] = 0, obsarray.yrec[static_cast<size_t>(p)] = ys[static_cast<size_t>(p)];
+  for (int p = 0; p < nrec; ++p)
+    obsarray.xrec[static_cast<size_t>(p)] = 0, obsarray.yrec[static_cast<size_t>(p)] = ys[static_cast<size_t>(p)];
   rectangles.slip[0] = b, rectangles.xs[0] = -L / 2, rectangles.ys[0] = 0, rectangles.zs[0] = 0;
   rectangles.length[0] = L, rectangles.width[0] = D;
   rectangles.strike[0] = 0, rectangles.dip[0] = 90, rectangles.rake[0] = 0;

@@ -102,8 +102,8 @@ reference literal(const green_header& h, const table_value& value, const layered
       const double Uz = f3(0, 0), Ur = f3(1, 1), Ezz = f3(3, 2), Err = f3(4, 3), Ett = f3(5, 4), Ezr = f3(6, 5);
       const double Uzr = f3(9, 6);
       const double Ut = g2(2), Ert = g2(7), Ezt = g2(8);
-      const double Uzt = r > 0 ? (2 * bar(ss, 0) * gss - bar(ds, 0) * gds) / r
-                               : 2 * bar(ss, 9) * gss - bar(ds, 9) * gds;
+      const double Uzt =
+          r > 0 ? (2 * bar(ss, 0) * gss - bar(ds, 0) * gds) / r : 2 * bar(ss, 9) * gss - bar(ds, 9) * gds;
       const double c = std::cos(theta), s = std::sin(theta), c2 = std::cos(2 * theta), s2 = std::sin(2 * theta);
       ux += Ur * c - Ut * s;
       uy += Ur * s + Ut * c;
@@ -220,8 +220,8 @@ TEST_F(Superpose, StrikeSlipSourceSeenOnTheAxes) {
   const green_header h = grid();
   const green_tables g = read(h, noise);
   set_source(0, 100, 200, 4000, {1, 0, 0, 0, 0}); // depth index 3
-  x[0] = 100 + 2500, y[0] = 200;  // theta = 0, distance index 5
-  x[1] = 100, y[1] = 200 + 2500;  // theta = 90 degrees
+  x[0] = 100 + 2500, y[0] = 200;                  // theta = 0, distance index 5
+  x[1] = 100, y[1] = 200 + 2500;                  // theta = 90 degrees
   run(g, 2, 1, 1);
   const double ut = noise(green_source::strike_slip, 5, 3, 2);
   const double ert = noise(green_source::strike_slip, 5, 3, 7), ezt = noise(green_source::strike_slip, 5, 3, 8);

@@ -135,7 +135,8 @@ TEST(LayeredUnitResponses, SourcesAndPairsOutsideTheTablesAreWarnedOfPerColumn) 
   run_disp({unit_slip(deep[0], 0)}, st, one);
   ASSERT_GT(one.counts[static_cast<std::size_t>(diag::deeper_sources)], 0);
   ASSERT_GT(one.counts[static_cast<std::size_t>(diag::too_far)], 0);
-  for (int k = 0; k < diag_kinds; ++k) EXPECT_EQ(sink.counts[static_cast<std::size_t>(k)], 2 * one.counts[static_cast<std::size_t>(k)]) << "kind " << k;
+  for (int k = 0; k < diag_kinds; ++k)
+    EXPECT_EQ(sink.counts[static_cast<std::size_t>(k)], 2 * one.counts[static_cast<std::size_t>(k)]) << "kind " << k;
 }
 
 } // namespace

@@ -42,22 +42,21 @@ run_result run_one(const scratch_dir& dir, const std::vector<std::string>& args,
 void write_tables(const scratch_dir& dir, const std::string& name, double rmax, int nr = 11, double zsmax = 10000,
                   int nzs = 11) {
   const std::string hsgrn = std::string(KORVA_HSGRN_BINARY) + " --lambda 3e10 --mu 3e10 --zrec 0 --r 0 " +
-                            std::to_string(rmax) + " " + std::to_string(nr) + " --zs 0 " + std::to_string(zsmax) +
-                            " " + std::to_string(nzs) + " --out '" + dir.file(name) + "' > /dev/null";
+                            std::to_string(rmax) + " " + std::to_string(nr) + " --zs 0 " + std::to_string(zsmax) + " " +
+                            std::to_string(nzs) + " --out '" + dir.file(name) + "' > /dev/null";
   ASSERT_EQ(std::system(hsgrn.c_str()), 0);
 }
 
 // Everything in dir, names and bytes.
 std::vector<std::pair<std::string, std::string>> contents(const scratch_dir& dir) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (const std::string& p : tree(dir.path().string()))
-    files.emplace_back(p, p.back() == '/' ? "" : dir.read(p));
+  for (const std::string& p : tree(dir.path().string())) files.emplace_back(p, p.back() == '/' ? "" : dir.read(p));
   return files;
 }
 
 std::string grid(int nx, double x1, double x2, int ny, double y1, double y2) {
-  return "2\n" + std::to_string(nx) + " " + std::to_string(x1) + " " + std::to_string(x2) + "\n" +
-         std::to_string(ny) + " " + std::to_string(y1) + " " + std::to_string(y2) + "\n";
+  return "2\n" + std::to_string(nx) + " " + std::to_string(x1) + " " + std::to_string(x2) + "\n" + std::to_string(ny) +
+         " " + std::to_string(y1) + " " + std::to_string(y2) + "\n";
 }
 
 const std::string all_tables = "'./'\n1 1 1 1\nd.dat s.dat t.dat u.dat\n";
@@ -78,11 +77,15 @@ struct run_case {
 
 const run_case same_as_one_process[] = {
     {"homogeneous grid, every shape",
-     [](const scratch_dir& d) { d.write("run.inp", grid(37, -9000, 9000, 23, -6000, 5000) + all_tables + every_shape +
-                                                       "0\n1000.0 3.2e10 3.0e10\n"); }},
+     [](const scratch_dir& d) {
+       d.write("run.inp",
+               grid(37, -9000, 9000, 23, -6000, 5000) + all_tables + every_shape + "0\n1000.0 3.2e10 3.0e10\n");
+     }},
     {"homogeneous, stations above the surface: every evaluation reports it",
-     [](const scratch_dir& d) { d.write("run.inp", grid(19, -9000, 9000, 7, -6000, 5000) + all_tables + every_shape +
-                                                       "0\n-10.0 3.2e10 3.0e10\n"); }},
+     [](const scratch_dir& d) {
+       d.write("run.inp",
+               grid(19, -9000, 9000, 7, -6000, 5000) + all_tables + every_shape + "0\n-10.0 3.2e10 3.0e10\n");
+     }},
     {"layered, tables too short and too shallow: floods of warnings of several kinds",
      [](const scratch_dir& d) {
        write_tables(d, "grn", 5000);
@@ -97,23 +100,28 @@ const run_case same_as_one_process[] = {
        write_tables(d, "grn", 5000);
        // A point source below the deepest table depth: the stations within
        // the tables' reach skip it as too deep, the others as too far.
-       d.write("run.inp", "1\n12\n(-12000, 0) (12000, 0)\n" + all_tables + "1\n1 1e9 0 0 15000 0 0 0 90 0\n"
+       d.write("run.inp", "1\n12\n(-12000, 0) (12000, 0)\n" + all_tables +
+                              "1\n1 1e9 0 0 15000 0 0 0 90 0\n"
                               "1\n'grn/' ss.dat ds.dat cl.dat\n");
      }},
     {"layered profile of two points on three ranks: a block of none",
      [](const scratch_dir& d) {
        write_tables(d, "grn", 60000);
-       d.write("run.inp", "1\n2\n(-3000, 0) (3000, 100)\n" + all_tables + "1\n1 1.0 -2000 -1000 2000 3000 2000 10 40 90\n"
+       d.write("run.inp", "1\n2\n(-3000, 0) (3000, 100)\n" + all_tables +
+                              "1\n1 1.0 -2000 -1000 2000 3000 2000 10 40 90\n"
                               "1\n'grn/' ss.dat ds.dat cl.dat\n");
      }},
     {"layered, no points at all",
      [](const scratch_dir& d) {
        write_tables(d, "grn", 60000);
-       d.write("run.inp", "0\n0\n\n" + all_tables + "1\n1 1.0 -2000 -1000 2000 3000 2000 10 40 90\n"
+       d.write("run.inp", "0\n0\n\n" + all_tables +
+                              "1\n1 1.0 -2000 -1000 2000 3000 2000 10 40 90\n"
                               "1\n'grn/' ss.dat ds.dat cl.dat\n");
      }},
     {"homogeneous list of points, no rectangles",
-     [](const scratch_dir& d) { d.write("run.inp", "0\n3\n(1, 2) (3, 4) (5, 6)\n" + all_tables + "0\n0\n0 3e10 3e10\n"); }},
+     [](const scratch_dir& d) {
+       d.write("run.inp", "0\n3\n(1, 2) (3, 4) (5, 6)\n" + all_tables + "0\n0\n0 3e10 3e10\n");
+     }},
 };
 
 } // namespace
@@ -151,7 +159,9 @@ TEST(Mpi, FailuresEndTheRunAsInOneProcess) {
   } cases[] = {
       {"missing input file", [](const scratch_dir&) {}, 2},
       {"fatal check of the input",
-       [&](const scratch_dir& d) { d.write("run.inp", "0\n1\n(0, 0)\n" + all_tables + rectangle + "0\n0 3e10 -3e10\n"); },
+       [&](const scratch_dir& d) {
+         d.write("run.inp", "0\n1\n(0, 0)\n" + all_tables + rectangle + "0\n0 3e10 -3e10\n");
+       },
        1},
       {"missing tables",
        [&](const scratch_dir& d) {

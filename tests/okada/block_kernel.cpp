@@ -49,9 +49,9 @@ std::vector<station> stations_for(const rect& r, double dip) {
   const double s_mid = 0.5 * (r.al1 + r.al2), w_mid = 0.5 * (r.aw1 + r.aw2);
   for (double s : {static_cast<double>(r.al1), static_cast<double>(r.al2)})
     for (double w : {static_cast<double>(r.aw1), static_cast<double>(r.aw2)}) v.push_back(on_plane(r, sd, cd, s, w));
-  v.push_back(on_plane(r, sd, cd, s_mid, r.aw1));  // on the edges
+  v.push_back(on_plane(r, sd, cd, s_mid, r.aw1)); // on the edges
   v.push_back(on_plane(r, sd, cd, r.al2, w_mid));
-  for (double off : {1e-5, 1e-3, 0.1}) {  // a hair (and more) off them, across the plane and along it
+  for (double off : {1e-5, 1e-3, 0.1}) { // a hair (and more) off them, across the plane and along it
     v.push_back(on_plane(r, sd, cd, s_mid, r.aw2, off * size * sd, -off * size * cd));
     v.push_back(on_plane(r, sd, cd, r.al1 - off * size, w_mid));
     v.push_back(on_plane(r, sd, cd, s_mid, r.aw1 - off * size));
@@ -143,8 +143,8 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
             for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(lit[i]));
             // Per unit of potency per length for a line (its slip is the
             // dislocation times its thin extent).
-            const double floor = 1e-16 * (std::fabs(src.disl1) + std::fabs(src.disl2)) *
-                                 std::min({1.0, src.length, src.width});
+            const double floor =
+                1e-16 * (std::fabs(src.disl1) + std::fabs(src.disl2)) * std::min({1.0, src.length, src.width});
             for (int i = 0; i < 12; ++i) {
               const int g = i < 3 ? 0 : 1;
               ASSERT_TRUE(std::isfinite(got[i])) << "component " << i;
@@ -158,7 +158,7 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
       }
     }
   }
-  EXPECT_GT(singular, 5 * 14 * 6);  // corners and edges of every rectangle at every dip
+  EXPECT_GT(singular, 5 * 14 * 6); // corners and edges of every rectangle at every dip
   EXPECT_GT(pairs - singular, pairs / 2);
   std::printf("%d pairs (%d singular): largest deviations from the C-library reference: displacement %.3g, "
               "derivative %.3g of the pair's largest\n",

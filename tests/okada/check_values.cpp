@@ -29,7 +29,7 @@ struct check_case {
   const char* label;
   bool point;
   float x, y, depth, dip, al1, al2, aw1, aw2;
-  float strike_sign;  // applied to the strike-slip dislocation
+  float strike_sign; // applied to the strike-slip dislocation
   row9 strike, dip_slip;
 };
 
@@ -69,6 +69,8 @@ void expect_printed(double want, double got, int column) {
   EXPECT_NEAR(got, want, 0.5 * unit * 1.0001) << "printed " << want;
 }
 
+// One case a row, as the table it is (not laid out by clang-format).
+// clang-format off
 const check_case cases[] = {
     {"case 1, point source", true, 2, 3, 4, 70, 0, 0, 0, 0, 1,
      {-9.447E-4, -1.023E-3, -7.420E-4, -2.286E-4, -1.425E-4, -2.051E-4, -3.007E-4, -6.259E-5, -1.693E-4},
@@ -91,6 +93,7 @@ const check_case cases[] = {
      {0, -1.303E-3, 0, 0, +2.726E-3, +7.345E-4, 0, 0, -4.422E-3},
      {0, 0, 0, 0, +5.157E-3, 0, 0, 0, -1.901E-2}},
 };
+// clang-format on
 
 TEST(Okada85Table2, StrikeAndDipSlipAtTheSurface) {
   for (const check_case& c : cases) {

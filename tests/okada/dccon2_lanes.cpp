@@ -42,17 +42,16 @@ void expect_lanes_are_reference_corners(const corner& a, const corner& b, const 
     double x = c.xi, e = c.et, qq = c.q;
     c2_t one;
     literal::dccon2(x, e, qq, c0.sd, c0.cd, c.kxi, c.ket, one, literal::sleef_scalar());
-    const double lane[] = {v.xi2[l],   v.et2[l],   v.q2[l],   v.r[l],   v.r2[l],  v.r3[l],  v.r5[l],
-                           v.ytil[l],  v.dtil[l],  v.theta[l], v.logxi[l], v.loget[l], v.x11[l], v.y11[l],
-                           v.x32[l],   v.y32[l],   v.x53[l],  v.y53[l],  v.ret[l], v.ey[l],  v.ez[l],
-                           v.fy[l],    v.fz[l],    v.gy[l],   v.gz[l]};
-    const double scalar[] = {one.xi2,  one.et2,  one.q2,    one.r,     one.r2,    one.r3,  one.r5,
-                             one.ytil, one.dtil, one.theta, one.logxi, one.loget, one.x11, one.y11,
-                             one.x32,  one.y32,  one.x53,   one.y53,   one.ret,   one.ey,  one.ez,
-                             one.fy,   one.fz,   one.gy,    one.gz};
+    const double lane[] = {v.xi2[l],  v.et2[l],  v.q2[l],    v.r[l],     v.r2[l],    v.r3[l],  v.r5[l],
+                           v.ytil[l], v.dtil[l], v.theta[l], v.logxi[l], v.loget[l], v.x11[l], v.y11[l],
+                           v.x32[l],  v.y32[l],  v.x53[l],   v.y53[l],   v.ret[l],   v.ey[l],  v.ez[l],
+                           v.fy[l],   v.fz[l],   v.gy[l],    v.gz[l]};
+    const double scalar[] = {one.xi2,   one.et2,   one.q2,    one.r,   one.r2,  one.r3,  one.r5,  one.ytil, one.dtil,
+                             one.theta, one.logxi, one.loget, one.x11, one.y11, one.x32, one.y32, one.x53,  one.y53,
+                             one.ret,   one.ey,    one.ez,    one.fy,  one.fz,  one.gy,  one.gz};
     for (size_t i = 0; i < sizeof lane / sizeof lane[0]; ++i)
-      EXPECT_EQ(std::memcmp(&lane[i], &scalar[i], sizeof(double)), 0) << "field " << i << ": " << lane[i] << " "
-                                                                       << scalar[i];
+      EXPECT_EQ(std::memcmp(&lane[i], &scalar[i], sizeof(double)), 0)
+          << "field " << i << ": " << lane[i] << " " << scalar[i];
   }
 }
 

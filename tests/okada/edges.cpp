@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/terminal.hpp"
 #include "helpers.hpp"
 #include "okada/dccon.hpp"
-#include "app/terminal.hpp"
 
 namespace korva::test {
 namespace {
@@ -139,7 +139,7 @@ TEST(Dc3dProlongations, InPlaneStationsBeyondTheEdgesAreRegular) {
     const char* label;
     rect r;
     float x, y, z;
-    float nx, ny, nz;  // unit normal of the rectangle's plane
+    float nx, ny, nz; // unit normal of the rectangle's plane
   };
   // A rectangle dipping 60 degrees whose upper edge is at depth 2: the in-plane
   // point at w = -2 * 1.5 (below the lower edge) lies at y = w cos 60, depth
@@ -219,7 +219,7 @@ TEST(Dccon0, NearVerticalDipsAreClampedToExactlyVertical) {
       {90, 1, 0, 0, -1},
       {-90, -1, 0, 0, -1},
       {270, -1, 0, 0, -1},
-      {90.00005, 1, 0, 0, -1},  // cos is -8.7e-7: still clamped
+      {90.00005, 1, 0, 0, -1}, // cos is -8.7e-7: still clamped
   };
   for (const clamp_case& c : cases) {
     SCOPED_TRACE(c.dip);
@@ -234,7 +234,7 @@ TEST(Dccon0, NearVerticalDipsAreClampedToExactlyVertical) {
     EXPECT_EQ(c0.c2d, c.c2d);
   }
   c0_t c0;
-  dccon0(2.0 / 3.0, 89.9, c0);  // cos 1.7e-3: not clamped
+  dccon0(2.0 / 3.0, 89.9, c0); // cos 1.7e-3: not clamped
   EXPECT_EQ(c0.cd, std::cos(89.9 * 0.017453292519943295));
   EXPECT_EQ(c0.alp3, (1 - 2.0 / 3.0) / (2.0 / 3.0));
 }

@@ -20,7 +20,7 @@ namespace {
 
 struct reference_case {
   const char* group;
-  std::array<float, 12> a;  // alpha x y z depth dip al1 al2 aw1 aw2 disl1 disl2
+  std::array<float, 12> a; // alpha x y z depth dip al1 al2 aw1 aw2 disl1 disl2
   std::array<double, 12> u;
 };
 

@@ -44,8 +44,8 @@ struct pair_case {
 };
 
 std::string describe(const pair_case& c) {
-  return testing::PrintToString(std::vector<float>{c.alpha, c.dip, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1,
-                                                   c.aw2, c.d1, c.d2});
+  return testing::PrintToString(
+      std::vector<float>{c.alpha, c.dip, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2});
 }
 
 // The largest deviations seen, relative to the pair's largest displacement
@@ -119,7 +119,7 @@ TEST_P(LiteralAgreement, OnAVariedSetOfRectanglesAndStations) {
     c.aw1 = g.in(-6, -0.1), c.aw2 = n % 4 == 0 ? 0.0f : g.in(0, 2);
     c.d1 = n % 5 == 0 ? 0.0f : g.in(-2, 2), c.d2 = n % 5 == 1 ? 0.0f : g.in(-2, 2);
     c.x = g.in(-15, 15), c.y = g.in(-15, 15), c.z = n % 4 == 1 ? 0.0f : g.in(-10, 0);
-    if (n % 11 == 0) c.x = c.al1 - g.in(0, 3);  // behind the al1 end
+    if (n % 11 == 0) c.x = c.al1 - g.in(0, 3); // behind the al1 end
     if (n % 13 == 0) c.y = 0;
     regular += check_pair(GetParam(), c, true, worst);
   }
@@ -138,21 +138,35 @@ TEST_P(LiteralAgreement, WhereTheMendsApply) {
   };
   // A vertical or dipping rectangle of 3 x 2 at depth 4 (up-dip edge at w = 0).
   const station stations[] = {
-      {1.5f, 1e-3f, -4},     {1.5f, 2e-2f, -4.5f}, {-1, 1e-4f, -4},   {-2.5f, 0, -6},      {0, 3e-4f, -7.5f},
-      {3, 1e-3f, -9},        {-40, 2e-3f, -4},      {1.5f, 0.3f, 0},   {400, -300, -2},     {3.0001f, 0, -5},
-      {1.5f, 1e-3f, 3},      {-2, -1.7f, 1},        {0.7f, 2, -3.5f},  {1e-3f, -1e-3f, -5}, {2.9f, 5e-3f, -5.9f},
+      {1.5f, 1e-3f, -4},
+      {1.5f, 2e-2f, -4.5f},
+      {-1, 1e-4f, -4},
+      {-2.5f, 0, -6},
+      {0, 3e-4f, -7.5f},
+      {3, 1e-3f, -9},
+      {-40, 2e-3f, -4},
+      {1.5f, 0.3f, 0},
+      {400, -300, -2},
+      {3.0001f, 0, -5},
+      {1.5f, 1e-3f, 3},
+      {-2, -1.7f, 1},
+      {0.7f, 2, -3.5f},
+      {1e-3f, -1e-3f, -5},
+      {2.9f, 5e-3f, -5.9f},
       // Above the surface, where the near-vertical forms fall back to the
       // general ones (a reflected corner, a numerator N <= 0) and R + dtil
       // cancels.
-      {-4.59369301e-4f, 3.92946927e-3f, 8.96293068f}, {-0.286413312f, 1.72383664e-3f, 9.02834129f},
-      {1.53410918e-4f, -1.01009035e-3f, 4.24701595f}, {3.00301743f, 3.42103187e-3f, 7.44752359f},
+      {-4.59369301e-4f, 3.92946927e-3f, 8.96293068f},
+      {-0.286413312f, 1.72383664e-3f, 9.02834129f},
+      {1.53410918e-4f, -1.01009035e-3f, 4.24701595f},
+      {3.00301743f, 3.42103187e-3f, 7.44752359f},
   };
   int n = 0, regular = 0;
   for (float dip : dips) {
     for (const station& s : stations) {
       for (int shape = 0; shape < 2; ++shape) {
-        const pair_case c{2.0f / 3.0f, dip, s.x, s.y, s.z, 4, shape == 0 ? 0.0f : -1, 3, -2, shape == 0 ? 0.0f : 0.5f,
-                          0.8f, -0.6f};
+        const pair_case c{2.0f / 3.0f, dip,  s.x, s.y, s.z, 4, shape == 0 ? 0.0f : -1, 3, -2, shape == 0 ? 0.0f : 0.5f,
+                          0.8f,        -0.6f};
         regular += check_pair(GetParam(), c, false, worst);
         ++n;
       }

@@ -40,8 +40,8 @@ elementary sleef_scalar() {
 namespace {
 
 constexpr double tiny = 1e-6;
-constexpr double cancel = 0x1p-12;     // cancel_ratio
-constexpr double vertical_cos = 0.25;   // near_vertical_cos
+constexpr double cancel = 0x1p-12;    // cancel_ratio
+constexpr double vertical_cos = 0.25; // near_vertical_cos
 static_assert(cancel == cancel_ratio && vertical_cos == near_vertical_cos);
 
 void zero_if_tiny(double& v) {
@@ -50,8 +50,7 @@ void zero_if_tiny(double& v) {
 
 } // namespace
 
-void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2,
-            const elementary& f) {
+void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2, const elementary& f) {
   zero_if_tiny(xi);
   zero_if_tiny(q);
 
@@ -94,7 +93,7 @@ void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, in
     c2.y11 = -y11;
     c2.y32 = -((rmet + r) * y11 * y11 / r);
     c2.y53 = -((8 * c2.r2 - 9 * r * et + 3 * c2.et2) * y11 * y11 * y11 / c2.r2);
-    c2.ret = 0;  // not R + eta: marks the reflected corner
+    c2.ret = 0; // not R + eta: marks the reflected corner
   } else {
     const double ret = et < 0 && c2.xi2 + c2.q2 < cancel * c2.et2 ? (c2.xi2 + c2.q2) / (r - et) : r + et;
     c2.loget = f.log(ret);
@@ -205,8 +204,7 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
       ai4 = 0;
     } else {
       const double x = std::sqrt(xi2 + q2);
-      ai4 = 1 / c0.cdcd *
-            (xi / rd * sdcd + 2 * f.atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
+      ai4 = 1 / c0.cdcd * (xi / rd * sdcd + 2 * f.atan((et * (x + q * cd) + x * (r + x) * sd) / (xi * (r + x) * cd)));
     }
     ai3 = (y * cd / rd - c2.loget + sd * f.log(rd)) / c0.cdcd;
     ak1 = xi * (d11 - y11 * sd) / cd;
@@ -258,7 +256,7 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
         const double a1 = x * (r - et) * (r - et + x), a2 = x * (r + x) * (x + et);
         const double tc = q * (-et * x * c * c / s1 + et * (ret - et * c * c / s1) + x * (r + x) * (2 - s)) -
                           et * q2 * c - c * (a2 * s1 + a1) / s1;
-        const double t1 = xi * (r + x) / nn;  // the arctangent's argument over cd
+        const double t1 = xi * (r + x) / nn; // the arctangent's argument over cd
         const double t = t1 * c;
         ai4 = xi * tc / (rd * x * nn) + 2 * t1 * t1 * t * atan_rest(t, f) - xi * q / (2 * (x * x));
       }
@@ -312,7 +310,7 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
 }
 
 vec12 uc_literal(double xi, double et, double q, double z, double disl1, double disl2, double disl3, const c0_t& c0,
-         const c2_t& c2) {
+                 const c2_t& c2) {
   (void)disl3;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
   const double r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
@@ -376,7 +374,7 @@ vec12 uc_literal(double xi, double et, double q, double z, double disl1, double 
 // Offsets xi and q below single-precision 1e-6 (9.999999974752427e-07) are
 // exactly 0: a station that close to the plane is on it. eta is kept.
 constexpr double eps = static_cast<double>(1e-6f);
-constexpr double band = 0x1p-21, band_floor = 1e-6;  // edge_band, edge_band_floor
+constexpr double band = 0x1p-21, band_floor = 1e-6; // edge_band, edge_band_floor
 static_assert(band == edge_band && band_floor == edge_band_floor);
 
 void zero_below_eps(double& v) {
@@ -408,14 +406,14 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
 // from one of its edges: |q| and the offset across the edge within the band,
 // the offset along it within the edge widened by the band.
 bool near_edge(const double xi[2], const block& b, double length, double width) {
-  const double scale = std::max({std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(b.et[0]), std::fabs(b.et[1]),
-                                 std::fabs(b.q), length, width});
+  const double scale = std::max(
+      {std::fabs(xi[0]), std::fabs(xi[1]), std::fabs(b.et[0]), std::fabs(b.et[1]), std::fabs(b.q), length, width});
   const double tol = std::max(band * scale, band_floor);
   if (std::fabs(b.q) > tol) return false;
-  const bool along_xi = std::min(std::fabs(b.et[0]), std::fabs(b.et[1])) <= tol &&
-                        std::min(xi[0], xi[1]) <= tol && std::max(xi[0], xi[1]) >= -tol;
-  const bool along_et = std::min(std::fabs(xi[0]), std::fabs(xi[1])) <= tol &&
-                        std::min(b.et[0], b.et[1]) <= tol && std::max(b.et[0], b.et[1]) >= -tol;
+  const bool along_xi = std::min(std::fabs(b.et[0]), std::fabs(b.et[1])) <= tol && std::min(xi[0], xi[1]) <= tol &&
+                        std::max(xi[0], xi[1]) >= -tol;
+  const bool along_et = std::min(std::fabs(xi[0]), std::fabs(xi[1])) <= tol && std::min(b.et[0], b.et[1]) <= tol &&
+                        std::max(b.et[0], b.et[1]) >= -tol;
   return along_xi || along_et;
 }
 
@@ -451,8 +449,8 @@ void add_corner(vec12& u, const vec12& du, int j, int k) {
 
 } // namespace
 
-vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1, float al2, float aw1_in,
-           float aw2_in, float disl1_in, float disl2, int& iret, const elementary& f) {
+vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1, float al2, float aw1_in, float aw2_in,
+           float disl1_in, float disl2, int& iret, const elementary& f) {
   // A dip near the vertical whose sine is negative: the same rectangle with
   // the dip turned by 180 degrees (sine and cosine negated), the up-dip
   // extent mirrored and the strike-slip reversed.

@@ -108,8 +108,8 @@ TEST(HalfSpaceLaws, DerivativesMatchCentralDifferences) {
 // 0 (Richardson), which removes the h^2 truncation near the sources.
 struct navier_residual {
   double r[3];
-  double scale;  // the largest second derivative
-  double noise;  // what single-precision rounding of u can contribute
+  double scale; // the largest second derivative
+  double noise; // what single-precision rounding of u can contribute
 };
 
 navier_residual navier(const field& f, const float x0[3], float h, double lm) {
@@ -127,9 +127,8 @@ navier_residual navier(const field& f, const float x0[3], float h, double lm) {
       const result pp = at(j, 1, k, 1), pm = at(j, 1, k, -1), mp = at(j, -1, k, 1), mm = at(j, -1, k, -1);
       const result p = at(j, 1, k, 0), m = at(j, -1, k, 0);
       for (int i = 0; i < 3; ++i) {
-        const double v =
-            j == k ? (static_cast<double>(p.u[i]) - 2.0 * c.u[i] + m.u[i]) / (h * h)
-                   : (static_cast<double>(pp.u[i]) - pm.u[i] - mp.u[i] + mm.u[i]) / (4.0 * h * h);
+        const double v = j == k ? (static_cast<double>(p.u[i]) - 2.0 * c.u[i] + m.u[i]) / (h * h)
+                                : (static_cast<double>(pp.u[i]) - pm.u[i] - mp.u[i] + mm.u[i]) / (4.0 * h * h);
         second[i][j][k] = second[i][k][j] = v;
       }
     }

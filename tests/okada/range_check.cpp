@@ -23,7 +23,7 @@ struct run_case {
   std::vector<rectangle> rects;
   std::vector<double> x, y;
   double zrec0;
-  std::string message;  // empty: accepted
+  std::string message; // empty: accepted
 };
 
 std::string refusal(const run_case& c) {
@@ -39,7 +39,7 @@ std::string refusal(const run_case& c) {
 
 const rectangle area{1.0, 0, 0, 1000, 2000, 1000, 30, 45, 90};
 
-rectangle with(rectangle r, double rectangle::* field, double v) {
+rectangle with(rectangle r, double rectangle::*field, double v) {
   r.*field = v;
   return r;
 }
@@ -48,6 +48,8 @@ TEST(SinglePrecisionRange, RefusesWhatWouldNotBeFiniteAndNamesIt) {
   const std::string e = " Error in okada: ";
   const std::string beyond = " is beyond single precision!";
   const std::vector<double> near_x = {0, 500}, near_y = {0, 250};
+  // One case a row, as the table it is (not laid out by clang-format).
+  // clang-format off
   const run_case cases[] = {
       {"a plain run", {area, area}, near_x, near_y, 0, ""},
       {"slip 1e39", {area, with(area, &rectangle::slip, 1e39)}, near_x, near_y, 0,
@@ -89,6 +91,7 @@ TEST(SinglePrecisionRange, RefusesWhatWouldNotBeFiniteAndNamesIt) {
        e + "rectangle 1, observation point 1: offset along strike 3.41e+38" + beyond},
       {"no stations: nothing to compute", {with(area, &rectangle::slip, 1e39)}, {}, {}, 0, ""},
   };
+  // clang-format on
   for (const run_case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(refusal(c), c.message);

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/okada_entry.hpp"
+#include "app/terminal.hpp"
+#include "base/constants.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dc3d_block.hpp"
-#include "app/okada_entry.hpp"
 #include "okada/route.hpp"
 #include "support/text_sink.hpp"
-#include "base/constants.hpp"
-#include "app/terminal.hpp"
 
 namespace korva {
 namespace {
@@ -50,7 +50,7 @@ struct results {
   }
 };
 
-std::vector<double> column_of(const config& c, double rectangle::* m) {
+std::vector<double> column_of(const config& c, double rectangle::*m) {
   std::vector<double> v;
   for (const rectangle& r : c.rects) v.push_back(r.*m);
   return v;
@@ -60,7 +60,8 @@ std::vector<double> column_of(const config& c, double rectangle::* m) {
 // program's own terminal shows only the first ten of a kind).
 results run_okada(const config& c, const lane_set* set = nullptr) {
   results out(static_cast<int>(c.xrec.size()));
-  const results_view view{korva::field<3>::columns(out.disp.data(), out.ld), korva::field<6>::columns(out.strn.data(), out.ld),
+  const results_view view{korva::field<3>::columns(out.disp.data(), out.ld),
+                          korva::field<6>::columns(out.strn.data(), out.ld),
                           korva::field<2>::columns(out.tilt.data(), out.ld)};
   korva_test::text_sink sink;
   const stations st = station_arrays(c.xrec.data(), c.yrec.data(), out.nrec);
@@ -96,19 +97,19 @@ results reference(const config& c) {
       int iret;
       const float depth = static_cast<float>(r.zs), dip = static_cast<float>(r.dip);
       if (r.length != 0 && r.width != 0) {
-        dc3d(alpha, x, y, z, depth, dip, 0.0f, static_cast<float>(r.length), static_cast<float>(-r.width), 0.0f, d1,
-             d2, 0.0f, ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz, iret);
+        dc3d(alpha, x, y, z, depth, dip, 0.0f, static_cast<float>(r.length), static_cast<float>(-r.width), 0.0f, d1, d2,
+             0.0f, ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz, iret);
       } else if (r.length != 0) {
         const float eps = static_cast<float>(r.length * 1e-6);
-        dc3d(alpha, x, y, z, depth, dip, 0.0f, static_cast<float>(r.length), -eps, 0.0f, d1 / eps, d2 / eps, 0.0f,
-             ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz, iret);
+        dc3d(alpha, x, y, z, depth, dip, 0.0f, static_cast<float>(r.length), -eps, 0.0f, d1 / eps, d2 / eps, 0.0f, ux,
+             uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz, iret);
       } else if (r.width != 0) {
         const float eps = static_cast<float>(r.width * 1e-6);
-        dc3d(alpha, x, y, z, depth, dip, 0.0f, eps, static_cast<float>(-r.width), 0.0f, d1 / eps, d2 / eps, 0.0f,
-             ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz, iret);
+        dc3d(alpha, x, y, z, depth, dip, 0.0f, eps, static_cast<float>(-r.width), 0.0f, d1 / eps, d2 / eps, 0.0f, ux,
+             uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz, iret);
       } else {
-        dc3d0(alpha, x, y, z, depth, dip, d1, d2, 0.0f, 0.0f, ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz,
-              uzz, iret);
+        dc3d0(alpha, x, y, z, depth, dip, d1, d2, 0.0f, 0.0f, ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy, uxz, uyz, uzz,
+              iret);
       }
       const double exy = 0.5 * static_cast<double>(uxy + uyx);
       const double eyz = 0.5 * static_cast<double>(uyz + uzy);
@@ -153,15 +154,14 @@ config mixed(int n) {
   config c;
   c.lambda = 3.2e10;
   c.mu = 2.9e10;
-  c.rects = {
-      {1.0, 0, 0, 2, 10, 5, 30, 60, 90},
-      {0.5, -4, 3, 1, 6, 4, 0, 90, 0},
-      {2.0, 5, -5, 3, 4, 3, 90, 45, -45},
-      {0.7, 2, 8, 4, 8, 6, 215, 20, 135},
-      {1e-3, -6, -6, 2.5, 5, 0, 120, 75, 30},  // horizontal line: slip times width
-      {1e-3, 7, 2, 1.5, 0, 3, 300, 50, 170},   // vertical line: slip times length
-      {2.0, 1, -8, 3, 0, 0, 60, 35, 90},        // point: potency
-  };
+  c.rects =
+      {
+          {1.0, 0, 0, 2, 10, 5, 30, 60, 90},      {0.5, -4, 3, 1, 6, 4, 0, 90, 0},
+          {2.0, 5, -5, 3, 4, 3, 90, 45, -45},     {0.7, 2, 8, 4, 8, 6, 215, 20, 135},
+          {1e-3, -6, -6, 2.5, 5, 0, 120, 75, 30}, // horizontal line: slip times width
+          {1e-3, 7, 2, 1.5, 0, 3, 300, 50, 170},  // vertical line: slip times length
+          {2.0, 1, -8, 3, 0, 0, 60, 35, 90},      // point: potency
+      };
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       c.xrec.push_back(-12 + 24.0 * i / (n - 1));
@@ -287,7 +287,7 @@ TEST(OkadaRoute, NoPointsLeavesTheResultsAloneAndNoRectanglesGivesZeros) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(z.d(k, i), 0.0);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(z.e(k, i), 0.0);
     for (int k = 0; k < 2; ++k) EXPECT_EQ(z.t(k, i), 0.0);
-    EXPECT_EQ(z.d(0, 9), 7.0);  // beyond the points in use
+    EXPECT_EQ(z.d(0, 9), 7.0); // beyond the points in use
   }
 }
 
@@ -369,7 +369,7 @@ TEST(OkadaRoute, RotatingTheWholeConfigurationRotatesTheResults) {
       EXPECT_NEAR(rot.e(3, i), cb * sb * (exx - eyy) + (cb * cb - sb * sb) * exy, 1e-4 * escale);
       EXPECT_NEAR(rot.e(2, i), base.e(2, i), 1e-4 * escale);
       double ezx = base.e(5, i), eyz = base.e(4, i);
-      turn(ezx, eyz);  // (ezx, eyz) is the vector (e_xz, e_yz)
+      turn(ezx, eyz); // (ezx, eyz) is the vector (e_xz, e_yz)
       EXPECT_NEAR(rot.e(5, i), ezx, 1e-4 * escale);
       EXPECT_NEAR(rot.e(4, i), eyz, 1e-4 * escale);
       double tx = base.t(0, i), ty = base.t(1, i);
@@ -405,7 +405,7 @@ TEST(OkadaRoute, StrainsAndTiltsAreDerivativesOfTheDisplacements) {
                            {shifted(0, 0, h), shifted(0, 0, -h)}};
   for (int i = 0; i < base.nrec; ++i) {
     SCOPED_TRACE(testing::Message() << "point " << c.xrec[i] << " " << c.yrec[i]);
-    double du[3][3];  // du[k][j] = d u_k / d x_j
+    double du[3][3]; // du[k][j] = d u_k / d x_j
     for (int k = 0; k < 3; ++k)
       for (int j = 0; j < 3; ++j) du[k][j] = (g[j][0].d(k, i) - g[j][1].d(k, i)) / (2 * h);
     double scale = 0;

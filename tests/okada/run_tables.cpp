@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/okada_entry.hpp"
-#include "okada/dc3d.hpp"
 #include "base/constants.hpp"
+#include "okada/dc3d.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -36,12 +36,11 @@ std::vector<std::vector<double>> rows_of(const std::string& text) {
 // Area, horizontal line, vertical line and point rectangles of mixed strike,
 // dip and rake (slip of a line: slip times its missing extent; of a point:
 // its potency).
-const char* rectangles =
-    "4\n"
-    "1 1.0 -3000 -2000 500 6000 4000 30 60 90\n"
-    "2 500.0 1000 1000 200 3000 0 120 45 -30\n"
-    "3 800.0 -1000 2500 800 0 2500 75 80 10\n"
-    "4 3.0e6 2000 -3000 1500 0 0 200 30 135\n";
+const char* rectangles = "4\n"
+                         "1 1.0 -3000 -2000 500 6000 4000 30 60 90\n"
+                         "2 500.0 1000 1000 200 3000 0 120 45 -30\n"
+                         "3 800.0 -1000 2500 800 0 2500 75 80 10\n"
+                         "4 3.0e6 2000 -3000 1500 0 0 200 30 135\n";
 
 TEST(HomogeneousRun, SurfaceTablesAreTractionFree) {
   scratch_dir dir;

@@ -47,9 +47,7 @@ vec3 unit(lcg& g) {
   }
 }
 
-vec3 as_float(vec3 p) {
-  return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-}
+vec3 as_float(vec3 p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }
 
 // A random rectangle in the frame of dc3d: scales from 1 m to 100 km, depths
 // from the surface down, dips of every kind with many near the vertical.
@@ -145,7 +143,7 @@ TEST(Sweep, ValuesNearEdgesAreFinite) {
 TEST(Sweep, ValuesNearEdgesAreContinuous) {
   lcg g{4711};
   int compared = 0;
-  double largest = 0;  // of the changes over their bounds
+  double largest = 0; // of the changes over their bounds
   for (int k = 0; k < 6000; ++k) {
     const geometry o = random_geometry(g);
     const vec3 p = near_an_edge(g, o, g.log_in(-4, -0.5));
@@ -173,9 +171,10 @@ TEST(Sweep, ValuesNearEdgesAreContinuous) {
     for (int i = 0; i < 12; ++i) {
       largest = std::max(largest, std::fabs(static_cast<double>(a.u[i]) - b.u[i]) / (1e-3 * scale[i < 3 ? 0 : 1]));
       ASSERT_LE(std::fabs(static_cast<double>(a.u[i]) - b.u[i]), 1e-3 * scale[i < 3 ? 0 : 1])
-          << "component " << i << ", alpha " << o.r.alpha << " slip " << o.r.disl1 << " " << o.r.disl2 << " dip " << o.r.dip << " depth " << o.r.depth << " rectangle " << o.r.al2 << " x "
-          << o.r.aw1 << " station " << p.x << " " << p.y << " " << p.z << " moved to " << p1.x << " " << p1.y << " "
-          << p1.z << ", by " << moved << " of " << dist;
+          << "component " << i << ", alpha " << o.r.alpha << " slip " << o.r.disl1 << " " << o.r.disl2 << " dip "
+          << o.r.dip << " depth " << o.r.depth << " rectangle " << o.r.al2 << " x " << o.r.aw1 << " station " << p.x
+          << " " << p.y << " " << p.z << " moved to " << p1.x << " " << p1.y << " " << p1.z << ", by " << moved
+          << " of " << dist;
     }
   }
   EXPECT_GT(compared, 2000);

@@ -102,12 +102,13 @@ TEST(SurfaceTrace, StrikeNinetyIsStrikeZeroTurned) {
   for (const values& a : s0)
     for (int k = 0; k < 11; ++k) scale[k < 3 ? 0 : 1] = std::max(scale[k < 3 ? 0 : 1], std::fabs(a[k]));
   for (std::size_t i = 0; i < g.size(); ++i) {
-    const std::size_t j = static_cast<std::size_t>((std::lround(g[i].x / 500) + 50) * 101 +
-                                                   (50 - std::lround(g[i].y / 500)));  // (-y, x)
+    const std::size_t j =
+        static_cast<std::size_t>((std::lround(g[i].x / 500) + 50) * 101 + (50 - std::lround(g[i].y / 500))); // (-y, x)
     ASSERT_TRUE(all_finite(s90[j]));
     const values want = turned(s0[i]);
     for (int k = 0; k < 11; ++k)
-      EXPECT_NEAR(s90[j][k], want[k], 1e-5 * scale[k < 3 ? 0 : 1]) << "quantity " << k << " at " << g[j].x << " " << g[j].y;
+      EXPECT_NEAR(s90[j][k], want[k], 1e-5 * scale[k < 3 ? 0 : 1])
+          << "quantity " << k << " at " << g[j].x << " " << g[j].y;
   }
 }
 
@@ -172,8 +173,8 @@ TEST(SteepDip, PatchModelAtNearlyVerticalDipMatchesTheVerticalOne) {
         const double s = -10000 + 1000.0 * i, w = 1000.0 * k;
         const double xs = s * std::cos(phi) - w * std::cos(delta) * std::sin(phi);
         const double ys = s * std::sin(phi) + w * std::cos(delta) * std::cos(phi);
-        rects.push_back({1.0 + 0.05 * i - 0.07 * k, xs, ys, 1000 + w * std::sin(delta), 1000, 1000, 30, dip,
-                         20.0 * k - 5.0 * i});
+        rects.push_back(
+            {1.0 + 0.05 * i - 0.07 * k, xs, ys, 1000 + w * std::sin(delta), 1000, 1000, 30, dip, 20.0 * k - 5.0 * i});
       }
     }
     return rects;

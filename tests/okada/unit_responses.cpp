@@ -81,7 +81,8 @@ TEST(UnitResponses, EachColumnIsTheRouteForThatRectangleAloneInAnyLayout) {
           }
       }
     // The padding between stations stays untouched.
-    for (std::int64_t i = 0; i < n; ++i) ASSERT_TRUE(std::isnan(buf[static_cast<std::size_t>(i * station_stride + nrect)]));
+    for (std::int64_t i = 0; i < n; ++i)
+      ASSERT_TRUE(std::isnan(buf[static_cast<std::size_t>(i * station_stride + nrect)]));
   }
 }
 
@@ -108,7 +109,8 @@ TEST(UnitResponses, SlipTimesTheColumnsIsTheRouteOfAllRectangles) {
       }
       // The kernels work in single precision: a few units of 1e-7 of the
       // largest value.
-      EXPECT_NEAR(sum, all[static_cast<std::size_t>(c * n + i)], 1e-6 * largest) << "station " << i << " component " << c;
+      EXPECT_NEAR(sum, all[static_cast<std::size_t>(c * n + i)], 1e-6 * largest)
+          << "station " << i << " component " << c;
     }
 }
 

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/hooke.hpp"
-#include "base/constants.hpp"
-#include "base/errors.hpp"
 #include "app/records.hpp"
 #include "app/terminal.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "model/hooke.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -258,7 +258,8 @@ TEST_F(RelativePaths, WrongOutputDirectoryStopsBeforeAnyFile) {
 }
 
 // Runs body with standard output sent to a file and returns what it printed.
-template <class F> std::string printed(const std::string& capture, F body) {
+template <class F>
+std::string printed(const std::string& capture, F body) {
   korva::flush_terminal();
   const int saved = ::dup(1);
   const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

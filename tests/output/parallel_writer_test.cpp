@@ -33,10 +33,15 @@ struct record {
   explicit record(std::int64_t n) : x(static_cast<size_t>(n)), y(static_cast<size_t>(n)), res(n) {
     std::mt19937_64 gen(static_cast<std::uint64_t>(n) + 1);
     std::uniform_real_distribution<double> exponent(-320, 308);
-    const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
-                               1.23445, -9.99950e-5};
+    const double specials[] = {0.0,
+                               -0.0,
+                               std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::denorm_min(),
+                               1.23445,
+                               -9.99950e-5};
     std::int64_t k = 0;
     auto value = [&] {
       ++k;

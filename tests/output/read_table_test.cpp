@@ -55,9 +55,9 @@ TEST(ReadTable, FieldsReadBackAsTheirFourDigits) {
 }
 
 TEST(ReadTable, FieldsOfOtherFormsAreRefused) {
-  for (const char* f : {"  1.2350E+04", " +0.1235E+04", "0.1235E+04  ", "  0.12a5E+04", "  0.1235e+04",
-                        "  0.1235E+4 ", "  0.1235E 04", "  0.1235D+04", "   0.123E+04", "        -NaN",
-                        "    infinity", "  0.1235E+04 ", "  0.1235+1000", "", "  .12350E+04", "--0.1235E+04"}) {
+  for (const char* f : {"  1.2350E+04", " +0.1235E+04", "0.1235E+04  ", "  0.12a5E+04", "  0.1235e+04", "  0.1235E+4 ",
+                        "  0.1235E 04", "  0.1235D+04", "   0.123E+04", "        -NaN", "    infinity", "  0.1235E+04 ",
+                        "  0.1235+1000", "", "  .12350E+04", "--0.1235E+04"}) {
     double v = 0;
     EXPECT_FALSE(korva::parse_e12_4(f, v)) << "'" << f << "'";
   }
@@ -83,8 +83,8 @@ TEST(ReadTable, ATableOfTheWriterReadsBack) {
   const korva::result_table t = korva::read_result_table(dir.file("strs.dat"));
   EXPECT_EQ(t.title, "# Stresses calculated with korva");
   EXPECT_EQ(t.input_line, "# The input data file is run.inp");
-  EXPECT_EQ(t.labels, (std::vector<std::string>{"X_m", "Y_m", "Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa",
-                                                "Szx_Pa"}));
+  EXPECT_EQ(t.labels,
+            (std::vector<std::string>{"X_m", "Y_m", "Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa", "Szx_Pa"}));
   ASSERT_EQ(t.rows, 3);
   const std::vector<std::string> text = korva_test::lines_of(dir.read("strs.dat"));
   for (std::int64_t i = 0; i < 3; ++i)
@@ -109,16 +109,14 @@ TEST(ReadTable, EachWrongLineIsNamed) {
       {"empty file", "", "t.dat, line 1: expected the title line of a result table, found the end of the file"},
       {"no header", good + "\n",
        "t.dat, line 1: expected the title line of a result table beginning with '#', found '" + good + "'"},
-      {"two header lines", "# a\n# b\n",
-       "t.dat, line 3: expected the column labels, found the end of the file"},
+      {"two header lines", "# a\n# b\n", "t.dat, line 3: expected the column labels, found the end of the file"},
       {"labels without coordinates", "# a\n# b\n#   Sxx_Pa\n",
        "t.dat, line 3: expected the column labels 'X_m Y_m' and at least one more, found '#   Sxx_Pa'"},
       {"short line", head + good + "\n" + good.substr(0, 30) + "\n",
        "t.dat, line 5: expected 3 fields of 12 characters (36 characters), found 30 characters: '" +
            good.substr(0, 30) + "'"},
       {"long line", head + good + "  0.1000E+01\n",
-       "t.dat, line 4: expected 3 fields of 12 characters (36 characters), found more characters: '" + good +
-           "  '"},
+       "t.dat, line 4: expected 3 fields of 12 characters (36 characters), found more characters: '" + good + "  '"},
       {"bad field", head + "  0.1000E+01  0.2000E+01 -0.3000E+0x\n",
        "t.dat, line 4: expected a number like ' 0.1235E+04' in columns 25-36 (Sxx_Pa), found ' -0.3000E+0x'"},
   };

@@ -3,11 +3,10 @@
 // temporary behind, and a destination that cannot be written is reported
 // before anything is computed.
 #include <array>
-#include <memory>
-#include <vector>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <omp.h>
 #include <sched.h>
 #include <string>
@@ -16,15 +15,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/koroutput.hpp"
-#include "output/replacing_file.hpp"
-#include "base/constants.hpp"
-#include "base/errors.hpp"
 #include "app/records.hpp"
 #include "app/terminal.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "output/replacing_file.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -53,7 +53,8 @@ struct child_result {
 // Runs body(report) in a child process, whose exit code is body's result. The
 // child's own checks travel back in the report, since assertions made there
 // would not reach the test.
-template <class F> child_result in_child(F body) {
+template <class F>
+child_result in_child(F body) {
   int pipe_fd[2];
   if (::pipe(pipe_fd) != 0) throw std::runtime_error("pipe failed");
   korva::flush_terminal();
@@ -97,7 +98,8 @@ void some_points(int nrec) {
   for (int i = 0; i < nrec; ++i) {
     korva::obsarray.xrec[static_cast<size_t>(i)] = i;
     korva::obsarray.yrec[static_cast<size_t>(i)] = -i;
-    for (int c = 0; c < 6; ++c) korva::obsarray.strn[static_cast<size_t>(c * korva::obsarray.leading + i)] = 1e-6 * (c + 1) + i;
+    for (int c = 0; c < 6; ++c)
+      korva::obsarray.strn[static_cast<size_t>(c * korva::obsarray.leading + i)] = 1e-6 * (c + 1) + i;
   }
 }
 
@@ -181,19 +183,40 @@ TEST_F(SafeTables, TablesGoToFilesOfTheirOwn) {
     std::string message; // empty: accepted
   } cases[] = {
       {"four tables of their own", d, {1, 1, 1, 1}, file_names, ""},
-      {"the input file", d, {0, 0, 1, 0}, names({"a", "b", "in.inp", "d"}),
+      {"the input file",
+       d,
+       {0, 0, 1, 0},
+       names({"a", "b", "in.inp", "d"}),
        "cannot write '" + d + "in.inp': it is the input file '" + dir.file("in.inp") + "'"},
-      {"a hard link to the input file", d, {1, 0, 0, 0}, names({"hard.dat", "b", "c", "d"}),
+      {"a hard link to the input file",
+       d,
+       {1, 0, 0, 0},
+       names({"hard.dat", "b", "c", "d"}),
        "cannot write '" + d + "hard.dat': it is the input file '" + dir.file("in.inp") + "'"},
-      {"a symbolic link to a Green function table", d + "sub/", {0, 1, 0, 0}, names({"a", "soft.dat", "c", "d"}),
+      {"a symbolic link to a Green function table",
+       d + "sub/",
+       {0, 1, 0, 0},
+       names({"a", "soft.dat", "c", "d"}),
        "cannot write '" + d + "sub/soft.dat': it is the strike-slip Green function table '" + dir.file("ss.grn") + "'"},
-      {"four identical names", d, {1, 1, 1, 1}, names({"x.dat", "x.dat", "x.dat", "x.dat"}),
+      {"four identical names",
+       d,
+       {1, 1, 1, 1},
+       names({"x.dat", "x.dat", "x.dat", "x.dat"}),
        "cannot write '" + d + "x.dat': the displacement and strain tables would both go to this file"},
-      {"two spellings of one new file", d, {0, 1, 0, 1}, names({"a", "sub/../x.dat", "c", "link/../sub/../x.dat"}),
+      {"two spellings of one new file",
+       d,
+       {0, 1, 0, 1},
+       names({"a", "sub/../x.dat", "c", "link/../sub/../x.dat"}),
        "cannot write '" + d + "link/../sub/../x.dat': the strain and tilt tables would both go to this file"},
-      {"a new file through a linked directory", d, {1, 0, 1, 0}, names({"sub/new.dat", "b", "link/new.dat", "d"}),
+      {"a new file through a linked directory",
+       d,
+       {1, 0, 1, 0},
+       names({"sub/new.dat", "b", "link/new.dat", "d"}),
        "cannot write '" + d + "link/new.dat': the displacement and stress tables would both go to this file"},
-      {"one existing file twice", d, {0, 0, 1, 1}, names({"a", "b", "old.dat", "./old.dat"}),
+      {"one existing file twice",
+       d,
+       {0, 0, 1, 1},
+       names({"a", "b", "old.dat", "./old.dat"}),
        "cannot write '" + d + "./old.dat': the stress and tilt tables would both go to this file"},
       {"the same name for a table not selected", d, {1, 0, 2, 0}, names({"x.dat", "x.dat", "x.dat", "in.inp"}), ""},
       {"four tables to /dev/null", "/dev/", {1, 1, 1, 1}, names({"null", "null", "null", "null"}), ""},
@@ -298,7 +321,8 @@ TEST_F(SafeTables, FailingTableLeavesTheWholeEarlierSet) {
   ASSERT_TRUE(WIFEXITED(r.status)) << r.report;
   EXPECT_EQ(WEXITSTATUS(r.status), korva::exit_io) << r.report;
   EXPECT_NE(r.report.find("strn.dat': File too large"), std::string::npos) << r.report;
-  for (const auto& f : file_names) EXPECT_EQ(read_file(dir.file(std::string(korva::trimmed(f)))), old_text) << korva::trimmed(f);
+  for (const auto& f : file_names)
+    EXPECT_EQ(read_file(dir.file(std::string(korva::trimmed(f)))), old_text) << korva::trimmed(f);
   EXPECT_EQ(entries_text(dir), "disp.dat strn.dat strs.dat tilt.dat ");
 }
 
@@ -455,8 +479,7 @@ TEST_F(SafeTables, InterruptedRunLeavesNoTemporaryAndNoTruncatedTable) {
     ::close(1); // the progress lines are not wanted here
     try {
       for (;;) korva::koroutput(nrec, make_name80("x"), outdir, {1, 1, 1, 1}, file_names);
-    } catch (...) {
-    }
+    } catch (...) {}
     ::_exit(99);
   }
   bool seen = false;

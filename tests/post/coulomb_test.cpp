@@ -123,9 +123,12 @@ TEST(Coulomb, ADislocationRelievesShearOnItsOwnPlane) {
     double strike, dip, rake;
   };
   const source sources[] = {
-      {"vertical left-lateral", 20, 90, 0},   {"vertical right-lateral", 200, 90, 180},
-      {"thrust", 110, 30, 90},                {"normal", 300, 60, -90},
-      {"oblique reverse", 45, 45, 135},       {"steep oblique normal", 250, 75, -30},
+      {"vertical left-lateral", 20, 90, 0},
+      {"vertical right-lateral", 200, 90, 180},
+      {"thrust", 110, 30, 90},
+      {"normal", 300, 60, -90},
+      {"oblique reverse", 45, 45, 135},
+      {"steep oblique normal", 250, 75, -30},
   };
   const double length = 10e3, width = 6e3, zs = 2e3;
   for (const source& s : sources) {
@@ -136,12 +139,10 @@ TEST(Coulomb, ADislocationRelievesShearOnItsOwnPlane) {
     const double zc = zs + width / 2 * std::sin(delta);
     const double xc = length / 2 * std::cos(phi) - width / 2 * std::cos(delta) * std::sin(phi);
     const double yc = length / 2 * std::sin(phi) + width / 2 * std::cos(delta) * std::cos(phi);
-    const std::vector<double> stress =
-        route_stress({1.0, 0, 0, zs, length, width, s.strike, s.dip, s.rake},
-                     {xc - 20 * std::sin(phi), xc + 20 * std::sin(phi)}, {yc + 20 * std::cos(phi), yc - 20 * std::cos(phi)},
-                     zc);
-    const coulomb_result r =
-        coulomb(stress, {{&s.strike, 1}, {&s.dip, 1}, {&s.rake, 1}}, 0.0);
+    const std::vector<double> stress = route_stress({1.0, 0, 0, zs, length, width, s.strike, s.dip, s.rake},
+                                                    {xc - 20 * std::sin(phi), xc + 20 * std::sin(phi)},
+                                                    {yc + 20 * std::cos(phi), yc - 20 * std::cos(phi)}, zc);
+    const coulomb_result r = coulomb(stress, {{&s.strike, 1}, {&s.dip, 1}, {&s.rake, 1}}, 0.0);
     // The drop is of the order mu slip / width, 5 MPa here.
     EXPECT_LT(r.shear[0], -1e6);
     EXPECT_LT(r.shear[1], -1e6);
@@ -255,7 +256,7 @@ TEST(Coulomb, StationsAreComputedAloneWhateverTheOrientationsAndThreads) {
   const double fixed_dip = 55;
   const coulomb_result shared = coulomb(stress, {strike, {&fixed_dip, 1}, rake}, 0.4, 0.5);
   for (std::size_t i = 0; i < n; i += 97) {
-    const sym6 s = {stress[6 * i], stress[6 * i + 1], stress[6 * i + 2],
+    const sym6 s = {stress[6 * i],     stress[6 * i + 1], stress[6 * i + 2],
                     stress[6 * i + 3], stress[6 * i + 4], stress[6 * i + 5]};
     const resolved_stress alone = one(s, {strike[i], dip[i], rake[i]}, 0.4, 0.5);
     EXPECT_EQ(each.shear[i], alone.shear);
@@ -274,8 +275,8 @@ TEST(Coulomb, StationsAreComputedAloneWhateverTheOrientationsAndThreads) {
 }
 
 std::string refusal(const std::vector<double>& stress, const std::vector<double>& strike,
-                    const std::vector<double>& dip, const std::vector<double>& rake, double friction,
-                    double skempton, std::size_t room = 0) {
+                    const std::vector<double>& dip, const std::vector<double>& rake, double friction, double skempton,
+                    std::size_t room = 0) {
   const std::size_t n = stress.size() / 6 + room;
   std::vector<double> a(n), b(n), c(n);
   try {

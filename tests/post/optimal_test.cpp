@@ -35,8 +35,7 @@ std::array<plane_result, 2> planes_of(const optimal_result& r, std::size_t stati
   return p;
 }
 
-std::array<plane_result, 2> optimal(const sym6& change, const sym6& regional, double friction,
-                                    double skempton = 0.0) {
+std::array<plane_result, 2> optimal(const sym6& change, const sym6& regional, double friction, double skempton = 0.0) {
   return planes_of(optimal_planes(change, regional, friction, skempton), 0);
 }
 
@@ -66,13 +65,14 @@ vec3 unit(vec3 v) {
 // vertical). A change along the same axis scales the total field, so its
 // Coulomb stress on the planes is known by hand.
 TEST(OptimalPlanes, UniaxialCompressionGivesPlanesAtTheOptimalAngle) {
-  const vec3 axes[] = {{1, 0, 0}, unit({std::cos(0.5), std::sin(0.5), 0}), unit({1, 2, 1.5}),
-                       unit({-0.3, 0.1, -2}), {0, 0, 1}, unit({1e-3, 0, 1})};
+  const vec3 axes[] = {{1, 0, 0},         unit({std::cos(0.5), std::sin(0.5), 0}),
+                       unit({1, 2, 1.5}), unit({-0.3, 0.1, -2}),
+                       {0, 0, 1},         unit({1e-3, 0, 1})};
   const double P = 1e7, c = 1e-3;
   for (const vec3& axis : axes) {
     for (double mu : {0.0, 0.4, 0.6, 1.0, 2.5}) {
-      SCOPED_TRACE("axis " + std::to_string(axis[0]) + " " + std::to_string(axis[1]) + " " +
-                   std::to_string(axis[2]) + ", friction " + std::to_string(mu));
+      SCOPED_TRACE("axis " + std::to_string(axis[0]) + " " + std::to_string(axis[1]) + " " + std::to_string(axis[2]) +
+                   ", friction " + std::to_string(mu));
       const double theta = optimal_angle(mu);
       const auto planes = optimal(uniaxial(-c * P, axis), uniaxial(-P, axis), mu, 0.5);
       vec3 normals[2];

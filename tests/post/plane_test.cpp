@@ -18,8 +18,8 @@ TEST(Degrees, SineAndCosineAreExactAtQuarterTurnsAndHalfTurnsNegateExactly) {
   struct quarter {
     double degrees, sin, cos;
   };
-  const quarter quarters[] = {{0, 0, 1},    {90, 1, 0},  {180, 0, -1}, {270, -1, 0}, {360, 0, 1},
-                              {-90, -1, 0}, {-180, 0, -1}, {450, 1, 0}, {-720, 0, 1}, {1e6 * 360 + 90, 1, 0}};
+  const quarter quarters[] = {{0, 0, 1},    {90, 1, 0},    {180, 0, -1}, {270, -1, 0}, {360, 0, 1},
+                              {-90, -1, 0}, {-180, 0, -1}, {450, 1, 0},  {-720, 0, 1}, {1e6 * 360 + 90, 1, 0}};
   for (const quarter& q : quarters) {
     SCOPED_TRACE(q.degrees);
     const sin_cos sc = sincos_degrees(q.degrees);

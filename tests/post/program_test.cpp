@@ -103,10 +103,12 @@ TEST(CoulombProgram, InputFileAndStressTableAgreeToThePrintedDigits) {
   ASSERT_EQ(run_korva(dir.path().string(), "run.inp").status, 0);
   for (const char* mode : {"--receiver 35 70 -120", "--regional -2e7 -1e7 -1.5e7 2e6 0 -1e6"}) {
     SCOPED_TRACE(mode);
-    ASSERT_EQ(coulomb(dir, std::string("--input run.inp ") + mode + " --friction 0.4 --skempton 0.5 --out a.dat").status, 0);
-    ASSERT_EQ(coulomb(dir, std::string("--stress-table strs.dat ") + mode + " --friction 0.4 --skempton 0.5 --out b.dat")
-                  .status,
-              0);
+    ASSERT_EQ(
+        coulomb(dir, std::string("--input run.inp ") + mode + " --friction 0.4 --skempton 0.5 --out a.dat").status, 0);
+    ASSERT_EQ(
+        coulomb(dir, std::string("--stress-table strs.dat ") + mode + " --friction 0.4 --skempton 0.5 --out b.dat")
+            .status,
+        0);
     const korva::result_table a = korva::read_result_table(dir.file("a.dat"));
     const korva::result_table b = korva::read_result_table(dir.file("b.dat"));
     const korva::result_table s = korva::read_result_table(dir.file("strs.dat"));
@@ -140,7 +142,8 @@ TEST(CoulombProgram, LayeredInputUsesTheTablesConstantsAndDepth) {
   dir.write("run.inp", input(0, true));
   ASSERT_EQ(run_korva(dir.path().string(), "run.inp").status, 0);
   for (const char* receiver : {"90 90 0", "0 0 0"}) {
-    const program_result r = coulomb(dir, std::string("--input run.inp --receiver ") + receiver + " --friction 0.5 --out c.dat");
+    const program_result r =
+        coulomb(dir, std::string("--input run.inp --receiver ") + receiver + " --friction 0.5 --out c.dat");
     ASSERT_EQ(r.status, 0) << r.err;
     expect_picked_components(dir, "c.dat", receiver);
   }
@@ -168,7 +171,8 @@ TEST(CoulombProgram, BadArgumentsAndFilesAreRefusedWithoutATable) {
        "korva-coulomb: give one of --input and --stress-table\n" + help},
       {"receiver and regional", "--input run.inp --receiver 0 90 0 --regional 1 2 3 4 5 6 --friction 0.4 --out c.dat",
        2, "korva-coulomb: give one of --receiver and --regional\n" + help},
-      {"no friction", "--input run.inp --receiver 0 90 0 --out c.dat", 2, "korva-coulomb: --friction is needed\n" + help},
+      {"no friction", "--input run.inp --receiver 0 90 0 --out c.dat", 2,
+       "korva-coulomb: --friction is needed\n" + help},
       {"short receiver", "--input run.inp --receiver 0 90", 2, "korva-coulomb: missing --receiver RAKE\n" + help},
       {"not a number", "--input run.inp --receiver 0 ninety 0", 2,
        "korva-coulomb: --receiver DIP: not a number: 'ninety'\n" + help},

@@ -79,9 +79,8 @@ pid_t start_limited(const std::string& binary, const std::string& dir, const std
 
 } // namespace
 
-run_result run_korva(const std::string& dir, const std::string& reply, int seconds,
-                     const std::vector<std::string>& env, const std::vector<std::string>& args,
-                     const std::vector<resource_limit>& limits) {
+run_result run_korva(const std::string& dir, const std::string& reply, int seconds, const std::vector<std::string>& env,
+                     const std::vector<std::string>& args, const std::vector<resource_limit>& limits) {
   return run_program(KORVA_BINARY, args, dir, reply, seconds, env, limits);
 }
 

@@ -24,9 +24,9 @@ private:
 };
 
 struct run_result {
-  int status = -1;         // exit status; 128 + signal number when killed by a signal
-  bool timed_out = false;  // killed after the time limit
-  std::string out, err;    // standard output and standard error
+  int status = -1;        // exit status; 128 + signal number when killed by a signal
+  bool timed_out = false; // killed after the time limit
+  std::string out, err;   // standard output and standard error
 };
 
 // A resource limit for the run (setrlimit: RLIMIT_AS and the like), set as

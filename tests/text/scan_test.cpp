@@ -39,9 +39,9 @@ TEST(ParseReal, AcceptsFortranForms) {
     const char* text;
     double value;
   } cases[] = {
-      {"1", 1.0},          {"-2", -2.0},         {"+3.5", 3.5},      {"1.5E3", 1500.0}, {"1.5e-3", 1.5e-3},
-      {"2.5D2", 250.0},    {"2.5d-2", 2.5e-2},   {"-.5", -0.5},      {"7.", 7.0},       {"1E+05", 1e5},
-      {"0.1", 0.1},        {"1e-400", 0.0},      {"4.9e-324", 4.9e-324},
+      {"1", 1.0},       {"-2", -2.0},       {"+3.5", 3.5},          {"1.5E3", 1500.0}, {"1.5e-3", 1.5e-3},
+      {"2.5D2", 250.0}, {"2.5d-2", 2.5e-2}, {"-.5", -0.5},          {"7.", 7.0},       {"1E+05", 1e5},
+      {"0.1", 0.1},     {"1e-400", 0.0},    {"4.9e-324", 4.9e-324},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -52,8 +52,8 @@ TEST(ParseReal, AcceptsFortranForms) {
 }
 
 TEST(ParseReal, RefusesWhatIsNotAFiniteNumber) {
-  for (const char* text : {"", "abc", "1.0x", "nan", "NaN", "inf", "-Infinity", "1e400", "1.0.0", "E5", "+", "-", "1,5",
-                           "0x10", "1 2"}) {
+  for (const char* text :
+       {"", "abc", "1.0x", "nan", "NaN", "inf", "-Infinity", "1e400", "1.0.0", "E5", "+", "-", "1,5", "0x10", "1 2"}) {
     SCOPED_TRACE(text);
     double v;
     EXPECT_FALSE(parse_real(text, v));

@@ -6,9 +6,9 @@
 #include <sys/resource.h>
 
 #include "base/errors.hpp"
+#include "support/scratch.hpp"
 #include "text/getdata.hpp"
 #include "text/text_input.hpp"
-#include "support/scratch.hpp"
 
 using namespace korva;
 
@@ -27,7 +27,7 @@ TEST(TextInput, EndlessLinesAndTokensCostNoMemory) {
   const size_t huge = size_t(96) << 20;
   {
     std::ofstream out(dir / "long.inp", std::ios::binary);
-    out << "#" << std::string(huge, 'x') << "\n";   // a comment line of 96 MB
+    out << "#" << std::string(huge, 'x') << "\n";    // a comment line of 96 MB
     out << "  2 " << std::string(huge, 'y') << "\n"; // a record whose remark is 96 MB
     out << "0\n" << std::string(huge, '7') << "\n";  // a 96 MB "number" in the stream
   }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/failure.hpp"
-#include "app/kormain.hpp"
 #include "app/korgrn.hpp"
+#include "app/kormain.hpp"
 #include "app/progress.hpp"
 #include "app/station_routes.hpp"
 #include "base/bytes.hpp"
-#include "base/errors.hpp"
 #include "base/diagnostic_bytes.hpp"
+#include "base/errors.hpp"
 #include "greens/green_tables.hpp"
 #include "input/problem_bytes.hpp"
 #include "layered/discretise.hpp"
@@ -191,7 +191,7 @@ void gather_results(MPI_Comm comm, std::int64_t n, const results_view& out, std:
 void send_results(MPI_Comm comm, result_columns& mine) {
   const int count = count_of(mine.count);
   for (int k = 0; k < components; ++k) {
-    double* column = k < 3 ? mine.disp.data() + k * mine.count
+    double* column = k < 3   ? mine.disp.data() + k * mine.count
                      : k < 9 ? mine.strn.data() + (k - 3) * mine.count
                              : mine.tilt.data() + (k - 9) * mine.count;
     MPI_Gatherv(column, count, MPI_DOUBLE, nullptr, nullptr, nullptr, MPI_DOUBLE, root, comm);
@@ -226,13 +226,12 @@ public:
 
   void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t n,
                  const results_view& out, diagnostics_sink& sink) override {
-    own_block(n, out, sink, [&](std::int64_t own, progress_sink* bar) {
-      korva::superpose(g, ps, st, 0, own, out, sink, bar);
-    });
+    own_block(n, out, sink,
+              [&](std::int64_t own, progress_sink* bar) { korva::superpose(g, ps, st, 0, own, out, sink, bar); });
   }
 
-  void okada(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
-             std::int64_t n, const results_view& out, diagnostics_sink& sink) override {
+  void okada(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st, std::int64_t n,
+             const results_view& out, diagnostics_sink& sink) override {
     own_block(n, out, sink, [&](std::int64_t own, progress_sink* bar) {
       okada_route(rects, elastic, zrec0, st, 0, own, out, sink, bar);
     });

@@ -1,5 +1,6 @@
 #pragma once
-// The command lines of the table programs (korva-hsgrn, korva-grn): options
+// The command lines of the companion programs (korva-hsgrn, korva-grn,
+// korva-coulomb): options
 // and their values read in order, numbers with the input file's syntax. A bad
 // argument is a bad_argument, which the program reports with its usage hint
 // and exit status 2.

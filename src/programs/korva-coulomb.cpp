@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/arguments.hpp"
 #include "app/solve.hpp"
 #include "app/threads.hpp"
 #include "base/diagnostics.hpp"
@@ -70,30 +71,8 @@ constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-tab
                               "(STOP and the message on standard error), 2 on a bad argument or a file that\n"
                               "cannot be read or written.\n";
 
-struct bad_argument : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class arguments {
-public:
-  arguments(int argc, char** argv) : argc_(argc), argv_(argv) {}
-  bool more() const { return at_ < argc_; }
-  std::string_view next(std::string_view what) {
-    if (at_ >= argc_) throw bad_argument("missing " + std::string(what));
-    return argv_[at_++];
-  }
-  double real(std::string_view what) {
-    const std::string_view t = next(what);
-    double v = 0;
-    if (!korva::parse_real(t, v)) throw bad_argument(std::string(what) + ": not a number: '" + std::string(t) + "'");
-    return v;
-  }
-
-private:
-  int argc_;
-  char** argv_;
-  int at_ = 1;
-};
+using korva::arguments;
+using korva::bad_argument;
 
 std::string show(double v) {
   char text[32];

@@ -15,25 +15,6 @@ const char* kind_name(diag kind) {
   return "unknown";
 }
 
-namespace {
-
-// The text of a kind on one line, without the blanks that lead its lines.
-std::string one_line(diag kind) {
-  std::string text;
-  std::string_view rest = info(kind).text;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    std::string_view part = rest.substr(0, end);
-    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
-    if (!text.empty()) text += ' ';
-    text += part;
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return text;
-}
-
-} // namespace
-
 // Called while the computation runs, without the interpreter: nothing here
 // touches Python objects, and nothing may throw but running out of memory.
 void summary_sink::line(std::string_view text) { lines_.emplace_back(text); }
@@ -55,8 +36,8 @@ std::int64_t summary_sink::nwarn() const {
 py::list summary_sink::kinds() const {
   py::list out;
   for (diag kind : order_)
-    out.append(
-        py::make_tuple(kind_name(kind), count_[static_cast<std::size_t>(kind)], one_line(kind), info(kind).warning));
+    out.append(py::make_tuple(kind_name(kind), count_[static_cast<std::size_t>(kind)], one_line_text(kind),
+                              info(kind).warning));
   return out;
 }
 

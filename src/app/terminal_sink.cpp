@@ -20,18 +20,7 @@ void terminal_sink::report(diag kind, std::int64_t count) {
 }
 
 std::string cut_line(diag kind, std::int64_t count) {
-  // The text of the kind on one line, without the blanks that lead its lines.
-  std::string text;
-  std::string_view rest = info(kind).text;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    std::string_view part = rest.substr(0, end);
-    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
-    if (!text.empty()) text += ' ';
-    text += part;
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return " ... " + std::to_string(count) + " more: " + text;
+  return " ... " + std::to_string(count) + " more: " + one_line_text(kind);
 }
 
 void print_cut_diagnostics() {

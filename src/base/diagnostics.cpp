@@ -1,5 +1,6 @@
 #include "base/diagnostics.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace korva {
@@ -15,6 +16,20 @@ const diag_info& info(diag kind) {
       {"  Warning: parts of source rectangles deeper\n           than the Green function grids!", true},
   }};
   return table[static_cast<std::size_t>(kind)];
+}
+
+std::string one_line_text(diag kind) {
+  std::string text;
+  std::string_view rest = info(kind).text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view part = rest.substr(0, end);
+    part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+    if (!text.empty()) text += ' ';
+    text += part;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return text;
 }
 
 } // namespace korva

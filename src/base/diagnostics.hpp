@@ -38,6 +38,9 @@ struct diag_info {
   bool warning;          // counted in the closing banner
 };
 const diag_info& info(diag kind);
+// The text of a kind on one line: its lines joined by a blank, without the
+// blanks that lead them ("Warning: too large distances ignored!").
+std::string one_line_text(diag kind);
 
 class diagnostics_sink {
 public:

@@ -9,9 +9,11 @@ namespace korva {
 
 namespace {
 
+bool distributed_run(std::string_view program) { return program == "korva-mpi"; }
+
 std::string run_usage(std::string_view program) {
-  const std::string launcher = program == "korva-mpi" ? "mpirun [-np N] " : "";
-  return "usage: " + launcher + std::string(program) + " [FILE]\n";
+  if (distributed_run(program)) return "usage: mpirun [-np N] korva-mpi [--tables-per-rank] [FILE]\n";
+  return "usage: " + std::string(program) + " [FILE]\n";
 }
 
 std::string usage(std::string_view program) {
@@ -41,8 +43,13 @@ constexpr const char* distributed =
     "korva-mpi runs the same input under MPI: the observation points are shared out in\n"
     "contiguous blocks over the ranks (OpenMP threads inside each, OMP_NUM_THREADS), the\n"
     "first rank reads the input, prints every line and writes the tables, the same bytes\n"
-    "as korva writes for any number of ranks. Each rank reads the Green-function tables\n"
-    "itself, at the paths the input file gives, relative to its working directory.\n";
+    "as korva writes for any number of ranks. The first rank of each machine reads the\n"
+    "Green-function tables, at the paths the input file gives relative to its working\n"
+    "directory, into memory that all ranks on that machine share: one copy per machine.\n"
+    "\n"
+    "  --tables-per-rank  each rank reads the tables itself, relative to its own working\n"
+    "                     directory, and keeps a copy of its own (memory near each rank\n"
+    "                     on a machine of several memory domains, at ranks x the memory)\n";
 
 constexpr const char* options =
     "\n"
@@ -54,7 +61,7 @@ constexpr const char* options =
 
 } // namespace
 
-command_line parse_command_line(int argc, const char* const* argv) {
+command_line parse_command_line(int argc, const char* const* argv, std::string_view program) {
   command_line c;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -65,6 +72,8 @@ command_line parse_command_line(int argc, const char* const* argv) {
       return {command_line::action::help, {}, {}};
     } else if (!options_end && arg == "--version") {
       return {command_line::action::version, {}, {}};
+    } else if (!options_end && arg == "--tables-per-rank" && distributed_run(program)) {
+      c.tables_per_rank = true;
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
       return {command_line::action::wrong, {}, "unknown option '" + arg + "'"};
     } else if (c.file) {
@@ -80,7 +89,7 @@ int answer(const command_line& c, std::string_view program, std::string_view ver
   const std::string p(program);
   switch (c.what) {
   case command_line::action::help:
-    std::fputs((run_usage(program) + description + (program == "korva-mpi" ? distributed : "") + options).c_str(),
+    std::fputs((run_usage(program) + description + (distributed_run(program) ? distributed : "") + options).c_str(),
                stdout);
     return 0;
   case command_line::action::version:

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of korva and of korva-mpi: an input file to run (or none,
-// and the name is asked for), --help, --version, or a usage error.
+// and the name is asked for), --help, --version, or a usage error; korva-mpi
+// also takes --tables-per-rank.
 
 #include <optional>
 #include <string>
@@ -13,9 +14,11 @@ struct command_line {
   action what = action::run;
   std::optional<std::string> file; // run: the input file, if given
   std::string why;                 // wrong: what is wrong
+  bool tables_per_rank = false;    // korva-mpi: each rank reads its own copy
 };
 
-command_line parse_command_line(int argc, const char* const* argv);
+// The command line of the program named program ("korva" or "korva-mpi").
+command_line parse_command_line(int argc, const char* const* argv, std::string_view program = "korva");
 
 // The answer to --help, --version or a wrong command line, written to
 // standard output (help, version) or standard error (wrong) for the program

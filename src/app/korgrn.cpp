@@ -65,7 +65,6 @@ void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, c
   elasticity.mu = g.grid.mu;
   sink.line(" ... read in Green fcts successful ...");
   sink.line(" ... discretise the finite sources ...");
-  substitute_zero_distance(g);
   const point_sources ps = kordisc(rectangle_values(nrect), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
   sink.line(" ... superposition of all discrete point sources ...");
   if (nrec < 1) return;

@@ -12,7 +12,9 @@ class in_process final : public station_routes {
 public:
   void start(const problem&) override {}
   green_tables read_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) override {
-    return read_green_tables(path, lines);
+    green_tables g = read_green_tables(path, lines);
+    substitute_zero_distance(g);
+    return g;
   }
   void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t n,
                  const results_view& out, diagnostics_sink& sink) override {

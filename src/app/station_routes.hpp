@@ -26,8 +26,9 @@ public:
   // The problem has been read and checked and nothing has been computed yet
   // (called before the driver takes the points into its records).
   virtual void start(const problem& p) = 0;
-  // The three Green-function tables, as read_green_tables reads them, the
-  // lines of the reader going to lines.
+  // The three Green-function tables as the routes compute with them: as
+  // read_green_tables reads them, the lines of the reader going to lines,
+  // with the zero distance substituted (substitute_zero_distance).
   virtual green_tables read_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) = 0;
   // superpose and okada_route over stations 0 .. n-1 of st (n >= 1), with
   // their diagnostics passed to sink in the order of a one-thread run.

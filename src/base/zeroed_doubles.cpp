@@ -22,7 +22,7 @@ zeroed_doubles::zeroed_doubles(std::size_t n) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<double*>(p);
-    mapped_ = true;
+    owner_ = owner::self_mapped;
   } else {
     data_ = static_cast<double*>(std::calloc(n, sizeof(double)));
     if (!data_) throw std::bad_alloc();
@@ -30,15 +30,23 @@ zeroed_doubles::zeroed_doubles(std::size_t n) {
   size_ = n;
 }
 
+zeroed_doubles zeroed_doubles::borrowed(double* data, std::size_t n) {
+  zeroed_doubles a;
+  a.data_ = data;
+  a.size_ = n;
+  a.owner_ = owner::elsewhere;
+  return a;
+}
+
 void zeroed_doubles::release() noexcept {
   if (!data_) return;
-  if (mapped_)
+  if (owner_ == owner::self_mapped)
     ::munmap(data_, size_ * sizeof(double));
-  else
+  else if (owner_ == owner::self_calloc)
     std::free(data_);
   data_ = nullptr;
   size_ = 0;
-  mapped_ = false;
+  owner_ = owner::self_calloc;
 }
 
 zeroed_doubles::~zeroed_doubles() { release(); }
@@ -57,14 +65,14 @@ zeroed_doubles& zeroed_doubles::operator=(const zeroed_doubles& other) {
 
 zeroed_doubles::zeroed_doubles(zeroed_doubles&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
+      owner_(std::exchange(other.owner_, owner::self_calloc)) {}
 
 zeroed_doubles& zeroed_doubles::operator=(zeroed_doubles&& other) noexcept {
   if (this != &other) {
     release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, false);
+    owner_ = std::exchange(other.owner_, owner::self_calloc);
   }
   return *this;
 }

@@ -9,6 +9,10 @@
 // pages: where the system has to compact memory to find them, the first touch
 // of a gigabyte took two seconds. Small arrays come from calloc. Copies are
 // deep; a failed allocation throws std::bad_alloc.
+//
+// An array can also stand for zeroed storage that belongs to someone else
+// (memory shared between the processes of one machine): it is then not
+// released, and the owner keeps it alive for as long as the array is used.
 
 #include <cstddef>
 
@@ -18,6 +22,8 @@ class zeroed_doubles {
 public:
   zeroed_doubles() = default;
   explicit zeroed_doubles(std::size_t n);
+  // n doubles at data, zeros until written, owned and released elsewhere.
+  static zeroed_doubles borrowed(double* data, std::size_t n);
   ~zeroed_doubles();
   zeroed_doubles(const zeroed_doubles& other);
   zeroed_doubles& operator=(const zeroed_doubles& other);
@@ -39,7 +45,8 @@ private:
   void release() noexcept;
   double* data_ = nullptr;
   std::size_t size_ = 0;
-  bool mapped_ = false; // from mmap, else from calloc
+  enum class owner { self_calloc, self_mapped, elsewhere };
+  owner owner_ = owner::self_calloc;
 };
 
 } // namespace korva

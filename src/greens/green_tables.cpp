@@ -95,7 +95,8 @@ green_tables read_green_tables(const std::array<std::string, 3>& path, diagnosti
     g.nzp = g.grid.nzs + 2;
     // Zeros: every place the bodies do not fill, the spare ones beyond the
     // last distance and depth included, holds zero.
-    g.value = zeroed_doubles(static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size);
+    const size_t n = static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size;
+    g.value = how.storage ? how.storage(n) : zeroed_doubles(n);
     read_body(in, green_source::strike_slip, g, how);
   }
   {

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,11 @@ struct table_reading {
   // How far past its nominal end a chunk looks for a blank to end at; a body
   // without one for so long is read on one thread from there on.
   std::size_t lookahead_bytes = std::size_t(1) << 16;
+  // Where the values go, asked for once the strike-slip header has been
+  // checked, with the number of doubles: zeroed storage, by default fresh
+  // pages of this process. (A distributed run puts them into memory that the
+  // processes of one machine share.)
+  std::function<zeroed_doubles(std::size_t)> storage;
 };
 
 // Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   MPI_Comm_dup(MPI_COMM_WORLD, &comm);
   int rank = 0;
   MPI_Comm_rank(comm, &rank);
-  const korva::command_line c = korva::parse_command_line(argc, argv);
+  const korva::command_line c = korva::parse_command_line(argc, argv, "korva-mpi");
   int status = 0;
   if (c.what != korva::command_line::action::run) {
     if (rank == 0) status = korva::answer(c, "korva-mpi", KORVA_VERSION);
@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
     // Each rank caps its own team at what it can create (a note on standard
     // error if it must).
     korva::prepare_threads("korva-mpi");
+    const auto keep = c.tables_per_rank ? korva::mpi::tables_kept::per_rank : korva::mpi::tables_kept::per_machine;
     if (rank == 0)
-      status = korva::mpi::lead(comm, c.file);
+      status = korva::mpi::lead(comm, c.file, keep);
     else
-      korva::mpi::work(comm);
+      korva::mpi::work(comm, keep);
   }
   MPI_Comm_free(&comm);
   MPI_Finalize();

@@ -163,7 +163,7 @@ TEST_F(ParallelBody, OddlySpreadBodiesInTinyChunksReadAsOnOneThread) {
     const outcome serial = read_body_of(path, s, nullptr);
     ASSERT_EQ(serial.message.empty(), !body.faulty) << serial.message << "\n" << body.text;
     for (const reading& r : readings) {
-      const table_reading how{r.threads, r.chunk, r.lookahead};
+      const table_reading how{r.threads, r.chunk, r.lookahead, {}};
       const outcome parallel = read_body_of(path, s, &how);
       ASSERT_TRUE(parallel == serial) << "body " << n << " on " << r.threads << " threads, chunks of " << r.chunk
                                       << ", look-ahead " << r.lookahead << "\nserial:   " << serial.message
@@ -195,7 +195,7 @@ TEST_F(ParallelBody, CommasAtEveryChunkBoundary) {
     const outcome serial = read_body_of(path, green_source::strike_slip, nullptr);
     EXPECT_EQ(serial.message.empty(), body == &valid) << serial.message;
     for (size_t length = 1; length <= 120; ++length) {
-      const table_reading how{2, length, 64};
+      const table_reading how{2, length, 64, {}};
       ASSERT_TRUE(read_body_of(path, green_source::strike_slip, &how) == serial)
           << "chunks of " << length << ": " << read_body_of(path, green_source::strike_slip, &how).message;
     }
@@ -227,7 +227,7 @@ TEST_F(ParallelBody, FaultDeepInALargeTableIsReportedWithItsLine) {
       out << "\n";
     }
   };
-  const table_reading how{8, size_t(1) << 16, size_t(1) << 16};
+  const table_reading how{8, size_t(1) << 16, size_t(1) << 16, {}};
 
   write({});
   const outcome serial = read_body_of(path, green_source::strike_slip, nullptr);
@@ -253,7 +253,7 @@ TEST_F(ParallelBody, TableThroughAPipeIsReadAsAFile) {
   std::ofstream(file) << text;
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread feed([&] { std::ofstream(fifo) << text; });
-  const table_reading how{4, 64, 64};
+  const table_reading how{4, 64, 64, {}};
   const outcome piped = read_body_of(fifo, green_source::strike_slip, &how);
   feed.join();
   EXPECT_EQ(piped.message, "");

@@ -169,6 +169,13 @@ TEST(Mpi, FailuresEndTheRunAsInOneProcess) {
                                 "1\n'nowhere/' ss.dat ds.dat cl.dat\n");
        },
        2},
+      // Before any rank can name the tables.
+      {"Green-function directory filling its field",
+       [&](const scratch_dir& d) {
+         d.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables + rectangle + "1\n'" +
+                                std::string(90, 'g') + "/' ss.dat ds.dat cl.dat\n");
+       },
+       1},
       // After the tables have been read and checked on every rank: a fault
       // that would need more point sources than the capacity at 10 m steps.
       {"point-source capacity",
@@ -199,10 +206,13 @@ TEST(Mpi, FailuresEndTheRunAsInOneProcess) {
   }
 }
 
-// Each rank reads the tables at the paths of the input file, relative to its
-// own working directory: ranks started in directories without them fail
-// alone. The first failure in rank order is reported, with the message and
-// status of one process that meets it, and no table is written.
+// With --tables-per-rank each rank reads the tables at the paths of the input
+// file, relative to its own working directory: ranks started in directories
+// without them fail alone. The first failure in rank order is reported, with
+// the message and status of one process that meets it, and no table is
+// written. Without it the first rank of the machine reads them for all: the
+// same ranks then run to the end, with the tables of the first rank's
+// directory.
 TEST(Mpi, AFailingRankStopsTheRunWithTheFirstFailureInRankOrder) {
   const std::string input = grid(9, -4000, 4000, 9, -4000, 4000) + all_tables +
                             "1\n1 1.0 -2000 -1000 2000 3000 2000 10 40 90\n1\n'grn/' ss.dat ds.dat cl.dat\n";
@@ -233,14 +243,19 @@ TEST(Mpi, AFailingRankStopsTheRunWithTheFirstFailureInRankOrder) {
       {"rank 1 without the dip-slip table, rank 2 without any", {&a, &b, &c}, &in_b},
       {"rank 2 without any table", {&a, &a, &c}, &in_c},
   };
+  // Ranks in the directories of where, each with the given arguments.
+  const auto run_in = [&](const std::vector<const scratch_dir*>& where, const std::vector<std::string>& args) {
+    std::vector<std::string> mpmd = launcher;
+    for (std::size_t r = 0; r < where.size(); ++r) {
+      if (r > 0) mpmd.push_back(":");
+      mpmd.insert(mpmd.end(), {"-np", "1", "-wdir", where[r]->path().string(), KORVA_MPI_BINARY});
+      mpmd.insert(mpmd.end(), args.begin(), args.end());
+    }
+    return run_program(KORVA_MPIEXEC, mpmd, a.path().string(), "", 300, two_threads);
+  };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    std::vector<std::string> mpmd = launcher;
-    for (std::size_t r = 0; r < k.where.size(); ++r) {
-      if (r > 0) mpmd.push_back(":");
-      mpmd.insert(mpmd.end(), {"-np", "1", "-wdir", k.where[r]->path().string(), KORVA_MPI_BINARY, "run.inp"});
-    }
-    const run_result rn = run_program(KORVA_MPIEXEC, mpmd, a.path().string(), "", 300, two_threads);
+    const run_result rn = run_in(k.where, {"--tables-per-rank", "run.inp"});
     ASSERT_FALSE(rn.timed_out);
     EXPECT_EQ(rn.status, k.expected->status);
     EXPECT_EQ(rn.err.substr(0, k.expected->err.size()), k.expected->err);
@@ -251,6 +266,9 @@ TEST(Mpi, AFailingRankStopsTheRunWithTheFirstFailureInRankOrder) {
     EXPECT_EQ(rn.out.find("discretise"), std::string::npos) << rn.out;
     EXPECT_EQ(contents(a), before);
   }
+  const run_result shared = run_in({&a, &b, &c}, {"run.inp"});
+  EXPECT_EQ(shared.status, 0) << shared.err;
+  EXPECT_EQ(shared.out, whole.out);
 }
 
 // --help, --version and usage errors are answered once, by the first rank.
@@ -258,7 +276,7 @@ TEST(Mpi, CommandLineAnsweredOnce) {
   scratch_dir dir;
   const run_result help = run_mpi(dir, 3, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.find("usage: mpirun [-np N] korva-mpi [FILE]\n"), 0u) << help.out;
+  EXPECT_EQ(help.out.find("usage: mpirun [-np N] korva-mpi [--tables-per-rank] [FILE]\n"), 0u) << help.out;
   EXPECT_EQ(help.out.find("usage:", 1), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("OMP_NUM_THREADS"), std::string::npos);
   const run_result version = run_mpi(dir, 3, {"--version"});
@@ -276,28 +294,66 @@ TEST(Mpi, CommandLineAnsweredOnce) {
 #endif
 #endif
 
-// Memory that runs out on one rank alone: rank 1 starts under an address-space
-// limit that leaves room for MPI but not for its copy of the tables. The run
-// ends as one process that runs out of memory ends, and writes nothing.
+// Memory that runs out on one rank alone: rank 1 starts under a limit that
+// leaves room for MPI but not for a copy of the tables. The run ends as one
+// process that runs out of memory ends, and writes nothing. A limit on the
+// address space stops it whether the tables are its own or the machine's
+// (their memory is mapped into every rank); a limit on private memory stops
+// it only with a copy of its own: sharing them, it holds none.
 TEST(Mpi, ARankOutOfMemoryStopsTheRun) {
 #ifdef KORVA_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer cannot run under a limit on the address space";
 #else
-  scratch_dir dir;
-  // 10000 distances x 61 depths: 144 MB of parsed tables for each rank.
-  write_tables(dir, "grn", 99990, 10000, 6000, 61);
-  dir.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables +
+  const auto prepare = [](const scratch_dir& d) {
+    // 10000 distances x 61 depths: 144 MB of parsed tables.
+    write_tables(d, "grn", 99990, 10000, 6000, 61);
+    d.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables +
                            "1\n1 1.0 0 0 100 1000 1000 0 45 0\n1\n'grn/' ss.dat ds.dat cl.dat\n");
-  const std::set<std::string> before = tree(dir.path().string());
-  std::vector<std::string> argv = launcher;
-  argv.insert(argv.end(), {"-np", "1", KORVA_MPI_BINARY, "run.inp", ":", "-np", "1", "sh", "-c",
-                           std::string("ulimit -v 150000 && exec '") + KORVA_MPI_BINARY + "' run.inp"});
-  const run_result rn = run_program(KORVA_MPIEXEC, argv, dir.path().string(), "", 300, two_threads);
-  ASSERT_FALSE(rn.timed_out);
-  EXPECT_EQ(rn.status, 2);
-  EXPECT_EQ(rn.err.find("korva: out of memory\n"), 0u) << rn.err;
-  EXPECT_NE(rn.out.find(" ... read Green fcts for the clvd source ..."), std::string::npos) << rn.out;
-  EXPECT_EQ(rn.out.find("discretise"), std::string::npos) << rn.out;
-  EXPECT_EQ(tree(dir.path().string()), before);
+  };
+  scratch_dir one;
+  prepare(one);
+  const run_result r1 = run_one(one, {"run.inp"});
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  struct {
+    const char* name;
+    const char* limit;  // on rank 1
+    const char* tables; // korva-mpi's option, or ""
+    const char* last;   // the last table whose reading rank 0 announces; none: the run completes
+  } cases[] = {
+      {"address space, own copy", "ulimit -v 150000", "--tables-per-rank", "clvd"},
+      {"address space, the machine's copy: room asked for at the first header", "ulimit -v 150000", "", "strike-slip"},
+      {"private memory, own copy", "ulimit -d 150000", "--tables-per-rank", "clvd"},
+      {"private memory, the machine's copy", "ulimit -d 150000", "", nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    scratch_dir dir;
+    prepare(dir);
+    const std::set<std::string> before = tree(dir.path().string());
+    const std::string option = *k.tables ? std::string(k.tables) + " " : "";
+    std::vector<std::string> argv = launcher;
+    argv.insert(argv.end(), {"-np", "1", KORVA_MPI_BINARY});
+    if (*k.tables) argv.push_back(k.tables);
+    argv.insert(argv.end(), {"run.inp", ":", "-np", "1", "sh", "-c",
+                             std::string(k.limit) + " && exec '" + KORVA_MPI_BINARY + "' " + option + "run.inp"});
+    const run_result rn = run_program(KORVA_MPIEXEC, argv, dir.path().string(), "", 300, two_threads);
+    ASSERT_FALSE(rn.timed_out);
+    if (!k.last) {
+      EXPECT_EQ(rn.status, 0) << rn.err;
+      EXPECT_EQ(rn.out, r1.out);
+      EXPECT_EQ(contents(dir), contents(one));
+      continue;
+    }
+    EXPECT_EQ(rn.status, 2);
+    EXPECT_EQ(rn.err.find("korva: out of memory\n"), 0u) << rn.err;
+    // What one process prints up to the announcement of that table, and no
+    // later one.
+    const std::string last = std::string(" ... read Green fcts for the ") + k.last + " source ...\n";
+    EXPECT_EQ(r1.out.substr(0, rn.out.size()), rn.out);
+    const std::size_t at = rn.out.find(last);
+    ASSERT_NE(at, std::string::npos) << rn.out;
+    EXPECT_EQ(rn.out.find(" ... read Green fcts", at + 1), std::string::npos) << rn.out;
+    EXPECT_EQ(tree(dir.path().string()), before);
+  }
 #endif
 }

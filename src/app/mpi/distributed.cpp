@@ -1,20 +1,19 @@
 #include "app/mpi/distributed.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
-#include <limits>
+#include <array>
 #include <new>
+#include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "app/failure.hpp"
 #include "app/korgrn.hpp"
 #include "app/kormain.hpp"
+#include "app/mpi/collectives.hpp"
+#include "app/mpi/node_tables.hpp"
 #include "app/progress.hpp"
 #include "app/station_routes.hpp"
-#include "base/bytes.hpp"
 #include "base/diagnostic_bytes.hpp"
 #include "base/errors.hpp"
 #include "greens/green_tables.hpp"
@@ -29,93 +28,6 @@ namespace {
 
 constexpr int root = 0;
 
-int rank_of(MPI_Comm comm) {
-  int r = 0;
-  MPI_Comm_rank(comm, &r);
-  return r;
-}
-
-int size_of(MPI_Comm comm) {
-  int s = 0;
-  MPI_Comm_size(comm, &s);
-  return s;
-}
-
-// MPI counts are ints; the capacities keep every count here below 2^31, and
-// a count that is not is a fault of the program, not of the run.
-int count_of(std::int64_t n) {
-  if (n < 0 || n > std::numeric_limits<int>::max()) throw std::length_error("korva-mpi: a count beyond an int");
-  return static_cast<int>(n);
-}
-
-// Waits for a request without spinning: a rank that is done waits for the
-// others with a millisecond's sleep between looks, and leaves its cores to
-// the ranks still computing on the same machine (MPI's own waits poll at full
-// speed, which on a node shared by several ranks slows those that work).
-void wait_idly(MPI_Request& request) {
-  int done = 0;
-  MPI_Test(&request, &done, MPI_STATUS_IGNORE);
-  while (!done) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    MPI_Test(&request, &done, MPI_STATUS_IGNORE);
-  }
-}
-
-// Every rank has reached this point.
-void meet(MPI_Comm comm) {
-  MPI_Request request;
-  MPI_Ibarrier(comm, &request);
-  wait_idly(request);
-}
-
-// Bytes from the root to every rank (the root's bytes are sent, the others'
-// replaced). A length of -1 travels as "nothing".
-bool broadcast_bytes(MPI_Comm comm, std::string& bytes, bool present = true) {
-  std::int64_t n = present ? static_cast<std::int64_t>(bytes.size()) : -1;
-  MPI_Request request;
-  MPI_Ibcast(&n, 1, MPI_INT64_T, root, comm, &request);
-  wait_idly(request);
-  if (n < 0) return false;
-  if (rank_of(comm) != root) bytes.assign(static_cast<std::size_t>(n), '\0');
-  MPI_Bcast(bytes.data(), count_of(n), MPI_BYTE, root, comm);
-  return true;
-}
-
-// Each rank's bytes to the root, in rank order (empty elsewhere).
-std::vector<std::string> gather_bytes(MPI_Comm comm, const std::string& mine) {
-  const int size = size_of(comm);
-  const bool is_root = rank_of(comm) == root;
-  int n = count_of(static_cast<std::int64_t>(mine.size()));
-  std::vector<int> counts(is_root ? static_cast<std::size_t>(size) : 0), starts(counts.size());
-  MPI_Gather(&n, 1, MPI_INT, counts.data(), 1, MPI_INT, root, comm);
-  std::string all;
-  if (is_root) {
-    std::int64_t total = 0;
-    for (std::size_t r = 0; r < counts.size(); ++r) starts[r] = count_of(total), total += counts[r];
-    all.assign(static_cast<std::size_t>(total), '\0');
-  }
-  MPI_Gatherv(mine.data(), n, MPI_BYTE, all.data(), counts.data(), starts.data(), MPI_BYTE, root, comm);
-  std::vector<std::string> parts;
-  for (std::size_t r = 0; r < counts.size(); ++r)
-    parts.push_back(all.substr(static_cast<std::size_t>(starts[r]), static_cast<std::size_t>(counts[r])));
-  return parts;
-}
-
-std::string failure_bytes(const failure& f) {
-  byte_writer out;
-  out.put(f.what);
-  out.put_string(f.message);
-  return out.take();
-}
-
-failure failure_from_bytes(const std::string& bytes) {
-  byte_reader in(bytes);
-  failure f;
-  f.what = in.get<failure::kind>();
-  f.message = in.get_string();
-  return f;
-}
-
 // Every rank's outcome so far: all go on when none failed; otherwise all
 // stop, and the root learns the first failure in rank order.
 struct verdict {
@@ -126,7 +38,7 @@ struct verdict {
 verdict check(MPI_Comm comm, const failure& mine) {
   meet(comm);
   verdict v;
-  for (const std::string& b : gather_bytes(comm, failure_bytes(mine))) {
+  for (const std::string& b : gather_bytes(comm, failure_bytes(mine), root)) {
     const failure f = failure_from_bytes(b);
     if (f.what != failure::kind::none && v.first.what == failure::kind::none) v.first = f;
   }
@@ -135,9 +47,6 @@ verdict check(MPI_Comm comm, const failure& mine) {
   v.go = go != 0;
   return v;
 }
-
-// What an exception of the run stands for, or, with none, no failure.
-failure caught() { return failure_of(std::current_exception()); }
 
 // The points of the blocks, from the root's whole list to each rank.
 std::vector<int> block_counts(std::int64_t n, int size) {
@@ -198,14 +107,22 @@ void send_results(MPI_Comm comm, result_columns& mine) {
   }
 }
 
+// The tables as the routes compute with them: read, and the zero distance
+// substituted.
+green_tables own_copy(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
+  green_tables g = read_green_tables(path, lines);
+  substitute_zero_distance(g);
+  return g;
+}
+
 // The root's routes: its own block computed here, the others' brought in.
 class leader final : public station_routes {
 public:
-  explicit leader(MPI_Comm comm) : comm_(comm) {}
+  leader(MPI_Comm comm, tables_kept keep) : comm_(comm), keep_(keep), shared_(comm) {}
 
   void start(const problem& p) override {
     std::string bytes = problem_bytes(p, with_points::no);
-    broadcast_bytes(comm_, bytes);
+    broadcast_bytes(comm_, bytes, root);
     layered_ = p.iearth == 1;
     points_ = p.nrec;
     if (points_ > 0) scatter_points(comm_, points_, p.x.data(), p.y.data(), nullptr, nullptr);
@@ -216,7 +133,7 @@ public:
     green_tables g;
     failure mine;
     try {
-      g = read_green_tables(path, lines);
+      g = keep_ == tables_kept::per_machine ? shared_.read(path, lines) : own_copy(path, lines);
     } catch (...) {
       mine = caught();
     }
@@ -242,11 +159,13 @@ public:
   failure finish(const failure& f) {
     if (stage_ == stage::problem) {
       std::string none;
-      broadcast_bytes(comm_, none, false);
+      broadcast_bytes(comm_, none, root, false);
       return f;
     }
     if (stage_ == stage::tables) {
       if (f.what == failure::kind::none) throw std::logic_error("korva-mpi: the tables were not read");
+      // The other ranks of this machine wait for the tables it was to read.
+      if (keep_ == tables_kept::per_machine) shared_.decline(f);
       return pass(stage::tables, f);
     }
     if (stage_ == stage::block && points_ > 0) {
@@ -289,12 +208,14 @@ private:
     pass_or_throw(stage::block, mine);
     // The diagnostics of the other blocks, in the order of the blocks, after
     // those of the root's own, which went to the sink as they arose.
-    const std::vector<std::string> logs = gather_bytes(comm_, {});
+    const std::vector<std::string> logs = gather_bytes(comm_, {}, root);
     for (std::size_t r = 1; r < logs.size(); ++r) replay_bytes(logs[r], sink);
     gather_results(comm_, n, out, room);
   }
 
   MPI_Comm comm_;
+  tables_kept keep_;
+  node_tables shared_;
   stage stage_ = stage::problem;
   bool layered_ = false;
   std::int64_t points_ = 0;
@@ -307,8 +228,8 @@ std::int64_t block_start(std::int64_t n, int r, int size) {
   return n * r / size;
 }
 
-int lead(MPI_Comm comm, const std::optional<std::string>& file) {
-  leader routes(comm);
+int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep) {
+  leader routes(comm, keep);
   failure f;
   try {
     kormain(file, routes);
@@ -318,9 +239,12 @@ int lead(MPI_Comm comm, const std::optional<std::string>& file) {
   return report(routes.finish(f));
 }
 
-void work(MPI_Comm comm) {
+void work(MPI_Comm comm, tables_kept keep) {
+  // Made at the same point as the first rank's, and kept to the end of the
+  // run: the other ranks of this machine may compute from its tables.
+  node_tables shared(comm);
   std::string bytes;
-  if (!broadcast_bytes(comm, bytes)) return;
+  if (!broadcast_bytes(comm, bytes, root)) return;
   const problem p = problem_from_bytes(bytes);
   const int rank = rank_of(comm), size = size_of(comm);
   const std::int64_t n = std::max(p.nrec, 0);
@@ -350,17 +274,29 @@ void work(MPI_Comm comm) {
 
   if (p.iearth == 1) {
     green_tables g;
-    if (mine.what == failure::kind::none) {
-      try {
-        g = read_green_tables(green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]}), quiet);
-      } catch (...) {
-        mine = caught();
+    std::optional<std::array<std::string, 3>> path;
+    try {
+      path = green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]});
+    } catch (...) {
+      if (mine.what == failure::kind::none) mine = caught();
+    }
+    try {
+      // Every rank of a machine takes part in reading the machine's copy,
+      // whatever happened to it before.
+      if (keep == tables_kept::per_machine) {
+        if (path)
+          g = shared.read(*path, quiet);
+        else
+          shared.decline(mine);
+      } else if (mine.what == failure::kind::none) {
+        g = own_copy(*path, quiet);
       }
+    } catch (...) {
+      if (mine.what == failure::kind::none) mine = caught();
     }
     if (!check(comm, mine).go || n < 1) return;
     try {
       // The same cut as the first rank's, whose lines it prints.
-      substitute_zero_distance(g);
       const point_sources ps = kordisc(p.rects, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, quiet);
       korva::superpose(g, ps, st, 0, count, results.view(), log);
     } catch (...) {
@@ -379,7 +315,7 @@ void work(MPI_Comm comm) {
   if (!check(comm, mine).go) return;
   byte_sink sent;
   log.replay(sent);
-  gather_bytes(comm, sent.bytes());
+  gather_bytes(comm, sent.bytes(), root);
   send_results(comm, results);
 }
 

@@ -22,15 +22,22 @@
 
 namespace korva::mpi {
 
+// Where the ranks' Green-function tables come from: one copy per machine,
+// read by the machine's first rank into memory all its ranks share (the
+// default), or a copy of each rank's own, read at the paths of the input
+// file relative to its working directory (for machines whose memory is far
+// from some of their cores, where each rank's tables are then near it).
+enum class tables_kept { per_machine, per_rank };
+
 // The first point of the block of rank r of size ranks, for n points: blocks
 // of n / size points, the larger ones last.
 std::int64_t block_start(std::int64_t n, int r, int size);
 
 // The first rank's part: the whole run, with its exit status (0, or that of
 // the failure reported on standard error).
-int lead(MPI_Comm comm, const std::optional<std::string>& file);
+int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep);
 
 // Every other rank's part.
-void work(MPI_Comm comm);
+void work(MPI_Comm comm, tables_kept keep);
 
 } // namespace korva::mpi

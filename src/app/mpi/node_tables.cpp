@@ -87,8 +87,11 @@ zeroed_doubles node_tables::share(std::size_t n) {
   double* base = nullptr;
   const MPI_Aint bytes = reads ? static_cast<MPI_Aint>(n * sizeof(double)) : 0;
   if (MPI_Win_allocate_shared(bytes, sizeof(double), MPI_INFO_NULL, node_, &base, &window_) != MPI_SUCCESS) {
-    // Not every rank may know of the failure, so none can be waited for.
-    report(failure{failure::kind::memory, "out of memory (no shared memory for the Green-function tables)"});
+    // Not every rank may know of the failure, so none can be waited for. (Open
+    // MPI refuses a window larger than the room left where it keeps them,
+    // /dev/shm, before writing any of it.)
+    report(failure{failure::kind::memory, "out of memory: no room in shared memory for the Green-function tables "
+                                          "(--tables-per-rank keeps a copy in each rank instead)"});
     MPI_Abort(MPI_COMM_WORLD, exit_io);
   }
   // One passive epoch for the whole run: the reader writes, then every rank

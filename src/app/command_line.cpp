@@ -45,16 +45,21 @@ constexpr const char* distributed =
     "first rank reads the input, prints every line and writes the tables, the same bytes\n"
     "as korva writes for any number of ranks. The first rank of each machine reads the\n"
     "Green-function tables, at the paths the input file gives relative to its working\n"
-    "directory, into memory that all ranks on that machine share: one copy per machine.\n"
+    "directory, into memory that all ranks on that machine share: one copy per machine.\n";
+
+constexpr const char* options = "\n"
+                                "  --help       this text\n"
+                                "  --version    the version of korva\n";
+
+constexpr const char* distributed_options =
     "\n"
     "  --tables-per-rank  each rank reads the tables itself, relative to its own working\n"
     "                     directory, and keeps a copy of its own (memory near each rank\n"
-    "                     on a machine of several memory domains, at ranks x the memory)\n";
+    "                     on a machine of several memory domains, at ranks x the memory)\n"
+    "  --help             this text\n"
+    "  --version          the version of korva-mpi\n";
 
-constexpr const char* options =
-    "\n"
-    "  --help       this text\n"
-    "  --version    the version of korva\n"
+constexpr const char* statuses =
     "\n"
     "Exit status: 0 the run completed; 1 a fatal check stopped it (STOP and the message on\n"
     "standard error); 2 the reading or writing layer failed, or the command line is wrong.\n";
@@ -89,7 +94,9 @@ int answer(const command_line& c, std::string_view program, std::string_view ver
   const std::string p(program);
   switch (c.what) {
   case command_line::action::help:
-    std::fputs((run_usage(program) + description + (distributed_run(program) ? distributed : "") + options).c_str(),
+    std::fputs((run_usage(program) + description +
+                (distributed_run(program) ? std::string(distributed) + distributed_options : options) + statuses)
+                   .c_str(),
                stdout);
     return 0;
   case command_line::action::version:

@@ -47,6 +47,8 @@ Threads
 Every computation releases the interpreter and runs on all cores (OpenMP;
 ``OMP_NUM_THREADS`` caps them). Functions may be called from several Python
 threads at once; the results do not depend on the number of threads.
+Ctrl-C stops a long computation at its next block of stations (or depths)
+and raises KeyboardInterrupt, as in Python's own code.
 
 Errors
 ------

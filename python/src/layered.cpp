@@ -12,6 +12,7 @@
 #include "arrays.hpp"
 #include "bindings.hpp"
 #include "diagnostics.hpp"
+#include "interrupt.hpp"
 #include "results.hpp"
 
 #include "base/constants.hpp"
@@ -111,9 +112,10 @@ tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rm
   green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
   h.lambda = m.lambda, h.mu = m.mu;
   auto g = std::make_shared<green_tables>();
+  interruption stop;
   {
     py::gil_scoped_release free;
-    *g = halfspace_tables(h);
+    *g = halfspace_tables(h, stop.sink());
     substitute_zero_distance(*g);
   }
   return g;
@@ -153,9 +155,10 @@ tables_ptr layered_generator(const py::object& model, double depth, double rmin,
     refuse(e.what());
   }
   auto g = std::make_shared<green_tables>();
+  interruption stop;
   {
     py::gil_scoped_release free;
-    *g = layered_tables(m, h, settings);
+    *g = layered_tables(m, h, settings, stop.sink());
     substitute_zero_distance(*g);
   }
   return g;
@@ -167,10 +170,11 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
   const green_tables& g = tables;
   field_arrays f(st.count);
   summary_sink sink;
+  interruption stop;
   {
     py::gil_scoped_release free;
     const point_sources ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
-    superpose(g, ps, st, 0, st.count, f.view(), sink);
+    superpose(g, ps, st, 0, st.count, f.view(), sink, stop.sink());
     f.form_stresses({g.grid.lambda, g.grid.mu}, g.grid.zrec0);
   }
   py::dict d = f.to_dict(sink);
@@ -187,9 +191,10 @@ py::tuple unit_responses_layered(const doubles& x, const doubles& y, const conti
   unit_response_view view;
   py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);
   summary_sink sink;
+  interruption stop;
   {
     py::gil_scoped_release free;
-    layered_unit_responses(tables, rs, st, 0, st.count, view, sink);
+    layered_unit_responses(tables, rs, st, 0, st.count, view, sink, stop.sink());
   }
   return py::make_tuple(matrix, sink.nwarn(), sink.kinds());
 }

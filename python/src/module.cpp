@@ -5,14 +5,15 @@
 // Failures become Python exceptions, never an end of the interpreter: the
 // library's fatal checks (stop_error) and invalid arguments are ValueError,
 // its reading and writing failures (io_error, whose text names the file)
-// OSError. Every argument is checked before a computation starts, so nothing
-// is thrown from inside a parallel region.
+// OSError. Every argument is checked before a computation starts; Ctrl-C
+// stops a long computation and raises KeyboardInterrupt (interrupt.hpp).
 
 #include <pybind11/pybind11.h>
 
 #include <string>
 
 #include "bindings.hpp"
+#include "interrupt.hpp"
 
 #include "base/errors.hpp"
 
@@ -31,6 +32,8 @@ PYBIND11_MODULE(_core, m) {
       PyErr_SetString(PyExc_ValueError, text.c_str());
     } catch (const korva::io_error& e) {
       PyErr_SetString(PyExc_OSError, e.what());
+    } catch (const korva::python::interrupted&) {
+      korva::python::raise_interrupted();
     }
   });
   korva::python::bind_okada(m);

@@ -7,6 +7,7 @@
 #include "arrays.hpp"
 #include "bindings.hpp"
 #include "diagnostics.hpp"
+#include "interrupt.hpp"
 #include "results.hpp"
 
 #include "base/constants.hpp"
@@ -36,9 +37,10 @@ py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rec
   observation_depth(depth);
   field_arrays f(st.count);
   summary_sink sink;
+  interruption stop;
   {
     py::gil_scoped_release free;
-    okada_route(rs, m, depth, st, 0, st.count, f.view(), sink);
+    okada_route(rs, m, depth, st, 0, st.count, f.view(), sink, stop.sink());
     f.form_stresses(m, depth);
   }
   py::dict d = f.to_dict(sink);
@@ -57,9 +59,10 @@ py::array unit_responses(const doubles& x, const doubles& y, const contiguous_do
   unit_response_view view;
   py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);
   summary_sink sink;
+  interruption stop;
   {
     py::gil_scoped_release free;
-    okada_unit_responses(rs, m, depth, st, 0, st.count, view, sink);
+    okada_unit_responses(rs, m, depth, st, 0, st.count, view, sink, stop.sink());
   }
   return matrix;
 }

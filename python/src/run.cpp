@@ -9,6 +9,7 @@
 #include "arrays.hpp"
 #include "bindings.hpp"
 #include "diagnostics.hpp"
+#include "interrupt.hpp"
 #include "results.hpp"
 
 #include "app/run_problem.hpp"
@@ -38,8 +39,9 @@ py::dict run(const std::string& input_file, bool write) {
   run_output r;
   std::int64_t n = 0;
   {
+    interruption stop;
     py::gil_scoped_release free;
-    r = run_problem(input_file, write, sink);
+    r = run_problem(input_file, write, sink, stop.sink());
     n = std::max(r.input.nrec, 0);
   }
   field_arrays f(n);

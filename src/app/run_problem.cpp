@@ -18,7 +18,7 @@ table_request requested_tables(const name80& outdir, const std::array<int, 4>& i
   return r;
 }
 
-run_output run_problem(const std::string& input_file, bool write, diagnostics_sink& sink) {
+run_output run_problem(const std::string& input_file, bool write, diagnostics_sink& sink, progress_sink* progress) {
   run_output run;
   {
     text_input in{input_file};
@@ -31,7 +31,7 @@ run_output run_problem(const std::string& input_file, bool write, diagnostics_si
     request.input_name = before_first_blank(make_name80(input_file));
     check_tables(request);
   }
-  run.result = solve(p, sink);
+  run.result = solve(p, sink, progress);
   if (write) {
     const std::int64_t n = std::max(p.nrec, 0);
     write_tables(request, station_arrays(p.x.data(), p.y.data(), n), as_const(run.result.results.view()), n,

@@ -35,7 +35,9 @@ struct run_output {
 // written, their second line showing the first 80 characters of input_file
 // up to the first blank, as for a name typed at the prompt; without it the
 // output directory is not looked at. stop_error and io_error as in a run of
-// the program.
-run_output run_problem(const std::string& input_file, bool write, diagnostics_sink& sink);
+// the program. progress, when given, hears of the stations computed (and may
+// stop the computation, progress_sink).
+run_output run_problem(const std::string& input_file, bool write, diagnostics_sink& sink,
+                       progress_sink* progress = nullptr);
 
 } // namespace korva

@@ -146,7 +146,9 @@ public:
 };
 
 // The progress of a long computation: stations finished. Called from any
-// thread; cheap.
+// thread; cheap. It may throw to stop the computation (a caller whose user
+// asked to stop): the work not yet begun is skipped and the exception comes
+// out of the computation's call.
 class progress_sink {
 public:
   virtual void advance(std::int64_t stations) = 0;
@@ -156,6 +158,21 @@ protected:
   progress_sink(const progress_sink&) = default;
   progress_sink& operator=(const progress_sink&) = default;
   ~progress_sink() = default;
+};
+
+// For a computation that calls a route many times over the same stations:
+// the route's calls keep their chance to stop it, but count nothing (each
+// station would count once per call); the computation counts its stations
+// itself when all calls on them are done.
+class progress_checks final : public progress_sink {
+public:
+  explicit progress_checks(progress_sink* to) : to_(to) {}
+  void advance(std::int64_t) override { to_->advance(0); }
+  // What to hand the route: this, or nothing when there is nothing to tell.
+  progress_sink* for_route() { return to_ ? this : nullptr; }
+
+private:
+  progress_sink* to_;
 };
 
 } // namespace korva

@@ -29,18 +29,19 @@ void memory_tables::rows(int first, int count, const green_record* records) {
     }
 }
 
-green_tables halfspace_tables(const green_header& h) {
+green_tables halfspace_tables(const green_header& h, progress_sink* progress) {
   memory_tables out(h);
-  halfspace_rows(h, out);
+  halfspace_rows(h, out, progress);
   return out.take();
 }
 
-green_tables layered_tables(const earth_model& model, const green_header& grid, const layered_settings& settings) {
+green_tables layered_tables(const earth_model& model, const green_header& grid, const layered_settings& settings,
+                            progress_sink* progress) {
   const green_header h = layered_header(model, grid);
   check_green_grid(h);
   check_layered_grid(model, h, settings);
   memory_tables out(h);
-  layered_rows(model, h, settings, out);
+  layered_rows(model, h, settings, out, progress);
   return out.take();
 }
 

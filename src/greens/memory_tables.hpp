@@ -26,12 +26,15 @@ private:
 };
 
 // The tables of a homogeneous half-space (greens/halfspace.hpp) on the grid,
-// medium and observation depth of h, on all cores.
-green_tables halfspace_tables(const green_header& h);
+// medium and observation depth of h, on all cores. progress, when given, is
+// told of the places computed (and may stop the computation, progress_sink).
+green_tables halfspace_tables(const green_header& h, progress_sink* progress = nullptr);
 
 // The tables of a layered half-space (greens/layered_grn.hpp) on the grid and
 // observation depth of grid, with lambda and mu of the layer at that depth.
-// io_error when the model needs more wavenumbers than one depth may use.
-green_tables layered_tables(const earth_model& model, const green_header& grid, const layered_settings& settings);
+// io_error when the model needs more wavenumbers than one depth may use;
+// progress as for halfspace_tables.
+green_tables layered_tables(const earth_model& model, const green_header& grid, const layered_settings& settings,
+                            progress_sink* progress = nullptr);
 
 } // namespace korva

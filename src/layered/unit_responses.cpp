@@ -28,7 +28,7 @@ private:
 
 void layered_unit_responses(const green_tables& g, std::span<const rectangle> rects, const stations& st,
                             std::int64_t first, std::int64_t last, const unit_response_view& out,
-                            diagnostics_sink& sink) {
+                            diagnostics_sink& sink, progress_sink* progress) {
   if (last <= first || rects.empty()) return;
   std::vector<point_sources> sources;
   sources.reserve(2 * rects.size());
@@ -43,6 +43,7 @@ void layered_unit_responses(const green_tables& g, std::span<const rectangle> re
   const std::int64_t block = 2048 * std::max(1, omp_get_max_threads());
   const std::int64_t held = std::min(block, last - first);
   std::vector<double> strn(6 * static_cast<std::size_t>(held)), tilt(2 * static_cast<std::size_t>(held));
+  progress_checks checks(progress);
   for (std::int64_t begin = first; begin < last; begin += block) {
     const std::int64_t count = std::min(block, last - begin);
     const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
@@ -52,9 +53,10 @@ void layered_unit_responses(const green_tables& g, std::span<const rectangle> re
             {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
             field<6>::columns(strn.data(), held),
             field<2>::columns(tilt.data(), held)};
-        superpose(g, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink);
+        superpose(g, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink, checks.for_route());
       }
     }
+    if (progress) progress->advance(count);
   }
 }
 

@@ -12,6 +12,8 @@
 // grid, the point-source capacity) once per rectangle and slip, those of the
 // sums (pairs outside the tables) once per skipped pair of each. The lines
 // that the discretisation writes for a run are left out.
+// progress, when given, hears of each block of stations once every rectangle
+// is done with it, and may stop the computation (progress_sink).
 
 #include <cstdint>
 #include <span>
@@ -26,6 +28,6 @@ namespace korva {
 
 void layered_unit_responses(const green_tables& g, std::span<const rectangle> rects, const stations& st,
                             std::int64_t first, std::int64_t last, const unit_response_view& out,
-                            diagnostics_sink& sink);
+                            diagnostics_sink& sink, progress_sink* progress = nullptr);
 
 } // namespace korva

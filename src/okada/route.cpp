@@ -211,12 +211,16 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     return std::pair{begin, std::min(last, begin + points_per_block)};
   };
   if (!(z > 0)) {
+    region_guard guard; // a caller's progress sink may stop the computation
 #pragma omp parallel for schedule(dynamic)
     for (std::int64_t b = 0; b < nblock; ++b) {
-      const auto [begin, end] = block_of(b);
-      sum_points(st, begin, end, z, sources, set, out);
-      if (progress) progress->advance(end - begin);
+      guard([&] {
+        const auto [begin, end] = block_of(b);
+        sum_points(st, begin, end, z, sources, set, out);
+        if (progress) progress->advance(end - begin);
+      });
     }
+    guard.rethrow();
     return;
   }
 

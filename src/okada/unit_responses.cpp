@@ -11,8 +11,8 @@
 namespace korva {
 
 void okada_unit_responses(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
-                          std::int64_t first, std::int64_t last, const unit_response_view& out,
-                          diagnostics_sink& sink) {
+                          std::int64_t first, std::int64_t last, const unit_response_view& out, diagnostics_sink& sink,
+                          progress_sink* progress) {
   if (last <= first || rects.empty()) return;
   // The route checks the rectangle of each call; checked here once for all,
   // the message names the rectangle by its place among rects. A unit slip
@@ -29,6 +29,7 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
   const std::int64_t held = std::min(block, last - first);
   // The route writes strains and tilts as well; these are not kept.
   std::vector<double> strn(6 * static_cast<std::size_t>(held)), tilt(2 * static_cast<std::size_t>(held));
+  progress_checks checks(progress);
   for (std::int64_t begin = first; begin < last; begin += block) {
     const std::int64_t count = std::min(block, last - begin);
     const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
@@ -39,9 +40,11 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
             {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
             field<6>::columns(strn.data(), held),
             field<2>::columns(tilt.data(), held)};
-        okada_route(std::span<const rectangle>(&unit, 1), elastic, zrec0, part, 0, count, view, sink);
+        okada_route(std::span<const rectangle>(&unit, 1), elastic, zrec0, part, 0, count, view, sink,
+                    checks.for_route());
       }
     }
+    if (progress) progress->advance(count);
   }
 }
 

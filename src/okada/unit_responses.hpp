@@ -14,6 +14,8 @@
 // Arguments that would overflow the kernels' single precision are refused
 // before anything is computed, as by the route (stop_error naming the
 // rectangle by its place in rects, from 1).
+// progress, when given, hears of each block of stations once every rectangle
+// is done with it, and may stop the computation (progress_sink).
 
 #include <cstdint>
 #include <span>
@@ -27,6 +29,7 @@
 namespace korva {
 
 void okada_unit_responses(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
-                          std::int64_t first, std::int64_t last, const unit_response_view& out, diagnostics_sink& sink);
+                          std::int64_t first, std::int64_t last, const unit_response_view& out, diagnostics_sink& sink,
+                          progress_sink* progress = nullptr);
 
 } // namespace korva

@@ -1,8 +1,16 @@
 """Calls from several Python threads at once: korva.okada and korva.layered on
-different inputs, started together, give what serial calls give; and the
-interpreter is free while they compute."""
+different inputs, started together, give what serial calls give; the
+interpreter is free while they compute; and Ctrl-C stops a long computation
+at once, as it stops Python's own loops."""
 
+import os
+import signal
+import subprocess
+import sys
 import threading
+import time
+
+import pytest
 
 import numpy as np
 
@@ -79,3 +87,89 @@ def test_the_interpreter_runs_other_threads_while_korva_computes():
     # in the few microseconds of Python around it; released, it runs the whole
     # time (millions of steps on any machine).
     assert during > 10000, during
+
+
+# A child that starts a computation of minutes, says so, and reports how it
+# ended: interrupted (status 3, after a check that korva still computes and
+# that the next Ctrl-C reaches Python again, status 4) or not.
+CHILD = r"""
+import signal, sys, time
+import numpy as np
+import korva
+which, handler = sys.argv[1], sys.argv[2]
+seen = []
+if handler == "own":
+    signal.signal(signal.SIGINT, lambda number, frame: seen.append(number))
+g = np.linspace(-5e4, 5e4, 1000)
+x, y = np.meshgrid(g, g)
+rects = np.array([[1.0, -5e3 + 100 * j, -3e3, 1e3, 4e3, 3e3, 3.6 * j, 45.0, 90.0] for j in range(100)])
+tables = korva.halfspace_tables(3e10, 3e10, 0.0, r=(0, 2e5, 801), zs=(0, 2e4, 81))
+crust = [[0, 3000, 1700, 2300], [2000, 6000, 3460, 2700], [30000, 8000, 4600, 3300]]
+jobs = {
+    "okada": lambda: korva.okada(x, y, rects, 3e10, 3e10),
+    "unit_responses": lambda: korva.unit_responses(x, y, rects, 3e10, 3e10),
+    "layered": lambda: korva.layered(x, y, rects, tables),
+    "unit_responses_layered": lambda: korva.unit_responses_layered(x, y, rects, tables),
+    "layered_tables": lambda: korva.layered_tables(crust, 0.0, r=(0, 2e5, 8001), zs=(0, 4e4, 401)),
+}
+print("start", flush=True)
+try:
+    jobs[which]()
+except KeyboardInterrupt as e:
+    print("interrupted", repr(e), seen, flush=True)
+    small = korva.okada([1e3], [2e3], rects[:3], 3e10, 3e10)
+    assert np.isfinite(small.disp).all() and np.abs(small.disp).max() > 0
+    if handler == "own":
+        sys.exit(3)
+    try:
+        # Announced inside the try: the next Ctrl-C may come as soon as the
+        # line is out, before print has returned.
+        print("again", flush=True)
+        time.sleep(60)
+    except KeyboardInterrupt:
+        sys.exit(4)
+    sys.exit(5)
+print("finished", flush=True)
+"""
+
+
+def interrupt_child(which, handler):
+    env = dict(os.environ, OMP_NUM_THREADS="2")
+    child = subprocess.Popen([sys.executable, "-c", CHILD, which, handler], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=env)
+    try:
+        assert child.stdout.readline() == "start\n", child.communicate()[1]
+        time.sleep(0.5)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        line = child.stdout.readline()
+        stopped = time.monotonic() - sent
+        if line.startswith("interrupted") and handler == "python":
+            assert child.stdout.readline() == "again\n"
+            child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=60)
+        return line, stopped, child.returncode, err
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+
+
+@pytest.mark.parametrize("which", ["okada", "unit_responses", "layered", "unit_responses_layered",
+                                   "layered_tables"])
+def test_ctrl_c_stops_a_long_computation_and_python_goes_on(which):
+    line, stopped, status, err = interrupt_child(which, "python")
+    assert line.startswith("interrupted KeyboardInterrupt()"), (line, err)
+    # Each computation takes minutes on two threads; its next block of
+    # stations (or depths) ends within milliseconds.
+    assert stopped < 5, stopped
+    # Python's own handler is back: the next Ctrl-C interrupts Python's sleep.
+    assert status == 4, err
+
+
+def test_ctrl_c_runs_a_handler_of_the_program_and_still_stops_the_computation():
+    # The program's handler hears the signal; the computation, which has no
+    # result to give, ends with KeyboardInterrupt all the same.
+    line, stopped, status, err = interrupt_child("okada", "own")
+    assert line.startswith("interrupted KeyboardInterrupt('korva: the computation was interrupted') [2]"), (line, err)
+    assert status == 3, err

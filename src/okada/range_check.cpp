@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
@@ -88,15 +89,25 @@ void check_single_precision(std::span<const rectangle> rects, const medium& elas
   if (!single_finite(alpha)) refuse("", "medium constant alpha", alpha);
   if (!single_finite(-zrec0)) refuse("", "observation depth zrec0", zrec0);
   const float z = static_cast<float>(-zrec0);
+  for (std::size_t j = 0; j < rects.size(); ++j) check_rectangle(rects[j], j, z);
 
+  // The stations in point order, and at each the rectangles in order: the
+  // first fault named is then the first in point order, which is also what a
+  // run split into contiguous blocks of points reports (its first failing
+  // block's first fault).
   box b;
   for (std::int64_t i = first; i < last; ++i) {
     b.xmin = std::min(b.xmin, st.x[i]), b.xmax = std::max(b.xmax, st.x[i]);
     b.ymin = std::min(b.ymin, st.y[i]), b.ymax = std::max(b.ymax, st.y[i]);
   }
+  struct frame {
+    std::size_t j;
+    double c, s;
+    float al2;
+  };
+  std::vector<frame> unsettled;
   for (std::size_t j = 0; j < rects.size(); ++j) {
     const rectangle& r = rects[j];
-    check_rectangle(r, j, z);
     const shape kind = shape_of(r);
     const float al2 = kind == shape::vertical_line ? static_cast<float>(r.width * 1e-6)
                       : kind == shape::point       ? 0.0f
@@ -108,9 +119,11 @@ void check_single_precision(std::span<const rectangle> rects, const medium& elas
     const double by = std::max(std::fabs(b.ymax - r.ys), std::fabs(b.ymin - r.ys));
     if ((bx + by) * (1 + 1e-14) + std::fabs(static_cast<double>(al2)) < 0.5 * FLT_MAX) continue;
     const double phi = r.strike * deg2rad_single;
-    const double c = std::cos(phi), s = std::sin(phi);
-    for (std::int64_t i = first; i < last; ++i) check_station(r, j, c, s, al2, st.x[i], st.y[i], i);
+    unsettled.push_back({j, std::cos(phi), std::sin(phi), al2});
   }
+  if (unsettled.empty()) return;
+  for (std::int64_t i = first; i < last; ++i)
+    for (const frame& f : unsettled) check_station(rects[f.j], f.j, f.c, f.s, f.al2, st.x[i], st.y[i], i);
 }
 
 } // namespace korva

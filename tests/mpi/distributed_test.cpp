@@ -163,6 +163,14 @@ TEST(Mpi, FailuresEndTheRunAsInOneProcess) {
          d.write("run.inp", "0\n1\n(0, 0)\n" + all_tables + rectangle + "0\n0 3e10 -3e10\n");
        },
        1},
+      // Found by the ranks in their own blocks: the first in point order.
+      {"stations beyond single precision for two rectangles",
+       [&](const scratch_dir& d) {
+         d.write("run.inp", "0\n3\n(1e38, 0) (3.5e38, 0) (5, 5)\n" + all_tables + "2\n" +
+                                "1 1.0 0 0 1000 1000 1000 0 45 0\n2 1.0 -3e38 0 1000 1000 1000 0 45 0\n" +
+                                "0\n0 3e10 3e10\n");
+       },
+       1},
       {"missing tables",
        [&](const scratch_dir& d) {
          d.write("run.inp", grid(5, -1000, 1000, 5, -1000, 1000) + all_tables + rectangle +

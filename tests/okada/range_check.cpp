@@ -81,6 +81,14 @@ TEST(SinglePrecisionRange, RefusesWhatWouldNotBeFiniteAndNamesIt) {
        e + "rectangle 1, observation point 2: offset across strike 6e+38" + beyond},
       {"the kernel's offset from the far end", {{1.0, 0, 0, 1000, 3e38, 1000, 0, 45, 90}}, {0, -3e38}, {0, 0}, 0,
        e + "rectangle 1, observation point 2: offset along strike from the far end -6e+38" + beyond},
+      // Of several faults the first in point order is named (a run split
+      // into blocks of points names the same), a rectangle's own before any.
+      {"point 2 beyond for rectangle 1, point 1 for rectangle 2",
+       {area, {1.0, -3e38, 0, 1000, 2000, 1000, 0, 45, 90}}, {1e38, 3.5e38}, {0, 0}, 0,
+       e + "rectangle 2, observation point 1: offset along strike 4e+38" + beyond},
+      {"rectangle 1 at point 1, the depth of rectangle 2",
+       {{1.0, -3e38, 0, 1000, 2000, 1000, 0, 45, 90}, with(area, &rectangle::zs, 1e39)}, {1e38}, {0}, 0,
+       e + "rectangle 2: depth zs 1e+39" + beyond},
       // Large coordinates whose offsets are small: the bound over the box of
       // the stations does not settle it, the stations one by one do.
       {"all at 3e38 but a kilometre apart", {{1.0, 3e38, -3e38, 1000, 2000, 1000, 30, 45, 90}},

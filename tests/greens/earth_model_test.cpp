@@ -87,6 +87,23 @@ TEST(EarthModel, EveryBadModelIsRefusedWithFileLineAndValue) {
   }
 }
 
+// The capacity of a model: 1000 layers are read, the 1001st is refused at
+// its line.
+TEST(EarthModel, AThousandLayersAtMost) {
+  korva_test::scratch_dir dir;
+  std::string text;
+  for (int j = 0; j < 1000; ++j) text += std::to_string(10 * j) + " 3000 1600 2200\n";
+  dir.write("m.txt", text);
+  EXPECT_EQ(read_earth_model(dir.file("m.txt")).layers.size(), 1000u);
+  dir.write("m.txt", text + "10000 3000 1600 2200\n");
+  try {
+    read_earth_model(dir.file("m.txt"));
+    ADD_FAILURE() << "accepted";
+  } catch (const io_error& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("m.txt") + ", line 1001: more than 1000 layers");
+  }
+}
+
 // vp just above vs sqrt(4/3) is an elastic solid with a tiny bulk modulus,
 // and is accepted; the limit itself is not (above).
 TEST(EarthModel, BulkModulusLimitIsSharp) {

@@ -137,6 +137,9 @@ def interrupt_child(which, handler):
     env = dict(os.environ, OMP_NUM_THREADS="2")
     child = subprocess.Popen([sys.executable, "-c", CHILD, which, handler], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, env=env)
+    # A child that does not stop is killed, so that the test fails rather than hangs.
+    watchdog = threading.Timer(120, child.kill)
+    watchdog.start()
     try:
         assert child.stdout.readline() == "start\n", child.communicate()[1]
         time.sleep(0.5)
@@ -150,6 +153,7 @@ def interrupt_child(which, handler):
         out, err = child.communicate(timeout=60)
         return line, stopped, child.returncode, err
     finally:
+        watchdog.cancel()
         if child.poll() is None:
             child.kill()
             child.wait()

@@ -59,6 +59,7 @@ constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-tab
                               "                        pressure changes by -B times the mean stress change\n"
                               "  --out TABLE           the table to write (replaced only once complete)\n"
                               "  --help                this text\n"
+                              "  --version             the version of korva-coulomb\n"
                               "\n"
                               "Signs: shear is positive where it promotes the receiver's slip, normal stress\n"
                               "positive in tension (unclamping); Coulomb stress = shear + MU (normal - B\n"
@@ -162,6 +163,9 @@ int run(int argc, char** argv) {
     const std::string_view opt = a.next("option");
     if (opt == "--help" || opt == "-h") {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (opt == "--version") {
+      std::printf("korva-coulomb %s\n", KORVA_VERSION);
       return 0;
     } else if (opt == "--input") {
       input = a.next("--input FILE");

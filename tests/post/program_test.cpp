@@ -202,6 +202,9 @@ TEST(CoulombProgram, BadArgumentsAndFilesAreRefusedWithoutATable) {
   const program_result h = coulomb(dir, "--help");
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("four printed digits"), std::string::npos);
+  const program_result v = coulomb(dir, "--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("korva-coulomb ", 0), 0u) << v.out;
 }
 
 // The bundled example: both tables for the whole grid, the same bytes on one

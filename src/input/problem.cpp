@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
@@ -27,8 +29,15 @@ void read_point_list(text_input& in, line180& buf, problem& v) {
     v.x.reserve(static_cast<size_t>(v.nrec));
     v.y.reserve(static_cast<size_t>(v.nrec));
   }
+  // Each point's name for a message, formed in place: a list may hold
+  // millions of points, and a string made for each would cost a quarter of
+  // the reading.
+  constexpr std::string_view prefix = "observation point ";
+  char what[prefix.size() + 12];
+  prefix.copy(what, prefix.size());
   for (int i = 0; i < v.nrec; ++i) {
-    auto [x, y] = in.read_pair("observation point " + std::to_string(i + 1));
+    const char* end = std::to_chars(what + prefix.size(), what + sizeof what, i + 1).ptr;
+    auto [x, y] = in.read_pair(std::string_view(what, static_cast<size_t>(end - what)));
     v.x.push_back(x);
     v.y.push_back(y);
   }

@@ -32,7 +32,19 @@ interruption::interruption() {
   mine.sa_handler = note_interrupt;
   sigemptyset(&mine.sa_mask);
   pending.store(false, std::memory_order_relaxed);
-  if (sigaction(SIGINT, &mine, &previous_) == 0) watching_ = true;
+  if (sigaction(SIGINT, &mine, &previous_) != 0) return;
+  watching_ = true;
+  // A Ctrl-C that came after Python last looked (the look-up of the main
+  // thread above runs Python code) and before this handler took over is
+  // noted in Python's own flag, which nobody would look at until the
+  // computation had ended: its handler runs now, and a KeyboardInterrupt it
+  // raises ends the call before anything is computed.
+  if (PyErr_CheckSignals() != 0) {
+    sigaction(SIGINT, &previous_, nullptr);
+    watching_ = false;
+    if (pending.exchange(false, std::memory_order_relaxed)) PyErr_SetInterrupt();
+    throw py::error_already_set();
+  }
 }
 
 interruption::~interruption() {

@@ -40,16 +40,17 @@ interruption::interruption() {
   // computation had ended: its handler runs now, and a KeyboardInterrupt it
   // raises ends the call before anything is computed.
   if (PyErr_CheckSignals() != 0) {
-    sigaction(SIGINT, &previous_, nullptr);
-    watching_ = false;
-    if (pending.exchange(false, std::memory_order_relaxed)) PyErr_SetInterrupt();
+    release();
     throw py::error_already_set();
   }
 }
 
-interruption::~interruption() {
+interruption::~interruption() { release(); }
+
+void interruption::release() {
   if (!watching_) return;
   sigaction(SIGINT, &previous_, nullptr);
+  watching_ = false;
   // A signal that came while the computation ran, stopped by it or not,
   // goes on to Python (safe from any thread, with or without the interpreter).
   if (pending.exchange(false, std::memory_order_relaxed)) PyErr_SetInterrupt();

@@ -36,6 +36,9 @@ public:
   progress_sink* sink() { return watching_ ? this : nullptr; }
 
 private:
+  // Python's handler back, and a signal noted meanwhile handed on to Python.
+  void release();
+
   bool watching_ = false;
   struct sigaction previous_ {};
 };

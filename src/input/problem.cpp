@@ -30,8 +30,8 @@ void read_point_list(text_input& in, line180& buf, problem& v) {
     v.y.reserve(static_cast<size_t>(v.nrec));
   }
   // Each point's name for a message, formed in place: a list may hold
-  // millions of points, and a string made for each would cost a quarter of
-  // the reading.
+  // millions of points, and a string made for each cost a sixth of the
+  // reading.
   constexpr std::string_view prefix = "observation point ";
   char what[prefix.size() + 12];
   prefix.copy(what, prefix.size());

@@ -97,8 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const korva::io_error&) {
     return 0;
   }
-  const outcome serial = read_all(files, {1});
-  const outcome parallel = read_all(files, {3, 5, 16});
+  korva::table_reading one_thread;
+  one_thread.threads = 1;
+  korva::table_reading small_chunks; // three threads, chunks of five bytes
+  small_chunks.threads = 3;
+  small_chunks.chunk_bytes = 5;
+  small_chunks.lookahead_bytes = 16;
+  const outcome serial = read_all(files, one_thread);
+  const outcome parallel = read_all(files, small_chunks);
   if (!(serial == parallel)) {
     std::fprintf(stderr, "serial: %s\nparallel: %s\n", serial.message.c_str(), parallel.message.c_str());
     std::abort();

@@ -30,7 +30,7 @@ elementary c_library() {
 
 elementary sleef_scalar() {
 #if KORVA_HAVE_SLEEF
-  return {[](double v) { return Sleef_cinz_atand1_u10purec(v); }, [](double v) { return Sleef_cinz_logd1_u10purec(v); },
+  return {[](double v) { return Sleef_cinz_atand1_u35purec(v); }, [](double v) { return Sleef_cinz_logd1_u35purec(v); },
           [](double v) { return Sleef_cinz_log1pd1_u10purec(v); }};
 #else
   return c_library(); // the kernels of a build without SLEEF call these

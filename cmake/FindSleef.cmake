@@ -1,8 +1,8 @@
 # SLEEF, the vectorised elementary functions (Debian: libsleef-dev). Defines
 # Sleef_FOUND, Sleef_VERSION and the imported target Sleef::sleef.
 #
-# The kernels call SLEEF's deterministic functions (the Sleef_cinz_ forms,
-# the same bits on every instruction set) by name: 3.5 or later.
+# The kernels call SLEEF's deterministic log1p (the Sleef_cinz_ forms, the
+# same bits on every instruction set) by name: 3.5 or later.
 find_path(Sleef_INCLUDE_DIR NAMES sleef.h)
 find_library(Sleef_LIBRARY NAMES sleef)
 if(Sleef_INCLUDE_DIR AND EXISTS "${Sleef_INCLUDE_DIR}/sleef.h")

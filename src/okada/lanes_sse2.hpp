@@ -5,12 +5,11 @@
 // Every lane operation is the IEEE operation of the one-station formulas, so
 // that a lane's result depends on that lane's inputs alone and is the same
 // whatever the lane count. sqrt and the divisions are the processor's
-// correctly rounded ones; atan, log and log1p are SLEEF's deterministic (no
-// fused multiply-add) functions, of maximum error 3.5 ulp for atan and log
-// (well inside the bound the kernels keep, and twice as fast as their 1-ulp
-// forms) and 1 ulp for log1p, which give the same bits in their SSE2, AVX,
-// AVX-512 and pure-C forms (in a build without SLEEF, the C library's, lane
-// by lane).
+// correctly rounded ones; atan and log the kernels' own
+// (okada/lane_elementary.hpp); log1p SLEEF's deterministic (no fused
+// multiply-add) function of maximum error 1 ulp, which gives the same bits in
+// its SSE2, AVX, AVX-512 and pure-C forms (in a build without SLEEF, the C
+// library's, lane by lane).
 
 #ifndef KORVA_LANE_REGION
 #error "okada/lanes_sse2.hpp belongs inside a lane region (okada/lane_region.hpp)"
@@ -19,10 +18,10 @@
 #include <cmath> // included before the region by its source file
 #include <immintrin.h>
 
+#include "okada/lane_elementary.hpp"
+
 #if KORVA_HAVE_SLEEF
 extern "C" {
-__m128d Sleef_cinz_atand2_u35sse2(__m128d);
-__m128d Sleef_cinz_logd2_u35sse2(__m128d);
 __m128d Sleef_cinz_log1pd2_u10sse2(__m128d);
 }
 #endif
@@ -35,25 +34,15 @@ struct lanes_sse2 {
   using M = decltype(V{} < V{});
   static constexpr int n = 2;
   static V sqrt(V a) { return _mm_sqrt_pd(a); }
+  static V atan(V a) { return lane_atan<lanes_sse2>(a); }
+  static V log(V a) { return lane_log<lanes_sse2>(a); }
 #if KORVA_HAVE_SLEEF
-  static V atan(V a) { return Sleef_cinz_atand2_u35sse2(a); }
-  static V log(V a) { return Sleef_cinz_logd2_u35sse2(a); }
   static V log1p(V a) { return Sleef_cinz_log1pd2_u10sse2(a); }
 #else
   // The C library lane by lane (a build without SLEEF).
-  static V atan(V a) {
-    return each(a, [](double v) { return std::atan(v); });
-  }
-  static V log(V a) {
-    return each(a, [](double v) { return std::log(v); });
-  }
   static V log1p(V a) {
-    return each(a, [](double v) { return std::log1p(v); });
-  }
-  template <class F>
-  static V each(V a, F f) {
     V r = a;
-    for (int l = 0; l < n; ++l) r[l] = f(a[l]);
+    for (int l = 0; l < n; ++l) r[l] = std::log1p(a[l]);
     return r;
   }
 #endif

@@ -5,9 +5,9 @@
 // the vertical to 180 and negative ones, stations on corners and edges
 // (singular), a hair off the edges, on the prolongations of edges, near and
 // far, and above the surface. Every lane is bit for bit the station evaluated
-// alone (the one-station form) and the literal reference with SLEEF's scalar
-// functions, and within the stated bound of the literal reference with the C
-// library's: each displacement within 1e-6 of the pair's largest
+// alone (the one-station form) and the literal reference with the kernels'
+// own scalar functions, and within the stated bound of the literal reference
+// with the C library's: each displacement within 1e-6 of the pair's largest
 // displacement, each derivative within 1e-6 of its largest derivative (with a
 // floor of 1e-16 per unit of dislocation, of potency per length for a line,
 // for pairs whose field is rounding noise: a fault lying in the surface).
@@ -122,18 +122,18 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
                                             << s.z << ", lane " << l);
             dc3d_scratch one;
             one.c0 = c0;
-            int iret_one = -1, iret_lit = -1, iret_sleef = -1;
+            int iret_one = -1, iret_lit = -1, iret_same = -1;
             const vec12 alone =
                 dc3d_unrounded(one, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, 0.0f, iret_one);
             const vec12 lit =
                 literal::dc3d(c0, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, iret_lit);
             const vec12 same = literal::dc3d(c0, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2,
-                                             iret_sleef, literal::sleef_scalar());
+                                             iret_same, literal::kernel_scalar());
             vec12 got;
             for (int i = 0; i < 12; ++i) got[i] = out.u[i][l];
             ASSERT_EQ(out.iret[l], iret_one);
             ASSERT_EQ(out.iret[l], iret_lit);
-            ASSERT_EQ(out.iret[l], iret_sleef);
+            ASSERT_EQ(out.iret[l], iret_same);
             EXPECT_EQ(std::memcmp(got.data(), alone.data(), sizeof got), 0) << "not the station alone";
             EXPECT_EQ(std::memcmp(got.data(), same.data(), sizeof got), 0) << "not the reference's operations";
             if (turn != 0) continue;

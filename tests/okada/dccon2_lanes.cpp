@@ -1,5 +1,5 @@
 // dccon2 with stations in vector lanes (here the two lanes of SSE2) against
-// the one-corner reference form: with SLEEF's scalar functions in the
+// the one-corner reference form: with the kernels' scalar functions in the
 // reference every field of every lane is the reference's bits, whatever the
 // station in the other lane and whatever the flags of each lane.
 
@@ -41,7 +41,7 @@ void expect_lanes_are_reference_corners(const corner& a, const corner& b, const 
                                     << c.ket);
     double x = c.xi, e = c.et, qq = c.q;
     c2_t one;
-    literal::dccon2(x, e, qq, c0.sd, c0.cd, c.kxi, c.ket, one, literal::sleef_scalar());
+    literal::dccon2(x, e, qq, c0.sd, c0.cd, c.kxi, c.ket, one, literal::kernel_scalar());
     const double lane[] = {v.xi2[l],  v.et2[l],  v.q2[l],    v.r[l],     v.r2[l],    v.r3[l],  v.r5[l],
                            v.ytil[l], v.dtil[l], v.theta[l], v.logxi[l], v.loget[l], v.x11[l], v.y11[l],
                            v.x32[l],  v.y32[l],  v.x53[l],   v.y53[l],   v.ret[l],   v.ey[l],  v.ez[l],

@@ -2,14 +2,14 @@
 // (literal_dc3d.cpp), before the rounding to single precision, on every
 // instruction-set path of the kernels (a path the processor lacks is skipped
 // with a note):
-// - with SLEEF's scalar functions in the reference, the kernels perform its
+// - with the kernels' scalar functions in the reference, the kernels perform its
 //   operations exactly: every component is the reference's bits, on every path
 //   and for the classic one-station form;
 // - with the C library's functions, the reference proper, every displacement
 //   is within 1e-6 of the pair's largest displacement and every derivative
 //   within 1e-6 of its largest derivative (the kernels' stated bound), and on
 //   the varied set within 1e-12 of it (where the mends apply, the largest
-//   deviation is 7.5e-10, at a station above the corner of a steep fault).
+//   deviation is 7.1e-12).
 //   The derivatives involve no atan or log: they agree exactly. Both with a floor of 1e-16 per unit of
 //   dislocation, for results that are rounding noise themselves (a fault
 //   lying in the surface moves nothing: both evaluations give noise of 1e-17).
@@ -59,17 +59,17 @@ struct deviation {
 bool check_pair(lane_set set, const pair_case& c, bool tight, deviation& worst) {
   c0_t c0;
   dccon0(static_cast<double>(c.alpha), static_cast<double>(c.dip), c0);
-  int iret_lit = -1, iret_sleef = -1, iret = -1, iret_one = -1;
+  int iret_lit = -1, iret_same = -1, iret = -1, iret_one = -1;
   const vec12 want = literal::dc3d(c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret_lit);
-  const vec12 same = literal::dc3d(c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret_sleef,
-                                   literal::sleef_scalar());
+  const vec12 same = literal::dc3d(c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret_same,
+                                   literal::kernel_scalar());
   const vec12 got = dc3d_unrounded_on(set, c0, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, iret);
   dc3d_scratch w;
   w.c0 = c0;
   const vec12 one = dc3d_unrounded(w, c.x, c.y, c.z, c.depth, c.al1, c.al2, c.aw1, c.aw2, c.d1, c.d2, 0.0f, iret_one);
   SCOPED_TRACE("case " + describe(c));
   EXPECT_EQ(iret, iret_lit);
-  EXPECT_EQ(iret_sleef, iret_lit);
+  EXPECT_EQ(iret_same, iret_lit);
   EXPECT_EQ(iret_one, iret_lit);
   EXPECT_EQ(std::memcmp(got.data(), same.data(), sizeof got), 0) << "not the reference's operations";
   EXPECT_EQ(std::memcmp(one.data(), same.data(), sizeof one), 0) << "one-station form";

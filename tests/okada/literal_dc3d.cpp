@@ -17,24 +17,11 @@
 #include <algorithm>
 #include <cmath>
 
-#if KORVA_HAVE_SLEEF
-#include <sleef.h>
-#endif
-
 namespace korva::literal {
 
 elementary c_library() {
   return {[](double v) { return std::atan(v); }, [](double v) { return std::log(v); },
           [](double v) { return std::log1p(v); }};
-}
-
-elementary sleef_scalar() {
-#if KORVA_HAVE_SLEEF
-  return {[](double v) { return Sleef_cinz_atand1_u35purec(v); }, [](double v) { return Sleef_cinz_logd1_u35purec(v); },
-          [](double v) { return Sleef_cinz_log1pd1_u10purec(v); }};
-#else
-  return c_library(); // the kernels of a build without SLEEF call these
-#endif
 }
 
 namespace {

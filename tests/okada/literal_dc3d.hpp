@@ -14,12 +14,15 @@ struct elementary {
 };
 // The C library's, the reference proper.
 elementary c_library();
-// SLEEF's deterministic scalar functions (the pure-C forms): the product's
-// kernels evaluate with their vector forms, which give the same bits, so with
-// these the reference and the kernels perform identical operations. In a
-// build without SLEEF the kernels call the C library lane by lane, and so
-// does this.
-elementary sleef_scalar();
+// The functions of the product's kernels, one value at a time
+// (kernel_elementary.cpp): their own atan and log, whose lanes give the same
+// bits on every instruction set, and SLEEF's deterministic log1p in its pure-C
+// form, which gives the bits of its vector forms (in a build without SLEEF
+// the C library's, which the kernels then call lane by lane). With these the
+// reference and the kernels perform identical operations.
+elementary kernel_scalar();
+double kernel_atan(double v);
+double kernel_log(double v);
 
 // dc3d's result vector before the rounding to single precision, with c0 from
 // dccon0; iret = 1 (and zeros) for a singular station. disl3 is 0.

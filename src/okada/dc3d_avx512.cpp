@@ -21,6 +21,11 @@ namespace korva::lane_entries {
   dc3d_lanes_of<lanes_avx512>(s, st, out);
 }
 
+[[gnu::flatten]] void dc3d_two_slips_avx512(const finite_source& s, const double (&slips)[2][2],
+                                            const station_lanes& st, lane_results (&out)[2]) {
+  dc3d_lanes_of<lanes_avx512, 2, 3>(s, slips, st, out);
+}
+
 } // namespace korva::lane_entries
 
 KORVA_LANE_REGION_END

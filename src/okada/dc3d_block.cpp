@@ -54,4 +54,13 @@ void dc3d_lanes(const finite_source& src, lane_set set, const station_lanes& st,
   }
 }
 
+void dc3d_lanes_two_slips(const finite_source& src, const double (&slips)[2][2], lane_set set, const station_lanes& st,
+                          lane_results (&out)[2]) {
+  switch (set) {
+  case lane_set::sse2: lane_entries::dc3d_two_slips_sse2(src, slips, st, out); return;
+  case lane_set::avx: lane_entries::dc3d_two_slips_avx(src, slips, st, out); return;
+  case lane_set::avx512: lane_entries::dc3d_two_slips_avx512(src, slips, st, out); return;
+  }
+}
+
 } // namespace korva

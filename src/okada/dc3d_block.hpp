@@ -65,4 +65,13 @@ struct lane_results {
 // the given lane set (which the processor must have).
 void dc3d_lanes(const finite_source& src, lane_set set, const station_lanes& st, lane_results& out);
 
+// Two slips on one rectangle at once, displacements only (the unit responses
+// of an inversion): out[n] gets in its first three outputs, and in iret, the
+// bits that dc3d_lanes gives for src with the dislocations slips[n] =
+// {disl1, disl2} in place of its own; the derivatives are not written. The
+// station constants of each corner (its arctangents and logarithms) and the
+// terms of a slip component that both have are computed once.
+void dc3d_lanes_two_slips(const finite_source& src, const double (&slips)[2][2], lane_set set, const station_lanes& st,
+                          lane_results (&out)[2]);
+
 } // namespace korva

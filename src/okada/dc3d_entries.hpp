@@ -11,4 +11,11 @@ void dc3d_sse2(const finite_source& s, const station_lanes& st, lane_results& ou
 void dc3d_avx(const finite_source& s, const station_lanes& st, lane_results& out);
 void dc3d_avx512(const finite_source& s, const station_lanes& st, lane_results& out);
 
+void dc3d_two_slips_sse2(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
+                         lane_results (&out)[2]);
+void dc3d_two_slips_avx(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
+                        lane_results (&out)[2]);
+void dc3d_two_slips_avx512(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
+                           lane_results (&out)[2]);
+
 } // namespace korva::lane_entries

@@ -145,13 +145,15 @@ template <class L>
 }
 
 // One block (the real source or its image): the corners (xi_j, et_k) in the
-// order k = 0, 1 and j = 0, 1, summed with + for j = k and - otherwise. A
-// lane with a corner at R = 0 (the band of the edges, at least 1e-6, has
-// caught such a station already; kept as the last guard) or, in the image
-// block, at R + dtil = 0 is marked singular.
-template <class L, bool image>
-[[gnu::always_inline]] inline void add_block(lanes12<L>& u, const lanes_t<L> xi[2], const block<L>& b, lanes_t<L> z,
-                                             const finite_source& s, mask_t<L>& singular) {
+// order k = 0, 1 and j = 0, 1, summed with + for j = k and - otherwise, for
+// each of the N slips (u[n]); the station constants of a corner serve them
+// all. A lane with a corner at R = 0 (the band of the edges, at least 1e-6,
+// has caught such a station already; kept as the last guard) or, in the
+// image block, at R + dtil = 0 is marked singular.
+template <class L, bool image, int N>
+[[gnu::always_inline]] inline void add_block(lanes12<L> (&u)[N], const lanes_t<L> xi[2], const block<L>& b,
+                                             lanes_t<L> z, const finite_source& s, const slips_t<N>& slips,
+                                             mask_t<L>& singular) {
   const c0_t& c0 = s.c0;
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
@@ -161,19 +163,20 @@ template <class L, bool image>
       // R + dtil = 0 (a corner above the surface, the station straight above
       // its image) is singular too.
       if constexpr (image) singular |= (c2.dtil < 0) & (c2.xi2 + c2.ytil * c2.ytil == 0);
-      const lanes12<L> a = ua<L>(xi[j], b.et[k], b.q, s.disl1, s.disl2, c0, c2);
-      lanes12<L> du;
+      const corner_terms<L, N> a = ua<L, N>(xi[j], b.et[k], b.q, slips, c0, c2);
+      corner_terms<L, N> bb, c;
       if constexpr (image) {
-        const lanes12<L> bb = ub<L>(xi[j], b.et[k], b.q, s.disl1, s.disl2, c0, c2);
-        const lanes12<L> c = uc<L>(xi[j], b.et[k], b.q, z, s.disl1, s.disl2, c0, c2);
-        du = image_rule<L>(a, bb, c, z, c0.sd, c0.cd);
-      } else {
-        du = real_rule<L>(a, c0.sd, c0.cd);
+        bb = ub<L, N>(xi[j], b.et[k], b.q, slips, c0, c2);
+        c = uc<L, N>(xi[j], b.et[k], b.q, z, slips, c0, c2);
       }
-      if (j == k) {
-        for (int i = 0; i < 12; ++i) u[i] += du[i];
-      } else {
-        for (int i = 0; i < 12; ++i) u[i] -= du[i];
+      for (int n = 0; n < N; ++n) {
+        const lanes12<L> du =
+            image ? image_rule<L>(a.v[n], bb.v[n], c.v[n], z, c0.sd, c0.cd) : real_rule<L>(a.v[n], c0.sd, c0.cd);
+        if (j == k) {
+          for (int i = 0; i < 12; ++i) u[n][i] += du[i];
+        } else {
+          for (int i = 0; i < 12; ++i) u[n][i] -= du[i];
+        }
       }
     }
   }
@@ -181,18 +184,24 @@ template <class L, bool image>
 
 } // namespace dc3d_detail
 
-// The stations of the lanes against one rectangle. The sums and differences
-// of single-precision values that the one-station form takes in single
-// precision (x - al1, depth + z) are formed in double precision and rounded
-// to single precision: with 53 >= 2 x 24 + 2 bits that is the same result.
-template <class L>
-[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st, lane_results& out) {
+// The stations of the lanes against one rectangle, for N slips on it at once
+// (slips[n] = {disl1, disl2}, which replace those of s), each result out[n]
+// what the rectangle with that slip alone gives, bit for bit. Only the first
+// `stored` of the twelve outputs are written: the rest, and the operations
+// only they need, are left out. The sums and differences of single-precision
+// values that the one-station form takes in single precision (x - al1,
+// depth + z) are formed in double precision and rounded to single precision:
+// with 53 >= 2 x 24 + 2 bits that is the same result.
+template <class L, int N, int stored>
+[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const slips_t<N>& slips,
+                                                 const station_lanes& st, lane_results* out) {
   using namespace dc3d_detail;
   using V = lanes_t<L>;
   const V x = load<L>(st.x), y = load<L>(st.y), z = load<L>(st.z);
   V xi[2] = {zero_below<L>(L::to_float(x - s.al1), eps), zero_below<L>(L::to_float(x - s.al2), eps)};
-  lanes12<L> u;
-  for (int i = 0; i < 12; ++i) u[i] = V{};
+  lanes12<L> u[N];
+  for (int n = 0; n < N; ++n)
+    for (int i = 0; i < 12; ++i) u[n][i] = V{};
 
   // Real source: the full-space term A alone.
   block<L> b = block_coordinates<L>(y, L::to_float(s.depth + z), s);
@@ -201,7 +210,7 @@ template <class L>
   xi[0] = zero_below<L>(xi[0], tiny);
   xi[1] = zero_below<L>(xi[1], tiny);
   b.q = zero_below<L>(b.q, tiny);
-  add_block<L, false>(u, xi, b, z, s, singular);
+  add_block<L, false, N>(u, xi, b, z, s, slips, singular);
 
   // Image source: A, the surface correction B and z times C, with the xi of
   // the real source's block.
@@ -209,10 +218,19 @@ template <class L>
   singular |= near_edge<L>(xi, b, s.length, s.width);
   set_flags<L>(xi, b);
   b.q = zero_below<L>(b.q, tiny);
-  add_block<L, true>(u, xi, b, z, s, singular);
+  add_block<L, true, N>(u, xi, b, z, s, slips, singular);
 
-  for (int i = 0; i < 12; ++i) store<L>(out.u[i], select<L>(singular, V{}, u[i]));
-  for (int l = 0; l < L::n; ++l) out.iret[l] = singular[l] != 0;
+  for (int n = 0; n < N; ++n) {
+    for (int i = 0; i < stored; ++i) store<L>(out[n].u[i], select<L>(singular, V{}, u[n][i]));
+    for (int l = 0; l < L::n; ++l) out[n].iret[l] = singular[l] != 0;
+  }
+}
+
+// One rectangle with its own slip: dc3d for the stations in the lanes.
+template <class L>
+[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st, lane_results& out) {
+  const slips_t<1> slip = {{s.disl1, s.disl2}};
+  dc3d_lanes_of<L, 1, 12>(s, slip, st, &out);
 }
 
 } // namespace korva

@@ -64,6 +64,42 @@ struct component_sum {
   }
 };
 
+} // namespace finite_detail
+
+// The results of N evaluations of one corner that differ in their
+// dislocations alone (slips[n] = {disl1, disl2} of evaluation n).
+template <class L, int N>
+struct corner_terms {
+  lanes12<L> v[N];
+};
+template <int N>
+using slips_t = double[N][2];
+
+namespace finite_detail {
+
+// The sums of N evaluations side by side: each is formed as it would be
+// alone (component_sum, its components in order), and the terms of a
+// component are computed once for every evaluation that has it.
+template <class L, int N>
+struct slip_sums {
+  const slips_t<N>& slips;
+  component_sum<L> sum[N] = {};
+  bool wants(int k) const {
+    for (int n = 0; n < N; ++n)
+      if (slips[n][k] != 0) return true;
+    return false;
+  }
+  void add(int k, const lanes12<L>& du) {
+    for (int n = 0; n < N; ++n)
+      if (slips[n][k] != 0) sum[n].add(slips[n][k], du);
+  }
+  corner_terms<L, N> results() {
+    corner_terms<L, N> r;
+    for (int n = 0; n < N; ++n) r.v[n] = sum[n].result();
+    return r;
+  }
+};
+
 // R + dtil, as (xi^2 + ytil^2)/(R - dtil) where it cancels (dtil < 0: a
 // corner above the surface, or a station above it).
 template <class L>
@@ -192,17 +228,17 @@ ub_near_vertical(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r, lanes
 
 } // namespace finite_detail
 
-template <class L>
-[[gnu::always_inline]] inline lanes12<L> ua(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, double disl1, double disl2,
-                                            const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+template <class L, int N>
+[[gnu::always_inline]] inline corner_terms<L, N> ua(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, const slips_t<N>& slips,
+                                                    const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
   const T r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
   const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
   const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  finite_detail::component_sum<L> u;
-  if (disl1 != 0) {
+  finite_detail::slip_sums<L, N> u{slips};
+  if (u.wants(0)) {
     const lanes12<L> du{
         tt / 2 + alp2 * xi * q * y11,
         alp2 * q / r,
@@ -217,9 +253,9 @@ template <class L>
         alp2 * c2.ez,
         -alp1 * (sd / r - q * y11 * cd) - alp2 * q * c2.fz,
     };
-    u.add(disl1, du);
+    u.add(0, du);
   }
-  if (disl2 != 0) {
+  if (u.wants(1)) {
     const lanes12<L> du{
         alp2 * q / r,
         tt / 2 + alp2 * et * q * x11,
@@ -234,14 +270,14 @@ template <class L>
         alp1 * y * x11 + xi * y11 * cd / 2 + alp2 * et * c2.gz,
         -alp1 * d * x11 - alp2 * q * c2.gz,
     };
-    u.add(disl2, du);
+    u.add(1, du);
   }
-  return u.result();
+  return u.results();
 }
 
-template <class L>
-[[gnu::always_inline]] inline lanes12<L> ub(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, double disl1, double disl2,
-                                            const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+template <class L, int N>
+[[gnu::always_inline]] inline corner_terms<L, N> ub(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, const slips_t<N>& slips,
+                                                    const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const T r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
@@ -279,8 +315,8 @@ template <class L>
   const T aj1 = aj5 * cd - aj6 * sd;
   const T aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
 
-  finite_detail::component_sum<L> u;
-  if (disl1 != 0) {
+  finite_detail::slip_sums<L, N> u{slips};
+  if (u.wants(0)) {
     const lanes12<L> du{
         -xi * q * y11 - tt - alp3 * ai1 * sd,
         -q / r + alp3 * y / rd * sd,
@@ -295,9 +331,9 @@ template <class L>
         -c2.ez + alp3 * y * d11 * sd,
         q * c2.fz + alp3 * ak2 * sd,
     };
-    u.add(disl1, du);
+    u.add(0, du);
   }
-  if (disl2 != 0) {
+  if (u.wants(1)) {
     const lanes12<L> du{
         -q / r + alp3 * ai3 * sdcd,
         -et * q * x11 - tt - alp3 * xi / rd * sdcd,
@@ -312,14 +348,15 @@ template <class L>
         -et * c2.gz - xi * y11 * cd - alp3 * xi * d11 * sdcd,
         q * c2.gz - alp3 * ak4 * sdcd,
     };
-    u.add(disl2, du);
+    u.add(1, du);
   }
-  return u.result();
+  return u.results();
 }
 
-template <class L>
-[[gnu::always_inline]] inline lanes12<L> uc(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> z, double disl1,
-                                            double disl2, const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+template <class L, int N>
+[[gnu::always_inline]] inline corner_terms<L, N> uc(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> z,
+                                                    const slips_t<N>& slips, const c0_t& c0,
+                                                    const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
   const T r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
@@ -342,8 +379,8 @@ template <class L>
   const T v = (c + d) / r3;
   const T n = y / r3 - y0 * cd;
 
-  finite_detail::component_sum<L> u;
-  if (disl1 != 0) {
+  finite_detail::slip_sums<L, N> u{slips};
+  if (u.wants(0)) {
     const lanes12<L> du{
         alp4 * xi * y11 * cd - alp5 * xi * q * z32,
         alp4 * (cd / r + 2 * q * y11 * sd) - alp5 * c * q / r3,
@@ -358,9 +395,9 @@ template <class L>
         2 * alp4 * n * sd + d / r3 * cd - alp5 * (v * cd + c * d * t),
         n * cd - alp5 * (v * sd - c * y * t - y0 * sdsd + q * z0 * cd),
     };
-    u.add(disl1, du);
+    u.add(0, du);
   }
-  if (disl2 != 0) {
+  if (u.wants(1)) {
     const lanes12<L> du{
         alp4 * cd / r - q * y11 * sd - alp5 * c * q / r3,
         alp4 * y * x11 - alp5 * c * et * q * x32,
@@ -375,9 +412,9 @@ template <class L>
         alp4 * y * d * x32 - alp5 * c * ((y - 2 * q * sd) * x32 + d * et * q * x53),
         -xi * ppz * sd + x11 - d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
     };
-    u.add(disl2, du);
+    u.add(1, du);
   }
-  return u.result();
+  return u.results();
 }
 
 } // namespace korva

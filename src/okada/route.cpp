@@ -1,77 +1,18 @@
 #include "okada/route.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-#include "base/constants.hpp"
 #include "base/parallel.hpp"
-#include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dc3d_block.hpp"
 #include "okada/dccon.hpp"
 #include "okada/range_check.hpp"
+#include "okada/rectangle_frame.hpp"
 
 namespace korva {
 
 namespace {
-
-// Everything about one rectangle that does not depend on the observation
-// point, formed once per call. Each value is the one the per-pair evaluation
-// would form, by the same operations, so the results are unchanged.
-struct source {
-  shape kind;
-  double xs, ys;
-  double c, s, cc, ss, s2, c2; // strike: cos, sin, their squares, sin 2phi, cos 2phi
-  float depth, al2, aw1;
-  float disl1, disl2; // dislocations of dc3d (divided by eps for a line)
-  float pot1, pot2;   // potencies of dc3d0
-  c0_t c0;
-  finite_source finite; // dc3d's constants of an area or a line
-};
-
-// How a rectangle is evaluated: a rectangle with a zero extent becomes a thin
-// rectangle of extent eps = 1e-6 of the other one carrying slip/eps (a line),
-// or, with both extents zero, a point source of potency slip.
-source prepare(float alpha, const rectangle& rect) {
-  const double slip = rect.slip, zs = rect.zs, length = rect.length, width = rect.width;
-  const double strike = rect.strike, dip = rect.dip, rake = rect.rake;
-  source r{};
-  r.xs = rect.xs;
-  r.ys = rect.ys;
-  const double phi = strike * deg2rad_single;
-  r.c = std::cos(phi);
-  r.s = std::sin(phi);
-  r.cc = r.c * r.c;
-  r.ss = r.s * r.s;
-  r.s2 = std::sin(2 * phi);
-  r.c2 = std::cos(2 * phi);
-  const double rho = rake * deg2rad_single;
-  const float d1 = static_cast<float>(slip * std::cos(rho));
-  const float d2 = static_cast<float>(slip * std::sin(rho));
-  r.depth = static_cast<float>(zs);
-  r.pot1 = d1;
-  r.pot2 = d2;
-  r.disl1 = d1;
-  r.disl2 = d2;
-  r.al2 = static_cast<float>(length);
-  r.aw1 = static_cast<float>(-width);
-  r.kind = shape_of(rect);
-  if (r.kind == shape::horizontal_line) {
-    const float eps = static_cast<float>(length * 1e-6);
-    r.aw1 = -eps;
-    r.disl1 = d1 / eps;
-    r.disl2 = d2 / eps;
-  } else if (r.kind == shape::vertical_line) {
-    const float eps = static_cast<float>(width * 1e-6);
-    r.al2 = eps;
-    r.disl1 = d1 / eps;
-    r.disl2 = d2 / eps;
-  }
-  dccon0(static_cast<double>(alpha), static_cast<double>(static_cast<float>(dip)), r.c0);
-  if (r.kind != shape::point) r.finite = prepare_finite(r.c0, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2);
-  return r;
-}
 
 // The results of the observation points of one group of lanes in the
 // observation frame (z down), component by component.
@@ -85,7 +26,7 @@ struct group_sums {
 // to the right of it, z up) in single precision, rotated into the
 // observation frame. The shear sums are formed in single precision from the
 // single-precision outputs.
-void add_rotated(group_sums& p, const source& r, const float (&u)[12][max_lanes], int n) {
+void add_rotated(group_sums& p, const frame_source& r, const float (&u)[12][max_lanes], int n) {
   const double c = r.c, s = r.s;
   for (int l = 0; l < n; ++l) {
     const double ux = u[0][l], uy = u[1][l], uz = u[2][l];
@@ -112,7 +53,7 @@ void add_rotated(group_sums& p, const source& r, const float (&u)[12][max_lanes]
 // observation points first, first + 1, ... : areas and lines with the
 // points in the lanes (the lanes beyond n repeat the last point), points
 // with dc3d0 one observation point at a time.
-group_sums sum_group(const stations& st, std::int64_t first, int n, float z, const std::vector<source>& sources,
+group_sums sum_group(const stations& st, std::int64_t first, int n, float z, const std::vector<frame_source>& sources,
                      lane_set set) {
   const int w = lanes_of(set);
   group_sums p;
@@ -120,25 +61,25 @@ group_sums sum_group(const stations& st, std::int64_t first, int n, float z, con
   lane_results res;
   float u[12][max_lanes];
   for (int l = 0; l < w; ++l) in.z[l] = z;
-  for (const source& r : sources) {
+  for (const frame_source& r : sources) {
     if (r.kind == shape::point) {
       dc3d0_scratch w0;
       w0.c0 = r.c0;
       out12 one;
       int iret;
       for (int l = 0; l < n; ++l) {
-        const double dx = st.x[first + l] - r.xs, dy = st.y[first + l] - r.ys;
-        const float x = static_cast<float>(dx * r.c + dy * r.s);
-        const float y = static_cast<float>(dx * r.s - dy * r.c);
+        float x, y;
+        station_in_frame(r, st.x[first + l], st.y[first + l], x, y);
         dc3d0(w0, x, y, z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, one, iret);
         for (int i = 0; i < 12; ++i) u[i][l] = one[i];
       }
     } else {
       for (int l = 0; l < w; ++l) {
         const std::int64_t i = first + (l < n ? l : n - 1);
-        const double dx = st.x[i] - r.xs, dy = st.y[i] - r.ys;
-        in.x[l] = static_cast<float>(dx * r.c + dy * r.s);
-        in.y[l] = static_cast<float>(dx * r.s - dy * r.c);
+        float x, y;
+        station_in_frame(r, st.x[i], st.y[i], x, y);
+        in.x[l] = x;
+        in.y[l] = y;
       }
       dc3d_lanes(r.finite, set, in, res);
       // iret is not examined: a singular pair returns zeros and adds nothing.
@@ -159,8 +100,8 @@ void store(const group_sums& p, std::int64_t first, int n, const results_view& o
 }
 
 // The points of [begin, end) in groups of the lane count.
-void sum_points(const stations& st, std::int64_t begin, std::int64_t end, float z, const std::vector<source>& sources,
-                lane_set set, const results_view& out) {
+void sum_points(const stations& st, std::int64_t begin, std::int64_t end, float z,
+                const std::vector<frame_source>& sources, lane_set set, const results_view& out) {
   const int w = lanes_of(set);
   for (std::int64_t i = begin; i < end; i += w) {
     const int n = static_cast<int>(std::min<std::int64_t>(w, end - i));
@@ -170,9 +111,11 @@ void sum_points(const stations& st, std::int64_t begin, std::int64_t end, float 
 
 // Every evaluation of a station above the surface reports it: for each
 // point of [begin, end), one report per rectangle in index order.
-void note_positive_z(std::int64_t begin, std::int64_t end, const std::vector<source>& sources, diagnostic_log& log) {
+void note_positive_z(std::int64_t begin, std::int64_t end, const std::vector<frame_source>& sources,
+                     diagnostic_log& log) {
   for (std::int64_t i = begin; i < end; ++i)
-    for (const source& r : sources) log.add(r.kind == shape::point ? diag::positive_z_dc3d0 : diag::positive_z_dc3d);
+    for (const frame_source& r : sources)
+      log.add(r.kind == shape::point ? diag::positive_z_dc3d0 : diag::positive_z_dc3d);
 }
 
 // Observation points are handed to the threads in blocks (a multiple of
@@ -198,12 +141,12 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
   // the value).
   check_single_precision(rects, elastic, zrec0, st, first, last);
   const double lambda = elastic.lambda, mu = elastic.mu;
-  const float alpha = static_cast<float>((lambda + mu) / (lambda + 2 * mu));
+  const float alpha = kernel_alpha(lambda, mu);
   const float z = static_cast<float>(-zrec0);
 
-  std::vector<source> sources;
+  std::vector<frame_source> sources;
   sources.reserve(rects.size());
-  for (const rectangle& r : rects) sources.push_back(prepare(alpha, r));
+  for (const rectangle& r : rects) sources.push_back(prepare_source(alpha, r));
 
   const std::int64_t nblock = (last - first + points_per_block - 1) / points_per_block;
   auto block_of = [&](std::int64_t b) {

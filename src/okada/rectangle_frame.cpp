@@ -1,0 +1,49 @@
+#include "okada/rectangle_frame.hpp"
+
+#include <cmath>
+
+#include "base/constants.hpp"
+
+namespace korva {
+
+frame_source prepare_source(float alpha, const rectangle& rect) {
+  const double slip = rect.slip, zs = rect.zs, length = rect.length, width = rect.width;
+  const double strike = rect.strike, dip = rect.dip, rake = rect.rake;
+  frame_source r{};
+  r.xs = rect.xs;
+  r.ys = rect.ys;
+  const double phi = strike * deg2rad_single;
+  r.c = std::cos(phi);
+  r.s = std::sin(phi);
+  r.cc = r.c * r.c;
+  r.ss = r.s * r.s;
+  r.s2 = std::sin(2 * phi);
+  r.c2 = std::cos(2 * phi);
+  const double rho = rake * deg2rad_single;
+  const float d1 = static_cast<float>(slip * std::cos(rho));
+  const float d2 = static_cast<float>(slip * std::sin(rho));
+  r.depth = static_cast<float>(zs);
+  r.pot1 = d1;
+  r.pot2 = d2;
+  r.disl1 = d1;
+  r.disl2 = d2;
+  r.al2 = static_cast<float>(length);
+  r.aw1 = static_cast<float>(-width);
+  r.kind = shape_of(rect);
+  if (r.kind == shape::horizontal_line) {
+    const float eps = static_cast<float>(length * 1e-6);
+    r.aw1 = -eps;
+    r.disl1 = d1 / eps;
+    r.disl2 = d2 / eps;
+  } else if (r.kind == shape::vertical_line) {
+    const float eps = static_cast<float>(width * 1e-6);
+    r.al2 = eps;
+    r.disl1 = d1 / eps;
+    r.disl2 = d2 / eps;
+  }
+  dccon0(static_cast<double>(alpha), static_cast<double>(static_cast<float>(dip)), r.c0);
+  if (r.kind != shape::point) r.finite = prepare_finite(r.c0, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2);
+  return r;
+}
+
+} // namespace korva

@@ -18,6 +18,7 @@
 #include "okada/dc3d_block.hpp"
 #include "okada/range_check.hpp"
 #include "okada/route.hpp"
+#include "okada/unit_responses.hpp"
 
 namespace {
 
@@ -219,6 +220,57 @@ BENCHMARK(BM_route<0>)
     ->Arg(8)
     ->Arg(0)
     ->MinTime(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The unit responses of an inversion (both slips of every rectangle, the
+// displacements only) for the route case's stations and rectangles: the
+// evaluation of both slips at once beside the route run once per column, as
+// they were formed before. Pairs are station x rectangle x slip.
+template <bool per_column>
+void BM_unit_responses(benchmark::State& state) {
+  route_case& c = the_route_case();
+  const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
+  omp_set_num_threads(threads);
+  const korva::stations st = korva::station_arrays(c.xrec.data(), c.yrec.data(), c.nrec);
+  const auto nrect = static_cast<std::int64_t>(c.rects.size());
+  std::vector<double> u(static_cast<std::size_t>(c.nrec * nrect * 6));
+  const korva::unit_response_view out = korva::unit_response_view::rows(u.data(), nrect);
+  korva::discard_sink sink;
+  double pairs = 0;
+  for (auto _ : state) {
+    if (per_column) {
+      for (std::int64_t j = 0; j < nrect; ++j)
+        for (int k = 0; k < 2; ++k) {
+          const korva::rectangle unit = korva::unit_slip(c.rects[static_cast<std::size_t>(j)], k);
+          const korva::results_view view{{&out(0, j, k, 0), out.point_stride, out.component_stride},
+                                         korva::field<6>::columns(c.strn.data(), c.nrec),
+                                         korva::field<2>::columns(c.tilt.data(), c.nrec)};
+          korva::okada_route(std::span<const korva::rectangle>(&unit, 1), {3e10, 3e10}, 0.0, st, 0, c.nrec, view, sink);
+        }
+    } else {
+      korva::okada_unit_responses(c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, out, sink);
+    }
+    benchmark::DoNotOptimize(u.data());
+    pairs += 2.0 * static_cast<double>(c.nrec) * static_cast<double>(nrect);
+  }
+  state.counters["threads"] = threads;
+  state.counters["pairs_per_s_per_core"] = benchmark::Counter(pairs / threads, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_unit_responses<true>)
+    ->Name("BM_unit_responses_per_column")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unit_responses<false>)
+    ->Name("BM_unit_responses")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

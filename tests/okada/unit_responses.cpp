@@ -18,13 +18,19 @@ namespace korva {
 namespace {
 
 // An area, a horizontal line, a vertical line and a point, of mixed
-// orientation, all at depth.
+// orientation, at depth; a vertical fault breaking the surface at strike 90;
+// a near-vertical one with a negative sine of the dip, which the kernels take
+// turned by 180 degrees with its strike-slip reversed.
+// clang-format off
 const std::vector<rectangle> mixed = {
     {2.0, -3000, 1000, 1500, 8000, 5000, 20, 35, 70},
     {0.7, 2000, -4000, 3000, 4000, 0, 300, 60, -40},
     {1.3, 500, 500, 2000, 0, 3000, 145, 80, 160},
     {5e6, -1000, 3000, 4000, 0, 0, 75, 45, 10},
+    {1.0, -1800, -6000, 3000, 9000, 3000, 90, 90, 180},
+    {0.4, 3000, 2000, 2500, 5000, 2000, 200, -89.99, 30},
 };
+// clang-format on
 const medium rock{3.2e10, 2.8e10};
 
 struct station_grid {
@@ -54,7 +60,9 @@ TEST(UnitResponses, EachColumnIsTheRouteForThatRectangleAloneInAnyLayout) {
   const stations st = g.view();
   const std::int64_t first = 5, last = n - 3;
   const auto nrect = static_cast<std::int64_t>(mixed.size());
-  for (double zrec0 : {0.0, 700.0}) {
+  // At the surface, at depth, and above the surface (where every evaluation
+  // reports it).
+  for (double zrec0 : {0.0, 700.0, -50.0}) {
     // Layout (component, slip, station, rectangle) with padding between
     // stations: strides that a numpy view of a larger array has.
     const std::int64_t station_stride = nrect + 1;

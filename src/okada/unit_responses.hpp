@@ -5,12 +5,16 @@
 // alone, written to out (what was there is replaced).
 //
 // Each response is what okada_route gives for that rectangle alone with its
-// slip and rake replaced (unit_slip): the same evaluation, the same bits. The
-// stations are taken in blocks of a few thousand per thread, and within a
-// block every rectangle and slip in turn on all cores, so that the part of out
-// being written stays small however many rectangles there are (a
-// memory-mapped matrix of 10^6 stations and 1000 rectangles is 48 GB). The
-// diagnostics of every evaluation (a station above the surface) go to sink.
+// slip and rake replaced (unit_slip): the same operations, the same bits. The
+// stations are taken in blocks of a few thousand per thread, each block done
+// with every rectangle before the next, so that the part of out being written
+// stays small however many rectangles there are (a memory-mapped matrix of
+// 10^6 stations and 1000 rectangles is 48 GB). Within a block the stations
+// are shared out over the threads, and a group of them meets each rectangle
+// once for both slips (dc3d_lanes_two_slips: the corners' station constants
+// formed once, the derivatives left out), three times as fast as the route
+// run for each column. Stations above the surface take the route for each
+// column, and the diagnostics of every evaluation go to sink in its order.
 // Arguments that would overflow the kernels' single precision are refused
 // before anything is computed, as by the route (stop_error naming the
 // rectangle by its place in rects, from 1).

@@ -20,10 +20,11 @@
 //   B the surface correction and C the term multiplied by the station z.
 //
 // c0 must hold the medium and dip constants of the rectangle and c2 the
-// station constants of the same corner (okada/dccon_lanes.hpp). The result is
-// a sum over the dislocation components, each divided by 2 pi; a component
-// that is exactly 0 costs nothing. Only strike-slip (disl1) and dip-slip
-// (disl2) terms exist. Branches on the dip are taken once for all lanes; the
+// station constants of the same corner (okada/dccon_lanes.hpp). Each of the
+// N results (one per slip of the rectangle) is a sum over the dislocation
+// components, each divided by 2 pi; a component that is exactly 0 in every
+// slip costs nothing. Only strike-slip (disl1) and dip-slip (disl2) terms
+// exist. Branches on the dip are taken once for all lanes; the
 // choices that depend on the station (R + dtil where it cancels, I4 where
 // xi = 0, the corners near the vertical that keep the general forms) are
 // blends that give each lane the one-corner form's choice

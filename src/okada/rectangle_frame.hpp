@@ -3,6 +3,9 @@
 // in its own frame (x along strike, y to the right of it, z up), and the
 // stations turned into that frame.
 
+#include <cstdint>
+
+#include "model/fields.hpp"
 #include "model/rectangle.hpp"
 #include "okada/dc3d_block.hpp"
 #include "okada/dccon.hpp"
@@ -38,6 +41,20 @@ inline void station_in_frame(const frame_source& r, double x, double y, float& f
   const double dx = x - r.xs, dy = y - r.ys;
   fx = static_cast<float>(dx * r.c + dy * r.s);
   fy = static_cast<float>(dx * r.s - dy * r.c);
+}
+
+// Stations first .. first + n - 1 of st in the first w lanes (w >= n), in the
+// rectangle's frame; the lanes beyond n repeat the last station. The values
+// are single-precision ones, widened.
+inline void stations_in_frame(const frame_source& r, const stations& st, std::int64_t first, int n, int w,
+                              station_lanes& in) {
+  for (int l = 0; l < w; ++l) {
+    const std::int64_t i = first + (l < n ? l : n - 1);
+    float x, y;
+    station_in_frame(r, st.x[i], st.y[i], x, y);
+    in.x[l] = x;
+    in.y[l] = y;
+  }
 }
 
 } // namespace korva

@@ -67,20 +67,14 @@ group_sums sum_group(const stations& st, std::int64_t first, int n, float z, con
       w0.c0 = r.c0;
       out12 one;
       int iret;
+      stations_in_frame(r, st, first, n, n, in);
       for (int l = 0; l < n; ++l) {
-        float x, y;
-        station_in_frame(r, st.x[first + l], st.y[first + l], x, y);
-        dc3d0(w0, x, y, z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, one, iret);
+        dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, one,
+              iret);
         for (int i = 0; i < 12; ++i) u[i][l] = one[i];
       }
     } else {
-      for (int l = 0; l < w; ++l) {
-        const std::int64_t i = first + (l < n ? l : n - 1);
-        float x, y;
-        station_in_frame(r, st.x[i], st.y[i], x, y);
-        in.x[l] = x;
-        in.y[l] = y;
-      }
+      stations_in_frame(r, st, first, n, w, in);
       dc3d_lanes(r.finite, set, in, res);
       // iret is not examined: a singular pair returns zeros and adds nothing.
       for (int i = 0; i < 12; ++i)

@@ -43,28 +43,21 @@ void unit_group(const stations& st, std::int64_t first, int n, float z, const st
   for (std::size_t j = 0; j < units.size(); ++j) {
     const auto rect = static_cast<std::int64_t>(j);
     const frame_source& r = units[j].slip[0];
+    stations_in_frame(r, st, first, n, w, in); // the frame of both slips
     if (r.kind == shape::point) {
       dc3d0_scratch w0;
       w0.c0 = r.c0;
       for (int k = 0; k < 2; ++k) {
         const frame_source& unit = units[j].slip[k];
         for (int l = 0; l < n; ++l) {
-          float x, y;
-          station_in_frame(r, st.x[first + l], st.y[first + l], x, y);
           out12 one;
           int iret;
-          dc3d0(w0, x, y, z, unit.depth, unit.pot1, unit.pot2, 0.0f, 0.0f, one, iret);
+          dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, unit.depth, unit.pot1, unit.pot2, 0.0f,
+                0.0f, one, iret);
           store_turned(r, one[0], one[1], one[2], &out(first + l, rect, k, 0), out.component_stride);
         }
       }
       continue;
-    }
-    for (int l = 0; l < w; ++l) {
-      const std::int64_t i = first + (l < n ? l : n - 1);
-      float x, y;
-      station_in_frame(r, st.x[i], st.y[i], x, y);
-      in.x[l] = x;
-      in.y[l] = y;
     }
     const double slips[2][2] = {{units[j].slip[0].finite.disl1, units[j].slip[0].finite.disl2},
                                 {units[j].slip[1].finite.disl1, units[j].slip[1].finite.disl2}};

@@ -8,8 +8,8 @@
 
 #include <omp.h>
 
-#include "greens/earth_model.hpp"
-#include "greens/layered_grn.hpp"
+#include "generators/earth_model.hpp"
+#include "generators/stack_grn.hpp"
 
 using namespace korva;
 
@@ -27,11 +27,11 @@ void BM_layered_tables(benchmark::State& state) {
   grid.nr = nr, grid.rmin = 0, grid.rmax = 100.0 * (nr - 1);
   grid.nzs = nzs, grid.zsmin = 0, grid.zsmax = 100.0 * (nzs - 1);
   grid.zrec0 = 0;
-  const green_header h = layered_header(model, grid);
+  const green_header h = stack_header(model, grid);
   omp_set_num_threads(threads);
   for (auto _ : state) {
     drop_rows out;
-    layered_rows(model, h, {}, out);
+    stack_rows(model, h, {}, out);
   }
   const double places = static_cast<double>(nr) * nzs * static_cast<double>(state.iterations());
   state.counters["places_per_s"] = benchmark::Counter(places, benchmark::Counter::kIsRate);

@@ -20,12 +20,12 @@
 #include <filesystem>
 #include <map>
 
-#include "greens/green_tables.hpp"
-#include "greens/halfspace.hpp"
+#include "generators/halfspace.hpp"
+#include "generators/table_files.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "model/fields.hpp"
-#include "output/green_writer.hpp"
+#include "tables/green_tables.hpp"
 
 namespace fs = std::filesystem;
 using namespace korva;

@@ -17,13 +17,13 @@
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "greens/earth_model.hpp"
-#include "greens/green_tables.hpp"
-#include "greens/layered_grn.hpp"
-#include "greens/memory_tables.hpp"
+#include "generators/earth_model.hpp"
+#include "generators/memory_runs.hpp"
+#include "generators/stack_grn.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "layered/unit_responses.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva::python {
 
@@ -147,10 +147,10 @@ tables_ptr layered_generator(const py::object& model, double depth, double rmin,
   const green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
   if (!(accuracy >= 1e-12 && accuracy <= 1e-3))
     refuse("accuracy must be between 1e-12 and 1e-3, not " + show(accuracy));
-  layered_settings settings;
+  stack_settings settings;
   settings.accuracy = accuracy;
   try {
-    check_layered_grid(m, layered_header(m, h), settings);
+    check_stack_grid(m, stack_header(m, h), settings);
   } catch (const io_error& e) {
     refuse(e.what());
   }
@@ -158,7 +158,7 @@ tables_ptr layered_generator(const py::object& model, double depth, double rmin,
   interruption stop;
   {
     py::gil_scoped_release free;
-    *g = layered_tables(m, h, settings, stop.sink());
+    *g = stack_tables(m, h, settings, stop.sink());
     substitute_zero_distance(*g);
   }
   return g;

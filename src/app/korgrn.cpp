@@ -8,8 +8,8 @@
 #include "app/records.hpp"
 #include "app/terminal_sink.hpp"
 #include "base/errors.hpp"
-#include "greens/green_tables.hpp"
 #include "layered/discretise.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/korgrn.hpp"
-#include "greens/green_tables.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "okada/route.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva {
 

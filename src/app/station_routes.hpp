@@ -12,12 +12,12 @@
 #include <string>
 
 #include "base/diagnostics.hpp"
-#include "greens/green_tables.hpp"
 #include "input/problem.hpp"
 #include "model/fields.hpp"
 #include "model/medium.hpp"
 #include "model/point_sources.hpp"
 #include "model/rectangle.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva {
 

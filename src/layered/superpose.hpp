@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "base/diagnostics.hpp"
-#include "greens/green_tables.hpp"
 #include "model/fields.hpp"
 #include "model/point_sources.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva {
 

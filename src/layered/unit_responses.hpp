@@ -19,10 +19,10 @@
 #include <span>
 
 #include "base/diagnostics.hpp"
-#include "greens/green_tables.hpp"
 #include "model/fields.hpp"
 #include "model/rectangle.hpp"
 #include "model/unit_responses.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva {
 

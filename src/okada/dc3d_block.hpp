@@ -7,7 +7,7 @@
 // Every lane performs the same operations in the same order, whatever the
 // lane count: a station's results do not depend on the instruction set, on
 // the lane it occupies or on its neighbours (no fused multiply-add, no
-// reassociation; atan and log their own, okada/lane_elementary.hpp, and
+// reassociation; atan and log their own, okada/lanes/elementary.hpp, and
 // log1p SLEEF's deterministic function).
 // Against a literal evaluation of the formulas with the C library's functions
 // (tests/okada/literal_dc3d.cpp) each displacement agrees to 1e-6 of the

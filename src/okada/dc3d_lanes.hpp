@@ -1,18 +1,18 @@
 #pragma once
 // The evaluation of dc3d for the stations in the lanes (okada/dc3d_block.hpp),
-// compiled in each lane region (okada/lane_region.hpp). Each step is the
+// compiled in each lane region (okada/lanes/region.hpp). Each step is the
 // one-station form of the evaluation (the reference is
 // tests/okada/literal_dc3d.cpp), its decisions taken lane by lane.
 
 #ifndef KORVA_LANE_REGION
-#error "okada/dc3d_lanes.hpp belongs inside a lane region (okada/lane_region.hpp)"
+#error "okada/dc3d_lanes.hpp belongs inside a lane region (okada/lanes/region.hpp)"
 #endif
 
 #include "okada/dc3d_block.hpp"
 #include "okada/dccon.hpp"
 #include "okada/dccon_lanes.hpp"
 #include "okada/kernels_finite.hpp"
-#include "okada/lane_ops.hpp"
+#include "okada/lanes/ops.hpp"
 
 namespace korva {
 

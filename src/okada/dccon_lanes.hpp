@@ -1,6 +1,6 @@
 #pragma once
 // dccon2 for several stations at once, one per lane (lane traits L,
-// okada/lane_region.hpp): the station constants of one corner (xi, et, q) of
+// okada/lanes/region.hpp): the station constants of one corner (xi, et, q) of
 // a rectangle, by the operations of the one-corner form, so that each lane
 // is that corner's constants for its station. The one-corner form, kept as
 // the reference, is in the tests (tests/okada/literal_dc3d.cpp).
@@ -11,11 +11,11 @@
 // a station as singular.
 
 #ifndef KORVA_LANE_REGION
-#error "okada/dccon_lanes.hpp belongs inside a lane region (okada/lane_region.hpp)"
+#error "okada/dccon_lanes.hpp belongs inside a lane region (okada/lanes/region.hpp)"
 #endif
 
 #include "okada/dccon.hpp"
-#include "okada/lane_ops.hpp"
+#include "okada/lanes/ops.hpp"
 
 namespace korva {
 

@@ -2,7 +2,7 @@
 // Kernels A, B and C of the finite rectangular source in a half-space
 // (Okada 1992): displacement and its derivatives at one corner of the
 // rectangle, before the four corners are differenced, for several stations
-// at once, one per lane (lane traits L, okada/lane_region.hpp).
+// at once, one per lane (lane traits L, okada/lanes/region.hpp).
 //
 // Notation
 //   xi, et, q   corner coordinates: xi along strike, et up the dip in the fault
@@ -31,11 +31,11 @@
 // (tests/okada/literal_dc3d.cpp is that form, kept as the reference).
 
 #ifndef KORVA_LANE_REGION
-#error "okada/kernels_finite.hpp belongs inside a lane region (okada/lane_region.hpp)"
+#error "okada/kernels_finite.hpp belongs inside a lane region (okada/lanes/region.hpp)"
 #endif
 
 #include "okada/dccon.hpp"
-#include "okada/lane_ops.hpp"
+#include "okada/lanes/ops.hpp"
 
 namespace korva {
 

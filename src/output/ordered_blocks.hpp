@@ -28,7 +28,7 @@
 #include <functional>
 #include <vector>
 
-#include "output/replacing_file.hpp"
+#include "base/replacing_file.hpp"
 
 namespace korva {
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "base/errors.hpp"
-#include "output/replacing_file.hpp"
+#include "base/replacing_file.hpp"
 
 namespace korva {
 

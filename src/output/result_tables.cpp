@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "base/replacing_file.hpp"
 #include "model/hooke.hpp"
 #include "output/e12_4.hpp"
 #include "output/headers.hpp"
 #include "output/ordered_blocks.hpp"
 #include "output/paths.hpp"
-#include "output/replacing_file.hpp"
 
 namespace korva {
 

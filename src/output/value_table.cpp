@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/replacing_file.hpp"
 #include "output/e12_4.hpp"
 #include "output/headers.hpp"
-#include "output/replacing_file.hpp"
 
 namespace korva {
 

@@ -56,8 +56,8 @@
 #include <span>
 #include <vector>
 
-#include "post/eigen3.hpp"
 #include "post/plane.hpp"
+#include "post/symmetric_eigen.hpp"
 
 namespace korva {
 
@@ -124,7 +124,7 @@ resolved_stress resolve(const sym6& stress, const vec3& normal, const vec3& slip
 //     plane is preferred and every value of the station is NaN.
 // Principal values count as equal when they differ by at most 64 units in
 // the last place of the largest principal value, the accuracy of the
-// eigen-solver (post/eigen3.hpp).
+// eigen-solver (post/symmetric_eigen.hpp).
 struct optimal_out {
   std::span<double> strike, dip, rake, shear, normal, cfs;
 };

@@ -14,9 +14,9 @@
 #include "app/threads.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "greens/earth_model.hpp"
-#include "greens/wavenumber_grid.hpp"
-#include "output/green_writer.hpp"
+#include "generators/earth_model.hpp"
+#include "generators/table_files.hpp"
+#include "generators/wavenumber_grid.hpp"
 
 namespace {
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   using korva::arguments, korva::bad_argument, korva::require;
   try {
     korva::green_header h;
-    korva::layered_settings settings;
+    korva::stack_settings settings;
     settings.accuracy = korva::default_accuracy;
     std::string model_path, dir;
     std::array<std::string, 3> names = {"ss.dat", "ds.dat", "cl.dat"};
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     require(settings.accuracy >= 1e-12 && settings.accuracy <= 1e-3, "--accuracy: EPS must be between 1e-12 and 1e-3");
 
     const korva::earth_model model = korva::read_earth_model(model_path);
-    korva::check_layered_grid(model, h, settings);
+    korva::check_stack_grid(model, h, settings);
     if (!dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     }
     korva::prepare_threads("korva-grn");
     korva::progress line(static_cast<long long>(h.nr) * h.nzs, "korva-grn", "places");
-    korva::write_layered_tables(model, h, settings, {dir + names[0], dir + names[1], dir + names[2]}, &line);
+    korva::write_stack_tables(model, h, settings, {dir + names[0], dir + names[1], dir + names[2]}, &line);
     return 0;
   } catch (const bad_argument& e) {
     std::fprintf(stderr, "korva-grn: %s\n%s", e.what(), "run 'korva-grn --help' for the usage\n");

@@ -13,8 +13,8 @@
 #include "app/arguments.hpp"
 #include "app/threads.hpp"
 #include "base/errors.hpp"
-#include "greens/halfspace.hpp"
-#include "output/green_writer.hpp"
+#include "generators/halfspace.hpp"
+#include "generators/table_files.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "app/run_problem.hpp"
 #include "base/errors.hpp"
-#include "output/green_writer.hpp"
+#include "generators/table_files.hpp"
 #include "support/scratch.hpp"
 
 namespace korva {

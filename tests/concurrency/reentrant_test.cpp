@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "greens/green_tables.hpp"
-#include "greens/halfspace.hpp"
+#include "generators/halfspace.hpp"
+#include "generators/table_files.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "okada/route.hpp"
-#include "output/green_writer.hpp"
 #include "support/scratch.hpp"
 #include "support/text_sink.hpp"
+#include "tables/green_tables.hpp"
 
 namespace {
 

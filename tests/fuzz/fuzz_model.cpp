@@ -13,9 +13,9 @@
 #include <cstdlib>
 
 #include "base/errors.hpp"
-#include "greens/depth_kernel.hpp"
-#include "greens/earth_model.hpp"
-#include "greens/layered_stack.hpp"
+#include "generators/depth_kernel.hpp"
+#include "generators/earth_model.hpp"
+#include "generators/layer_stack.hpp"
 #include "scratch_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(l.elastic.mu > 0 && 3 * l.elastic.lambda + 2 * l.elastic.mu > 0)) std::abort();
   }
   if (m.layers.size() <= 20) {
-    const korva::layered_stack st = korva::prepare_stack(m);
+    const korva::layer_stack st = korva::prepare_stack(m);
     const double z = m.layers.back().top;
     korva::depth_kernel dk(st, z, 0.5 * z, 1e3);
     korva::kernel_values x;

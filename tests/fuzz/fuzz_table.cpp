@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "base/errors.hpp"
-#include "greens/green_file.hpp"
-#include "greens/green_tables.hpp"
 #include "scratch_file.hpp"
+#include "tables/green_file.hpp"
+#include "tables/green_tables.hpp"
 
 namespace {
 

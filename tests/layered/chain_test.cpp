@@ -13,9 +13,9 @@
 #include "app/korgrn.hpp"
 #include "app/okada_entry.hpp"
 #include "base/constants.hpp"
-#include "greens/halfspace.hpp"
+#include "generators/halfspace.hpp"
+#include "generators/table_files.hpp"
 #include "layered_fixture.hpp"
-#include "output/green_writer.hpp"
 
 namespace korva::test {
 namespace {

@@ -16,9 +16,9 @@
 #include "app/records.hpp"
 #include "app/terminal.hpp"
 #include "app/terminal_sink.hpp"
-#include "greens/green_tables.hpp"
 #include "model/fields.hpp"
 #include "model/point_sources.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva::test {
 

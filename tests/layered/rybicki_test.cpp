@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/korgrn.hpp"
-#include "greens/earth_model.hpp"
+#include "generators/earth_model.hpp"
+#include "generators/table_files.hpp"
 #include "layered_fixture.hpp"
-#include "output/green_writer.hpp"
 
 namespace korva::test {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(Rybicki, LongStrikeSlipFaultInALayerOverAHalfspace) {
     for (int p = 0; p < nrec; ++p) ux[static_cast<size_t>(p)] = disp(0, p);
     return ux;
   };
-  write_layered_tables(m, grid, {}, paths());
+  write_stack_tables(m, grid, {}, paths());
   const std::vector<double> layered = run();
   green_header hom = grid;
   hom.lambda = m.layers[0].elastic.lambda, hom.mu = mu1;

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "greens/green_tables.hpp"
 #include "layered/superpose.hpp"
 #include "layered_fixture.hpp"
 #include "support/text_sink.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva::test {
 namespace {

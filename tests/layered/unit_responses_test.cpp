@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/constants.hpp"
-#include "greens/memory_tables.hpp"
+#include "generators/memory_runs.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "layered/unit_responses.hpp"

@@ -24,7 +24,7 @@
 #include "app/terminal.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "output/replacing_file.hpp"
+#include "base/replacing_file.hpp"
 #include "support/scratch.hpp"
 
 namespace {

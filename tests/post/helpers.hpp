@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <numbers>
 
-#include "post/eigen3.hpp"
 #include "post/plane.hpp"
+#include "post/symmetric_eigen.hpp"
 
 namespace korva::test {
 

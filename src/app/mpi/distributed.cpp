@@ -16,11 +16,11 @@
 #include "app/station_routes.hpp"
 #include "base/diagnostic_bytes.hpp"
 #include "base/errors.hpp"
-#include "greens/green_tables.hpp"
 #include "input/problem_bytes.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "okada/route.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva::mpi {
 

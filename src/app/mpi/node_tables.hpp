@@ -17,7 +17,7 @@
 
 #include "app/failure.hpp"
 #include "base/diagnostics.hpp"
-#include "greens/green_tables.hpp"
+#include "tables/green_tables.hpp"
 
 namespace korva::mpi {
 

@@ -1,0 +1,90 @@
+#pragma once
+// The wavenumber-domain response at the observation depth zr to the three
+// unit sources at depth zs (generators/static_modes.hpp for the notation).
+//
+// Sources. Each table's source is a moment tensor M = mu_s W of unit potency
+// (mu_s, lambda_s of the layer that holds the source), with azimuthal order m:
+// clvd (m = 0, W = diag(-1/2, -1/2, 1)), dip-slip (m = 1, W = xz + zx) and
+// strike-slip (m = 2, W = diag(1, -1, 0)). Its equivalent body force
+// -M_ij d_j delta makes the state vectors jump across z = zs by constants
+// (expansion u = sum over k of (U Y z^ + V S[Y] + W T[Y']) k dk, with
+// Y = J_m cos(m t)):
+//   clvd:        [U] = mu_s / (2 pi (lambda_s + 2 mu_s)),
+//                [Tr] = -mu_s (3 lambda_s + 2 mu_s) / (8 pi mu0 (lambda_s + 2 mu_s));
+//   dip-slip:    [V] = [W] = 1 / (2 pi);
+//   strike-slip: [Tr] = -mu_s / (4 pi mu0), [Tt] = -mu_s / (2 pi mu0).
+//
+// Total field. Reflection matrices from the free surface down and from the
+// half-space up meet at the source, where the jump fixes the amplitudes
+// leaving it; those are carried to zr through the layers in between.
+//
+// Parts with closed forms. The total never decays with k faster than the
+// shortest vertical path from source to observation that it contains: not at
+// all for the whole-space field when zs = zr, and slowly wherever both are
+// near one boundary. Those parts are sums of k^p e^(-k D) and have closed
+// Hankel transforms (generators/hankel_forms.hpp). Removed from the total here, and
+// added back in closed form by the caller, are:
+//   - the whole-space field of the source's material when source and
+//     observation lie in one material layer (always);
+//   - its image at the nearer boundary of that material layer (the free
+//     surface, or the interface to the next material, as the two half-spaces
+//     meeting there would reflect it) when that path is shorter than `near`;
+//   - the field transmitted through the one boundary between adjacent
+//     material layers (two welded half-spaces) when |zs - zr| < `near`.
+// What remains decays like e^(-k P) with P = decay_length(), the shortest
+// path left: the numerical integral needs k up to a few tens over P.
+
+#include <array>
+#include <vector>
+
+#include "generators/layer_stack.hpp"
+
+namespace korva {
+
+// Per azimuthal order m (0 clvd, 1 dip-slip, 2 strike-slip) the six kernel
+// functions U V W Tz Tr Tt at the observation depth.
+inline constexpr int kernel_functions = 6;
+namespace kf {
+inline constexpr int U = 0, V = 1, W = 2, Tz = 3, Tr = 4, Tt = 5;
+}
+using kernel_values = std::array<std::array<double, kernel_functions>, 3>;
+
+// One removed part: e^(-k D) (x0 + x1 k + x2 k^2) for each kernel function.
+struct closed_part {
+  double D = 0;
+  double x[3][3][kernel_functions] = {}; // [m][power of k][function]
+};
+
+class depth_kernel {
+public:
+  depth_kernel(const layer_stack& stack, double zs, double zr, double near);
+
+  // The total response at wavenumber k > 0.
+  void total(double k, kernel_values& X);
+  // The removed parts at wavenumber k.
+  void removed(double k, kernel_values& X) const;
+  // The total less the removed parts.
+  void remainder(double k, kernel_values& X);
+
+  const std::vector<closed_part>& parts() const { return parts_; }
+  // Shortest vertical path of what remains (infinite when nothing remains).
+  double decay_length() const { return decay_; }
+
+  int source_layer() const { return s_; }
+  int receiver_layer() const { return r_; }
+
+private:
+  const layer_stack& st_;
+  double zs_, zr_;
+  int s_, r_;
+  // Jumps of the three sources as mode amplitudes of the source layer.
+  v2 dd_[3], du_[3];
+  double sh_dd_[3] = {}, sh_du_[3] = {};
+  std::vector<closed_part> parts_;
+  double decay_ = 0;
+  // Working storage of total(), per layer.
+  std::vector<m2> rd_bottom_, rd_top_, ru_top_, td_, tu_;
+  std::vector<double> sh_rd_bottom_, sh_rd_top_, sh_ru_top_, sh_td_, sh_tu_;
+};
+
+} // namespace korva

@@ -1,0 +1,119 @@
+#include "generators/halfspace.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/errors.hpp"
+#include "base/parallel.hpp"
+#include "okada/dc3d0.hpp"
+
+namespace korva {
+
+namespace {
+
+// Displacement and gradient in the observation frame (x, y, z down):
+// g[i][j] = d(u_i)/d(x_j).
+struct response {
+  double u[3];
+  double g[3][3];
+};
+
+// A point double couple of unit potency at depth zs below the origin, strike
+// along (c, s), dip in degrees, strike-slip and dip-slip potencies pot1 and
+// pot2, seen at (r, 0, zrec0). dc3d0 works in the source frame x' along
+// strike, y' = (s, -c, 0), z' up; its results are turned back with the same
+// matrix, which is its own inverse.
+response double_couple(const green_header& h, double r, double zs, double c, double s, double dip, double pot1,
+                       double pot2) {
+  const double alpha = (h.lambda + h.mu) / (h.lambda + 2 * h.mu);
+  dc3d0_scratch w;
+  dccon0(static_cast<double>(static_cast<float>(alpha)), static_cast<double>(static_cast<float>(dip)), w.c0);
+  out12 v;
+  int iret = 0;
+  dc3d0(w, static_cast<float>(r * c), static_cast<float>(r * s), static_cast<float>(-h.zrec0), static_cast<float>(zs),
+        static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f, v, iret);
+  const double rot[3][3] = {{c, s, 0}, {s, -c, 0}, {0, 0, -1}};
+  // d[a][b] = d(u'_a)/d(x'_b) from the order ux uy uz, d/dx', d/dy', d/dz'.
+  double d[3][3];
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) d[a][b] = v[3 + 3 * b + a];
+  response out{};
+  for (int i = 0; i < 3; ++i)
+    for (int a = 0; a < 3; ++a) out.u[i] += rot[i][a] * v[a];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) out.g[i][j] += rot[i][a] * rot[j][b] * d[a][b];
+  return out;
+}
+
+response combine(const response& p, double fp, const response& q, double fq) {
+  response out{};
+  for (int i = 0; i < 3; ++i) {
+    out.u[i] = fp * p.u[i] + fq * q.u[i];
+    for (int j = 0; j < 3; ++j) out.g[i][j] = fp * p.g[i][j] + fq * q.g[i][j];
+  }
+  return out;
+}
+
+// Cylindrical components on the x axis (t = 0): r along x, t along y.
+void fill_f(const response& v, double* rec, const int (&at)[7]) {
+  const double value[7] = {v.u[2], v.u[0], v.g[2][2], v.g[0][0], v.g[1][1], 0.5 * (v.g[2][0] + v.g[0][2]), v.g[2][0]};
+  for (int m = 0; m < 7; ++m) rec[at[m]] = value[m];
+}
+
+void fill_g(const response& v, double* rec, const int (&at)[3]) {
+  const double value[3] = {v.u[1], 0.5 * (v.g[0][1] + v.g[1][0]), 0.5 * (v.g[2][1] + v.g[1][2])};
+  for (int m = 0; m < 3; ++m) rec[at[m]] = value[m];
+}
+
+// Positions in a file record of uz ur ezz err ett ezr uzr and of ut ert ezt.
+constexpr int dc_f[7] = {0, 1, 3, 4, 5, 6, 9};
+constexpr int dc_g[3] = {2, 7, 8};
+constexpr int cl_f[7] = {0, 1, 2, 3, 4, 5, 6};
+
+} // namespace
+
+halfspace_record halfspace_values(const green_header& h, double r, double zs) {
+  const response w1 = double_couple(h, r, zs, 1, 0, 90, 1, 0);
+  const response thrust_x = double_couple(h, r, zs, 1, 0, 45, 0, 1);
+  const response thrust_y = double_couple(h, r, zs, 0, 1, 45, 0, 1);
+  const response w2 = double_couple(h, r, zs, 0, 1, 90, 0, 1);
+  const response w5_minus = double_couple(h, r, zs, 1, 0, 90, 0, 1); // Myz = -1: the east side up
+  halfspace_record rec{};
+  fill_f(combine(thrust_x, 1, thrust_y, -1), rec.ss, dc_f);
+  fill_g(w1, rec.ss, dc_g);
+  fill_f(w2, rec.ds, dc_f);
+  fill_g(w5_minus, rec.ds, dc_g);
+  fill_f(combine(thrust_x, 0.5, thrust_y, 0.5), rec.cl, cl_f);
+  return rec;
+}
+
+void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress) {
+  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  const size_t nr = static_cast<size_t>(h.nr);
+  // Depths in batches of twice as many as there are threads, computed on all
+  // cores and handed on in their order.
+  const int batch = 2 * std::max(1, omp_get_max_threads());
+  std::vector<green_record> rows(static_cast<size_t>(batch) * nr);
+  for (int first = 0; first < h.nzs; first += batch) {
+    const int count = std::min(batch, h.nzs - first);
+    region_guard guard; // a caller's progress sink may throw
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int d = 0; d < count; ++d) {
+      guard([&] {
+        const double zs = h.zsmin + (first + d) * dzs;
+        for (int i = 0; i < h.nr; ++i)
+          rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] = halfspace_values(h, h.rmin + i * dr, zs);
+        if (progress) progress->advance(h.nr);
+      });
+    }
+    guard.rethrow();
+    out.rows(first, count, rows.data());
+  }
+}
+
+} // namespace korva

@@ -1,0 +1,31 @@
+// The finite source with 2 stations in the lanes of one register: the lane
+// region of SSE2 (any x86-64) (okada/lanes/region.hpp).
+
+#include <cmath>
+#include <immintrin.h>
+
+#include "okada/dc3d_block.hpp"
+#include "okada/dccon.hpp"
+#include "okada/lanes/region.hpp"
+#include "okada/sets/kernels.hpp"
+
+#define KORVA_LANE_REGION
+KORVA_LANE_REGION_BEGIN("sse2")
+
+#include "okada/dc3d_lanes.hpp"
+#include "okada/lanes/sse2.hpp"
+
+namespace korva::lane_regions {
+
+[[gnu::flatten]] void dc3d_sse2(const finite_source& s, const station_lanes& st, lane_results& out) {
+  dc3d_lanes_of<lanes_sse2>(s, st, out);
+}
+
+[[gnu::flatten]] void dc3d_two_slips_sse2(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
+                                          lane_results (&out)[2]) {
+  dc3d_lanes_of<lanes_sse2, 2, 3>(s, slips, st, out);
+}
+
+} // namespace korva::lane_regions
+
+KORVA_LANE_REGION_END

@@ -1,0 +1,129 @@
+#include "tables/green_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "model/medium.hpp"
+#include "tables/green_file.hpp"
+#include "tables/parallel_body.hpp"
+
+namespace korva {
+
+const record_layout& layout_of(green_source s) {
+  using namespace place;
+  // File order of a strike-slip or dip-slip record: uz ur ut ezz err ett ezr ert ezt uzr.
+  static const record_layout ss{10,
+                                {ss_f + uz, ss_f + ur, ss_g + ut, ss_f + ezz, ss_f + err, ss_f + ett, ss_f + ezr,
+                                 ss_g + ert, ss_g + ezt, ss_f + uzr},
+                                {"uz", "ur", "ut", "ezz", "err", "ett", "ezr", "ert", "ezt", "duz/dr"}};
+  static const record_layout ds{10,
+                                {ds_f + uz, ds_f + ur, ds_g + ut, ds_f + ezz, ds_f + err, ds_f + ett, ds_f + ezr,
+                                 ds_g + ert, ds_g + ezt, ds_f + uzr},
+                                {"uz", "ur", "ut", "ezz", "err", "ett", "ezr", "ert", "ezt", "duz/dr"}};
+  // File order of a clvd record: uz ur ezz err ett ezr uzr (axially symmetric: no tangential part).
+  static const record_layout cl{7,
+                                {cl_f + uz, cl_f + ur, cl_f + ezz, cl_f + err, cl_f + ett, cl_f + ezr, cl_f + uzr},
+                                {"uz", "ur", "ezz", "err", "ett", "ezr", "duz/dr"}};
+  switch (s) {
+  case green_source::strike_slip: return ss;
+  case green_source::dip_slip: return ds;
+  case green_source::clvd: return cl;
+  }
+  return ss;
+}
+
+namespace {
+
+[[noreturn]] void stop(const char* message) { throw stop_error(message); }
+
+// The limits of the strike-slip header, which sizes the storage. The spacings
+// divide by nr - 1 and nzs - 1, and the cell search assumes increasing grids:
+// a grid of one place or a decreasing one would give infinite or negative
+// steps and silently wrong results, so it is refused before any body is read.
+void check_limits(const green_header& h) {
+  if (h.nr > max_green_distances) stop(" Error in korgrn: to large no of Green fct distantces!");
+  if (h.nzs > max_green_depths) stop(" Error in korgrn: to large no of Green fct depths!");
+  if (h.nr < 2 || h.nzs < 2) stop(" Error in korgrn: less than two Green fct distances or depths!");
+  if (!(h.rmax > h.rmin) || !(h.zsmax > h.zsmin))
+    stop(" Error in korgrn: Green fct distances or depths not increasing!");
+  // An increasing grid can still have a step that is not a usable number: an
+  // extent that overflows (zsmax - zsmin = inf) or a step that rounds to zero
+  // would turn every cell index into NaN.
+  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  if (!(std::isfinite(dr) && std::isfinite(dzs) && dr > 0 && dzs > 0))
+    stop(" Error in korgrn: Green fct grid steps out of range!");
+}
+
+// The observation level of the strike-slip header, checked as the homogeneous
+// model checks its constants: the stresses are formed with these moduli, and
+// moduli no elastic solid has would make them meaningless. The observation
+// plane lies in the medium, at or below the free surface; the other two
+// headers must repeat these values exactly.
+void check_physics(const green_header& h) {
+  if (!is_elastic({h.lambda, h.mu}))
+    stop(" Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!");
+  if (h.zrec0 < 0) stop(" Error in korgrn: negative obs.depth in Green fcts!");
+}
+
+// A dip-slip or clvd header against the strike-slip one, exact equality of the
+// values as read.
+void check_same(const green_header& h, const green_header& ss) {
+  if (h.nr != ss.nr || h.rmin != ss.rmin || h.rmax != ss.rmax || h.nzs != ss.nzs || h.zsmin != ss.zsmin ||
+      h.zsmax != ss.zsmax)
+    stop(" Error in korgrn: different grids in Green functions!");
+  if (h.lambda != ss.lambda || h.mu != ss.mu) stop(" Error in korgrn: different Lame const. in Green fcts!");
+  if (h.zrec0 != ss.zrec0) stop(" Error in korgrn: different obs.depth in Green fcts!");
+}
+
+} // namespace
+
+void check_green_grid(const green_header& h) { check_limits(h); }
+
+green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
+                               const table_reading& how) {
+  green_tables g;
+  {
+    lines.line(" ... read Green fcts for the strike-slip source ...");
+    green_file in(path[0]);
+    g.grid = in.read_header();
+    check_limits(g.grid);
+    check_physics(g.grid);
+    g.nrp = g.grid.nr + 2;
+    g.nzp = g.grid.nzs + 2;
+    // Zeros: every place the bodies do not fill, the spare ones beyond the
+    // last distance and depth included, holds zero.
+    const size_t n = static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size;
+    g.value = how.storage ? how.storage(n) : zeroed_doubles(n);
+    read_body(in, green_source::strike_slip, g, how);
+  }
+  {
+    lines.line(" ... read Green fcts for the dip-slip source ...");
+    green_file in(path[1]);
+    check_same(in.read_header(), g.grid);
+    read_body(in, green_source::dip_slip, g, how);
+  }
+  {
+    lines.line(" ... read Green fcts for the clvd source ...");
+    green_file in(path[2]);
+    check_same(in.read_header(), g.grid);
+    read_body(in, green_source::clvd, g, how);
+  }
+  g.dr = (g.grid.rmax - g.grid.rmin) / (g.grid.nr - 1);
+  g.dzs = (g.grid.zsmax - g.grid.zsmin) / (g.grid.nzs - 1);
+  return g;
+}
+
+void substitute_zero_distance(green_tables& g) {
+  const green_header& h = g.grid;
+  if (!(h.zsmin <= h.zrec0 && h.rmin == 0 && h.zrec0 <= h.zsmax)) return;
+  const double n = std::round((h.zrec0 - h.zsmin) / g.dzs); // halves away from zero
+  const double f = (h.zrec0 - (n * g.dzs + h.zsmin)) / g.dzs;
+  if (std::abs(f) > 0.01) return;
+  const int j = static_cast<int>(n);
+  std::copy_n(g.at(1, j), place_size, g.at(0, j));
+}
+
+} // namespace korva

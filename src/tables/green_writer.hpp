@@ -1,0 +1,46 @@
+#pragma once
+// The writer of the three Green-function tables (strike-slip, dip-slip,
+// clvd), shared by korva-hsgrn and korva-grn: '#' comment lines, the header
+// line, and nzs x nr records, each value in scientific notation with nine
+// significant digits (tables/green_tables.hpp for the layout).
+//
+// The three files are written whole and renamed into place together: all
+// three temporaries are complete before the first is renamed, so a failed or
+// interrupted run leaves every earlier table as it was and none half-written.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/diagnostics.hpp"
+#include "base/replacing_file.hpp"
+#include "tables/green_rows.hpp"
+#include "tables/green_tables.hpp"
+
+namespace korva {
+
+class green_table_writer final : public green_row_sink {
+public:
+  // Opens the three temporaries and writes the comment lines: `intro` (each
+  // line without its "# "), then the description of the table's source, of
+  // the frame and of the columns, then the header line. io_error when a file
+  // cannot be written.
+  green_table_writer(const std::array<std::string, 3>& path, const green_header& h,
+                     const std::vector<std::string>& intro);
+  ~green_table_writer();
+  green_table_writer(const green_table_writer&) = delete;
+  green_table_writer& operator=(const green_table_writer&) = delete;
+
+  void rows(int first, int count, const green_record* records) override;
+  // Renames the three tables into place once all rows are written.
+  void commit();
+
+private:
+  int nr_;
+  int next_ = 0; // the depth row expected next
+  int nzs_;
+  std::array<std::unique_ptr<replacing_file>, 3> file_;
+};
+
+} // namespace korva

@@ -1,0 +1,26 @@
+#pragma once
+// Green-function tables computed into memory instead of files: a row sink
+// that puts each record where read_green_tables puts a file's values, so that
+// the tables of a generator serve the layered route without being written
+// and read back. The values are the generator's own, unrounded (the files
+// carry nine significant digits). As after reading, the zero-distance
+// substitution is left to the caller.
+
+#include "tables/green_rows.hpp"
+#include "tables/green_tables.hpp"
+
+namespace korva {
+
+class memory_tables final : public green_row_sink {
+public:
+  // Storage for the grid of h, checked as the reader checks it
+  // (check_green_grid); the steps as the reader forms them.
+  explicit memory_tables(const green_header& h);
+  void rows(int first, int count, const green_record* records) override;
+  green_tables take() { return std::move(g_); }
+
+private:
+  green_tables g_;
+};
+
+} // namespace korva

@@ -2,6 +2,8 @@
 
 import os
 
+import numpy as np
+
 from . import _core
 from ._fields import Result, warn_skipped
 
@@ -12,8 +14,8 @@ class Run(Result):
     Attributes (beyond those of Result)
     ----------
     x, y : ndarray, shape (n,)
-        The observation points the file gives or generates, m (a grid row by
-        row, x fastest).
+        The observation points the file gives or generates, m (a grid in the
+        program's point order: row by row, x fastest).
     rects : ndarray, shape (nrect, 9)
         Its rectangles, in the file's order of values.
     model : str
@@ -21,8 +23,10 @@ class Run(Result):
     mode : str
         ``"list"``, ``"profile"`` or ``"grid"``.
     grid_shape : tuple or None
-        (ny, nx) for a grid: ``run.as_grid(run.disp)`` has the shape
-        (ny, nx, 3), y changing along the first axis and x along the second.
+        (nx, ny) for a grid, else None: ``run.as_grid(run.disp)`` has the
+        shape (nx, ny, 3), x (north) changing along the first axis and y
+        (east) along the second, as ``okada(x[:, None], y[None, :], ...)``
+        gives them.
     tables : list of str
         The tables written (with ``write_tables=True``), else empty.
     input_file : str
@@ -36,16 +40,44 @@ class Run(Result):
         self.rects = fields["rects"]
         self.model = fields["model"]
         self.mode = fields["mode"]
-        self.grid_shape = tuple(fields["grid_shape"]) if "grid_shape" in fields else None
+        self.grid_shape = None
+        if "grid_shape" in fields:
+            # The extension gives the counts in the order of the input file's
+            # loops, (ny, nx): rows of constant y, x running fastest.
+            ny, nx = fields["grid_shape"]
+            self.grid_shape = (int(nx), int(ny))
         self.tables = list(fields["tables"])
         self.input_file = input_file
 
     def as_grid(self, values):
-        """values of the grid's points (along the first axis) as (ny, nx, ...):
-        ``[iy, ix]`` is the point of the iy-th y and the ix-th x."""
+        """Values of the grid's points as an array of shape (nx, ny, ...).
+
+        ``values`` has the run's points along its first axis (``run.x``,
+        ``run.disp``, ``run.stress[:, 0]``...). In the result ``[ix, iy]`` is
+        the point of the ix-th x (north) and the iy-th y (east), the layout
+        of ``korva.okada(x[:, None], y[None, :], ...)``; it is a view of
+        ``values``, not a copy. A map with east across and north up::
+
+            east, north = run.as_grid(run.y)[0], run.as_grid(run.x)[:, 0]
+            uplift = -run.as_grid(run.disp)[..., 2]
+            plt.pcolormesh(east, north, uplift)
+
+        Raises
+        ------
+        ValueError
+            for a run whose points are a list or a profile, or values that do
+            not have one entry per point along the first axis.
+        """
         if self.grid_shape is None:
-            raise ValueError(f"the run's points are a {self.mode}, not a grid")
-        return values.reshape(self.grid_shape + values.shape[1:])
+            raise ValueError(f"as_grid: the run's points are a {self.mode}, not a grid")
+        values = np.asarray(values)
+        nx, ny = self.grid_shape
+        if values.ndim == 0 or values.shape[0] != nx * ny:
+            raise ValueError(f"as_grid: values of shape {values.shape} do not have the grid's "
+                             f"{nx} x {ny} = {nx * ny} points along the first axis")
+        # The points come row by row with x fastest, so in memory they are a
+        # (ny, nx) array; the swap puts x first without copying.
+        return values.reshape((ny, nx) + values.shape[1:]).swapaxes(0, 1)
 
     def __repr__(self):
         return (f"<korva.Run of {self.input_file!r}: {self.model}, {self.disp.shape[0]} points ({self.mode}), "

@@ -54,10 +54,11 @@ def test_run_describes_the_problem(in_examples):
     assert r.rects.shape == (2, 9)
     np.testing.assert_array_equal(r.rects[1], [1.5, 0, -3000, 1000, 10000, 12000, 0, 30, 75])
     assert (r.depth, r.lam, r.mu, r.nwarn, r.warnings) == (0.0, 3e10, 3e10, 0, [])
-    # Points row by row, x fastest: the grid view has x along its second axis.
+    # Points row by row, x fastest; the grid view has x (north) along its
+    # first axis, as okada(x[:, None], y[None, :]) has it.
     gx, gy = r.as_grid(r.x), r.as_grid(r.y)
     assert gx.shape == (101, 101)
-    assert np.all(gx[:, 0] == -25000) and np.all(gy[0, :] == -25000) and gx[0, 1] == -24500
+    assert np.all(gx[0, :] == -25000) and np.all(gy[:, 0] == -25000) and gx[1, 0] == -24500
     lay = korva.run("examples/layered.inp")
     assert (lay.model, lay.depth, lay.lam, lay.mu) == ("layered", 0.0, 3e10, 3e10)
     assert any("point sources" in line for line in lay.lines)

@@ -25,7 +25,7 @@
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "model/fields.hpp"
-#include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace fs = std::filesystem;
 using namespace korva;
@@ -106,8 +106,8 @@ void BM_read_tables(benchmark::State& state) {
   for (auto _ : state) {
     quiet q;
     discard_sink sink;
-    green_tables g = read_green_tables(t.path, sink, how);
-    benchmark::DoNotOptimize(g.value.data());
+    const prepared_tables g = read_green_tables(t.path, sink, how);
+    benchmark::DoNotOptimize(g->value.data());
   }
   state.counters["MB_per_s"] =
       benchmark::Counter(t.bytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -153,8 +153,8 @@ void BM_superpose(benchmark::State& state) {
   const int nrec = 2500;
   superposition_case c(nrec);
   discard_sink sink;
-  const green_tables g = read_green_tables(t.path, sink);
-  const point_sources ps = kordisc({&c.fault, 1}, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+  const prepared_tables g = read_green_tables(t.path, sink);
+  const point_sources ps = kordisc({&c.fault, 1}, g->grid.zsmin, g->grid.zsmax, g->dr, g->dzs, sink);
   const double nps = static_cast<double>(ps.size());
   omp_set_num_threads(threads);
   for (auto _ : state) superpose(g, ps, c.points(), 0, nrec, c.res.view(), sink);
@@ -188,8 +188,8 @@ void BM_peak_memory(benchmark::State& state) {
       superposition_case c(nrec);
       c.fault.length = 2000, c.fault.width = 1000; // a few hundred sources
       discard_sink sink;
-      const green_tables g = read_green_tables(t.path, sink);
-      const point_sources ps = kordisc({&c.fault, 1}, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+      const prepared_tables g = read_green_tables(t.path, sink);
+      const point_sources ps = kordisc({&c.fault, 1}, g->grid.zsmin, g->grid.zsmax, g->dr, g->dzs, sink);
       superpose(g, ps, c.points(), 0, nrec, c.res.view(), sink);
       _exit(0);
     }

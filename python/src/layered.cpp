@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,19 @@
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "layered/unit_responses.hpp"
-#include "tables/green_tables.hpp"
+#include "tables/grid_rules.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva::python {
 
 namespace {
 
-using tables_ptr = std::shared_ptr<green_tables>;
+using tables_ptr = std::shared_ptr<prepared_tables>;
 
 // The values of one source in file order for every grid place, (nzs, nr,
 // columns).
-py::array_t<double> columns_of(const green_tables& g, const std::string& source) {
+py::array_t<double> columns_of(const prepared_tables& tables, const std::string& source) {
+  const green_tables& g = *tables;
   green_source s;
   if (source == "ss")
     s = green_source::strike_slip;
@@ -73,37 +76,31 @@ py::array_t<double> grid_of(double first, double step, int count) {
 }
 
 tables_ptr read_tables(const std::string& ss, const std::string& ds, const std::string& cl) {
-  auto g = std::make_shared<green_tables>();
+  auto g = std::make_shared<prepared_tables>();
   {
     py::gil_scoped_release free;
     discard_sink lines;
     *g = read_green_tables({ss, ds, cl}, lines);
-    substitute_zero_distance(*g);
   }
   return g;
 }
 
-// The grid of a generator's tables, checked as korva-hsgrn and korva-grn
-// check their options.
+// The grid of a generator's tables, checked by the grid rules of korva-hsgrn
+// and korva-grn (tables/grid_rules.hpp), each fault named by its argument;
+// the moduli are checked where they are given.
 green_header table_grid(double depth, double rmin, double rmax, int nr, double zsmin, double zsmax, int nzs) {
-  finite(depth, "depth");
-  if (depth < 0) refuse("depth = " + show(depth) + " m: the observation plane lies in the medium, at a depth >= 0");
-  finite(rmin, "the first distance"), finite(rmax, "the last distance");
-  finite(zsmin, "the first source depth"), finite(zsmax, "the last source depth");
-  if (nr < 2 || nr > max_green_distances)
-    refuse("the number of distances must be from 2 to " + std::to_string(max_green_distances) + ", not " +
-           std::to_string(nr));
-  if (nzs < 2 || nzs > max_green_depths)
-    refuse("the number of source depths must be from 2 to " + std::to_string(max_green_depths) + ", not " +
-           std::to_string(nzs));
-  if (!(rmin >= 0 && rmax > rmin))
-    refuse("distances run from a first >= 0 to a last one beyond it, not from " + show(rmin) + " to " + show(rmax));
-  if (!(zsmin >= 0 && zsmax > zsmin))
-    refuse("source depths run from a first >= 0 to a last one below it, not from " + show(zsmin) + " to " +
-           show(zsmax));
   green_header h;
-  h.nr = nr, h.rmin = rmin, h.rmax = rmax, h.nzs = nzs, h.zsmin = zsmin, h.zsmax = zsmax, h.zrec0 = depth;
-  return h;
+  h.nr = nr, h.rmin = finite(rmin, "the first distance"), h.rmax = finite(rmax, "the last distance");
+  h.nzs = nzs, h.zsmin = finite(zsmin, "the first source depth"), h.zsmax = finite(zsmax, "the last source depth");
+  h.zrec0 = finite(depth, "depth");
+  const std::optional<grid_fault> fault = grid_fault_of(h, {.from_zero = true, .moduli = false});
+  if (!fault) return h;
+  const grid_rule r = fault->rule;
+  const char* argument = r == grid_rule::observation_depth                              ? "depth"
+                         : r == grid_rule::steps                                        ? "r, zs"
+                         : r == grid_rule::distance_count || r == grid_rule::distances ? "r"
+                                                                                        : "zs";
+  refuse(std::string(argument) + ": " + fault->text);
 }
 
 tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rmax, int nr, double zsmin, double zsmax,
@@ -111,12 +108,11 @@ tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rm
   const medium m = medium_of(lam, mu);
   green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
   h.lambda = m.lambda, h.mu = m.mu;
-  auto g = std::make_shared<green_tables>();
+  auto g = std::make_shared<prepared_tables>();
   interruption stop;
   {
     py::gil_scoped_release free;
     *g = halfspace_tables(h, stop.sink());
-    substitute_zero_distance(*g);
   }
   return g;
 }
@@ -154,27 +150,26 @@ tables_ptr layered_generator(const py::object& model, double depth, double rmin,
   } catch (const io_error& e) {
     refuse(e.what());
   }
-  auto g = std::make_shared<green_tables>();
+  auto g = std::make_shared<prepared_tables>();
   interruption stop;
   {
     py::gil_scoped_release free;
     *g = stack_tables(m, h, settings, stop.sink());
-    substitute_zero_distance(*g);
   }
   return g;
 }
 
-py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const green_tables& tables) {
+py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const prepared_tables& tables) {
   const stations st = stations_of(x, y);
   const std::vector<rectangle> rs = rectangles_of(rects, false);
-  const green_tables& g = tables;
+  const green_tables& g = *tables;
   field_arrays f(st.count);
   summary_sink sink;
   interruption stop;
   {
     py::gil_scoped_release free;
     const point_sources ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
-    superpose(g, ps, st, 0, st.count, f.view(), sink, stop.sink());
+    superpose(tables, ps, st, 0, st.count, f.view(), sink, stop.sink());
     f.form_stresses({g.grid.lambda, g.grid.mu}, g.grid.zrec0);
   }
   py::dict d = f.to_dict(sink);
@@ -185,7 +180,7 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
 }
 
 py::tuple unit_responses_layered(const doubles& x, const doubles& y, const contiguous_doubles& rects,
-                                 const green_tables& tables, const py::object& out) {
+                                 const prepared_tables& tables, const py::object& out) {
   const stations st = stations_of(x, y);
   const std::vector<rectangle> rs = rectangles_of(rects, false);
   unit_response_view view;
@@ -202,20 +197,20 @@ py::tuple unit_responses_layered(const doubles& x, const doubles& y, const conti
 } // namespace
 
 void bind_layered(py::module_& m) {
-  py::class_<green_tables, std::shared_ptr<green_tables>>(m, "Tables")
-      .def_property_readonly("nr", [](const green_tables& g) { return g.grid.nr; })
-      .def_property_readonly("rmin", [](const green_tables& g) { return g.grid.rmin; })
-      .def_property_readonly("rmax", [](const green_tables& g) { return g.grid.rmax; })
-      .def_property_readonly("nzs", [](const green_tables& g) { return g.grid.nzs; })
-      .def_property_readonly("zsmin", [](const green_tables& g) { return g.grid.zsmin; })
-      .def_property_readonly("zsmax", [](const green_tables& g) { return g.grid.zsmax; })
-      .def_property_readonly("depth", [](const green_tables& g) { return g.grid.zrec0; })
-      .def_property_readonly("lam", [](const green_tables& g) { return g.grid.lambda; })
-      .def_property_readonly("mu", [](const green_tables& g) { return g.grid.mu; })
-      .def_property_readonly("dr", [](const green_tables& g) { return g.dr; })
-      .def_property_readonly("dzs", [](const green_tables& g) { return g.dzs; })
-      .def_property_readonly("r", [](const green_tables& g) { return grid_of(g.grid.rmin, g.dr, g.grid.nr); })
-      .def_property_readonly("zs", [](const green_tables& g) { return grid_of(g.grid.zsmin, g.dzs, g.grid.nzs); })
+  py::class_<prepared_tables, std::shared_ptr<prepared_tables>>(m, "Tables")
+      .def_property_readonly("nr", [](const prepared_tables& g) { return g->grid.nr; })
+      .def_property_readonly("rmin", [](const prepared_tables& g) { return g->grid.rmin; })
+      .def_property_readonly("rmax", [](const prepared_tables& g) { return g->grid.rmax; })
+      .def_property_readonly("nzs", [](const prepared_tables& g) { return g->grid.nzs; })
+      .def_property_readonly("zsmin", [](const prepared_tables& g) { return g->grid.zsmin; })
+      .def_property_readonly("zsmax", [](const prepared_tables& g) { return g->grid.zsmax; })
+      .def_property_readonly("depth", [](const prepared_tables& g) { return g->grid.zrec0; })
+      .def_property_readonly("lam", [](const prepared_tables& g) { return g->grid.lambda; })
+      .def_property_readonly("mu", [](const prepared_tables& g) { return g->grid.mu; })
+      .def_property_readonly("dr", [](const prepared_tables& g) { return g->dr; })
+      .def_property_readonly("dzs", [](const prepared_tables& g) { return g->dzs; })
+      .def_property_readonly("r", [](const prepared_tables& g) { return grid_of(g->grid.rmin, g->dr, g->grid.nr); })
+      .def_property_readonly("zs", [](const prepared_tables& g) { return grid_of(g->grid.zsmin, g->dzs, g->grid.nzs); })
       .def("values", &columns_of, py::arg("source"))
       .def_static("columns", &column_names, py::arg("source"));
   m.def("read_green_tables", &read_tables, py::arg("ss"), py::arg("ds"), py::arg("cl"));

@@ -12,10 +12,11 @@
 #include "interrupt.hpp"
 #include "results.hpp"
 
-#include "app/run_problem.hpp"
 #include "base/names.hpp"
 #include "output/paths.hpp"
 #include "output/read_table.hpp"
+#include "sequence/sequence.hpp"
+#include "sequence/transcript.hpp"
 
 namespace korva::python {
 
@@ -41,7 +42,13 @@ py::dict run(const std::string& input_file, bool write) {
   {
     interruption stop;
     py::gil_scoped_release free;
-    r = run_problem(input_file, write, sink, stop.sink());
+    // The lines of the run as the program prints them, the warnings cut
+    // after ten of a kind and summed up at the end; the kinds counted whole.
+    transcript_counts counts;
+    transcript lines(sink, counts);
+    local_routes routes(stop.sink());
+    r = run_sequence({input_file, make_name80(input_file), write}, routes, lines);
+    lines.close();
     n = std::max(r.input.nrec, 0);
   }
   field_arrays f(n);

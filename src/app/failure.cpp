@@ -30,14 +30,14 @@ void rethrow(const failure& f) {
   throw std::bad_alloc();
 }
 
-int report(const failure& f) {
+int report(const failure& f, const char* program) {
   if (f.what == failure::kind::none) return 0;
   flush_terminal();
   if (f.what == failure::kind::stop) {
     std::fprintf(stderr, "STOP %s\n", f.message.c_str());
     return exit_stop;
   }
-  std::fprintf(stderr, "korva: %s\n", f.message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program, f.message.c_str());
   return exit_io;
 }
 

@@ -24,8 +24,8 @@ failure failure_of(const std::exception_ptr& e);
 [[noreturn]] void rethrow(const failure& f);
 
 // Writes the failure's line on standard error, after what the terminal holds
-// ("STOP message" for a fatal check, "korva: message" otherwise), and gives
-// the exit status; 0 for no failure.
-int report(const failure& f);
+// ("STOP message" for a fatal check, "PROGRAM: message" otherwise), and gives
+// the exit status; 0 for no failure. Every program ends through it.
+int report(const failure& f, const char* program = "korva");
 
 } // namespace korva

@@ -1,15 +1,12 @@
 #include "app/korgrn.hpp"
 
 #include <algorithm>
-#include <array>
-#include <string>
 #include <vector>
 
+#include "app/progress.hpp"
 #include "app/records.hpp"
 #include "app/terminal_sink.hpp"
-#include "base/errors.hpp"
-#include "layered/discretise.hpp"
-#include "tables/green_tables.hpp"
+#include "sequence/route.hpp"
 
 namespace korva {
 
@@ -35,40 +32,21 @@ std::vector<rectangle> rectangle_values(int nrect) {
 
 } // namespace
 
-std::optional<std::array<std::string, 3>> find_green_table_paths(const name80& grndir,
-                                                                 const std::array<const name80*, 3>& grnfile) {
-  std::string dir;
-  if (grndir.front() != ' ') {
-    if (fills_field(grndir)) return std::nullopt;
-    dir = trimmed(grndir);
-  }
-  std::array<std::string, 3> path;
-  for (std::size_t k = 0; k < 3; ++k) path[k] = dir + std::string(trimmed(*grnfile[k]));
-  return path;
-}
-
-std::array<std::string, 3> green_table_paths(const name80& grndir, const std::array<const name80*, 3>& grnfile) {
-  auto path = find_green_table_paths(grndir, grnfile);
-  if (!path) throw stop_error(" Error in korgrn: wrong for Green fct directory!");
-  return *path;
-}
-
 void korgrn(int nrect, int nrec, const name80& grndir, const name80& grnfile1, const name80& grnfile2,
-            const name80& grnfile3, station_routes& routes) {
+            const name80& grnfile3) {
   clear_results(nrec);
   terminal_sink sink;
-  green_tables g = routes.read_tables(green_table_paths(grndir, {&grnfile1, &grnfile2, &grnfile3}), sink);
+  file_tables files;
+  const earth e{prepare_layered(rectangle_values(nrect), green_table_paths(grndir, {&grnfile1, &grnfile2, &grnfile3}),
+                                files, sink)};
   // In the layered model the tables set the observation depth and the
   // elastic constants of the run.
-  obsarray.zrec0 = g.grid.zrec0;
-  elasticity.lambda = g.grid.lambda;
-  elasticity.mu = g.grid.mu;
-  sink.line(" ... read in Green fcts successful ...");
-  sink.line(" ... discretise the finite sources ...");
-  const point_sources ps = kordisc(rectangle_values(nrect), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
-  sink.line(" ... superposition of all discrete point sources ...");
+  obsarray.zrec0 = e.zrec0();
+  elasticity.lambda = e.elastic().lambda;
+  elasticity.mu = e.elastic().mu;
   if (nrec < 1) return;
-  routes.superpose(g, ps, obsarray.points(nrec), nrec, obsarray.results(), sink);
+  progress bar(nrec);
+  compute(e, obsarray.points(nrec), 0, nrec, obsarray.results(), sink, &bar);
 }
 
 } // namespace korva

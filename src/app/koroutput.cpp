@@ -1,9 +1,9 @@
 #include "app/koroutput.hpp"
 
 #include "app/records.hpp"
-#include "app/run_problem.hpp"
 #include "app/terminal_sink.hpp"
 #include "output/result_tables.hpp"
+#include "sequence/sequence.hpp"
 
 namespace korva {
 

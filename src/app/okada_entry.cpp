@@ -1,26 +1,30 @@
 #include "app/okada_entry.hpp"
 
+#include <utility>
 #include <vector>
 
+#include "app/progress.hpp"
 #include "app/terminal.hpp"
 #include "app/terminal_sink.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
+#include "sequence/route.hpp"
 
 namespace korva {
 
 void okada(int nrect, int /*nrectmax*/, int nrec, long long nrecmax, double lambda, double mu, const double* slip,
            const double* xs, const double* ys, const double* zs, const double* length, const double* width,
            const double* strike, const double* dip, const double* rake, const double* xrec, const double* yrec,
-           double zrec0, double* disp, double* strn, double* tilt, station_routes& routes) {
+           double zrec0, double* disp, double* strn, double* tilt) {
   if (nrec < 1) return;
-  std::vector<rectangle> rects;
+  homogeneous_earth h{{}, {lambda, mu}, zrec0};
   for (int j = 0; j < nrect; ++j)
-    rects.push_back({slip[j], xs[j], ys[j], zs[j], length[j], width[j], strike[j], dip[j], rake[j]});
+    h.rects.push_back({slip[j], xs[j], ys[j], zs[j], length[j], width[j], strike[j], dip[j], rake[j]});
   const results_view out{field<3>::columns(disp, nrecmax), field<6>::columns(strn, nrecmax),
                          field<2>::columns(tilt, nrecmax)};
   terminal_sink sink;
-  routes.okada(rects, {lambda, mu}, zrec0, station_arrays(xrec, yrec, nrec), nrec, out, sink);
+  progress bar(nrec);
+  compute(earth{std::move(h)}, station_arrays(xrec, yrec, nrec), 0, nrec, out, sink, &bar);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/diagnostics.hpp"
+#include "sequence/transcript.hpp"
 #include "model/fields.hpp"
 
 namespace korva {
@@ -74,11 +75,8 @@ struct elasticity_t {
 };
 
 struct warnings_t {
-  long long nwarn = 0; // warnings raised while computing
-  // What the terminal has shown of each kind of diagnostic, and how many it
-  // left out.
-  std::array<std::int64_t, diag_kinds> shown{};
-  std::array<std::int64_t, diag_kinds> cut{};
+  long long nwarn = 0;     // warnings raised while computing
+  transcript_counts tally; // what the terminal has shown of each kind of diagnostic, and how many it left out
 };
 
 extern obsarray_t obsarray;

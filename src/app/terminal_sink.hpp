@@ -1,31 +1,35 @@
 #pragma once
 // The sink of the program's own runs: lines go to the terminal as they
 // arrive, in the exact style, and every warning raises the warning counter of
-// the run. Of each kind of diagnostic the first ten are shown as they arrive;
-// the rest are counted, and the closing summary says per kind how many were
-// left out, so that a layered run whose tables are too short for its stations
-// reports millions of skipped pairs in a few lines instead of gigabytes.
+// the run's records. Of each kind of diagnostic the first ten are shown as
+// they arrive, the rest counted (sequence/transcript.hpp); close() prints per
+// kind how many were left out. The tally lives in the records, so that the
+// classic entry points, each printing through a sink of its own, share it.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "base/diagnostics.hpp"
+#include "sequence/transcript.hpp"
 
 namespace korva {
 
 class terminal_sink final : public diagnostics_sink {
 public:
-  void line(std::string_view text) override;
+  terminal_sink();
+  void line(std::string_view text) override { lines_.line(text); }
   void report(diag kind, std::int64_t count) override;
+  // The lines of the kinds that were cut, once at the end of the run.
+  void close() { shown_.close(); }
+
+private:
+  class terminal_lines final : public diagnostics_sink {
+  public:
+    void line(std::string_view text) override;
+    void report(diag, std::int64_t) override {}
+  };
+  terminal_lines lines_;
+  transcript shown_;
 };
-
-// One line per kind of diagnostic that was cut, in the order of the kinds, e.g.
-// " ... 87273200 more: Warning: too large distances ignored!". The order does
-// not depend on where in the run a kind was first cut, so that the parts of a
-// distributed run, merged, give the same summary as one process.
-void print_cut_diagnostics();
-
-// The line that says how many of a kind were left out.
-std::string cut_line(diag kind, std::int64_t count);
 
 } // namespace korva

@@ -5,13 +5,13 @@
 
 namespace korva {
 
-green_tables halfspace_tables(const green_header& h, progress_sink* progress) {
+prepared_tables halfspace_tables(const green_header& h, progress_sink* progress) {
   memory_tables out(h);
   halfspace_rows(h, out, progress);
   return out.take();
 }
 
-green_tables stack_tables(const earth_model& model, const green_header& grid, const stack_settings& settings,
+prepared_tables stack_tables(const earth_model& model, const green_header& grid, const stack_settings& settings,
                           progress_sink* progress) {
   const green_header h = stack_header(model, grid);
   check_green_grid(h);

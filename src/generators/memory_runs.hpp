@@ -6,20 +6,20 @@
 #include "base/diagnostics.hpp"
 #include "generators/earth_model.hpp"
 #include "generators/stack_grn.hpp"
-#include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva {
 
 // The tables of a homogeneous half-space (generators/halfspace.hpp) on the grid,
 // medium and observation depth of h, on all cores. progress, when given, is
 // told of the places computed (and may stop the computation, progress_sink).
-green_tables halfspace_tables(const green_header& h, progress_sink* progress = nullptr);
+prepared_tables halfspace_tables(const green_header& h, progress_sink* progress = nullptr);
 
 // The tables of a layered half-space (generators/stack_grn.hpp) on the grid and
 // observation depth of grid, with lambda and mu of the layer at that depth.
 // io_error when the model needs more wavenumbers than one depth may use;
 // progress as for halfspace_tables.
-green_tables stack_tables(const earth_model& model, const green_header& grid, const stack_settings& settings,
+prepared_tables stack_tables(const earth_model& model, const green_header& grid, const stack_settings& settings,
                           progress_sink* progress = nullptr);
 
 } // namespace korva

@@ -210,10 +210,11 @@ block_sum choose(instruction_set set) {
 
 } // namespace
 
-void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t first,
+void superpose(const prepared_tables& tables, const point_sources& ps, const stations& st, std::int64_t first,
                std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress,
                instruction_set set) {
   if (last <= first) return;
+  const green_tables& g = *tables;
   const std::int64_t nrec = last - first;
   std::vector<source_cell> sources(ps.size());
   for (std::size_t k = 0; k < ps.size(); ++k) sources[k] = prepare(g, ps, k);

@@ -18,7 +18,7 @@
 #include "base/diagnostics.hpp"
 #include "model/fields.hpp"
 #include "model/point_sources.hpp"
-#include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva {
 
@@ -30,7 +30,7 @@ enum class instruction_set { automatic, baseline };
 // displacements, strains and tilts are written to out (each point's sums
 // replace what was there). The warnings go to sink in the order of a
 // one-thread run; progress, if given, hears of every finished station.
-void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t first,
+void superpose(const prepared_tables& tables, const point_sources& ps, const stations& st, std::int64_t first,
                std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress = nullptr,
                instruction_set set = instruction_set::automatic);
 

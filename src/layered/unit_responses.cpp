@@ -26,10 +26,11 @@ private:
 
 } // namespace
 
-void layered_unit_responses(const green_tables& g, std::span<const rectangle> rects, const stations& st,
+void layered_unit_responses(const prepared_tables& tables, std::span<const rectangle> rects, const stations& st,
                             std::int64_t first, std::int64_t last, const unit_response_view& out,
                             diagnostics_sink& sink, progress_sink* progress) {
   if (last <= first || rects.empty()) return;
+  const green_tables& g = *tables;
   std::vector<point_sources> sources;
   sources.reserve(2 * rects.size());
   reports_only discretisation(sink);
@@ -53,7 +54,7 @@ void layered_unit_responses(const green_tables& g, std::span<const rectangle> re
             {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
             field<6>::columns(strn.data(), held),
             field<2>::columns(tilt.data(), held)};
-        superpose(g, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink, checks.for_route());
+        superpose(tables, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink, checks.for_route());
       }
     }
     if (progress) progress->advance(count);

@@ -22,11 +22,11 @@
 #include "model/fields.hpp"
 #include "model/rectangle.hpp"
 #include "model/unit_responses.hpp"
-#include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva {
 
-void layered_unit_responses(const green_tables& g, std::span<const rectangle> rects, const stations& st,
+void layered_unit_responses(const prepared_tables& tables, std::span<const rectangle> rects, const stations& st,
                             std::int64_t first, std::int64_t last, const unit_response_view& out,
                             diagnostics_sink& sink, progress_sink* progress = nullptr);
 

@@ -72,6 +72,10 @@ struct result_columns {
     return {field<3>::columns(disp.data(), count), field<6>::columns(strn.data(), count),
             field<2>::columns(tilt.data(), count)};
   }
+  const_results_view view() const {
+    return {field<3, const double>::columns(disp.data(), count), field<6, const double>::columns(strn.data(), count),
+            field<2, const double>::columns(tilt.data(), count)};
+  }
 };
 
 } // namespace korva

@@ -93,6 +93,12 @@ void check_tables(const table_request& request) {
   }
 }
 
+void announce_table(int k, diagnostics_sink& lines) {
+  std::string text = " ";
+  text += table_layouts[static_cast<std::size_t>(k)].progress;
+  lines.line(text);
+}
+
 void write_tables(const table_request& request, const stations& st, const const_results_view& results, std::int64_t n,
                   double zrec0, const medium& elastic, diagnostics_sink& lines, int threads) {
   const table_data d{st, results, zrec0, elastic};
@@ -110,9 +116,7 @@ void write_tables(const table_request& request, const stations& st, const const_
     const auto kk = static_cast<std::size_t>(k);
     if (!request.selected[kk]) continue;
     const table_layout& table = table_layouts[kk];
-    std::string progress = " ";
-    progress += table.progress;
-    lines.line(progress);
+    announce_table(k, lines);
     files.push_back(std::make_unique<replacing_file>(request.path[kk]));
     heads.push_back(std::string(table.title) + '\n' + input_name_line(request.input_name) + '\n' +
                     column_header_line(table) + '\n');

@@ -36,6 +36,10 @@ struct table_request {
 // Checked before anything is computed.
 void check_tables(const table_request& request);
 
+// The line that announces table k (0 displacements .. 3 tilts) as it is
+// written, e.g. " ... output displacement components ...".
+void announce_table(int k, diagnostics_sink& lines);
+
 // Writes the selected tables for points 0 .. n-1 of st and results, observed
 // at depth zrec0 (m) in the medium elastic; the line announcing each table goes
 // to lines before it is written. io_error on any failure of the file system.

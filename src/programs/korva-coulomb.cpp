@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "app/arguments.hpp"
-#include "app/solve.hpp"
+#include "app/coulomb_run.hpp"
+#include "app/failure.hpp"
 #include "app/threads.hpp"
 #include "base/diagnostics.hpp"
 #include "base/errors.hpp"
-#include "input/problem.hpp"
-#include "model/hooke.hpp"
-#include "output/read_table.hpp"
 #include "output/value_table.hpp"
-#include "post/coulomb.hpp"
 #include "text/scan.hpp"
-#include "text/text_input.hpp"
 
 namespace {
 
@@ -75,12 +71,6 @@ constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-tab
 using korva::arguments;
 using korva::bad_argument;
 
-std::string show(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
 // Counts the warnings of a layered run by kind; the route's lines are not
 // shown.
 class quiet_sink final : public korva::diagnostics_sink {
@@ -103,54 +93,6 @@ public:
 private:
   std::array<std::int64_t, korva::diag_kinds> counts_{};
 };
-
-// The stress change at the observation points, station by station.
-struct stress_field {
-  std::vector<double> x, y, stress;
-  std::string input_name; // for line 2 of the table
-  std::string source;     // for the title
-};
-
-stress_field from_input(const std::string& path, quiet_sink& sink) {
-  korva::problem p;
-  {
-    korva::text_input in(path);
-    p = korva::read_problem(in, sink);
-  }
-  korva::solution s = korva::solve(p, sink);
-  stress_field f{p.x, p.y, std::vector<double>(6 * p.x.size()), path, "computed from " + path};
-  const korva::const_results_view r = korva::as_const(s.results.view());
-  for (std::size_t i = 0; i < p.x.size(); ++i) {
-    double strain[6];
-    for (int c = 0; c < 6; ++c) strain[c] = r.strn(static_cast<std::int64_t>(i), c);
-    // As the stress table is formed: only the free surface itself is free of traction.
-    korva::stresses(strain, s.elastic.lambda, s.elastic.mu, s.zrec0 == 0.0, &f.stress[6 * i]);
-  }
-  return f;
-}
-
-stress_field from_table(const std::string& path) {
-  const korva::result_table t = korva::read_result_table(path);
-  constexpr std::string_view title = "# Stresses calculated with korva";
-  if (std::string_view(t.title).substr(0, title.size()) != title)
-    throw korva::io_error(path + ", line 1: expected the title of a stress table '" + std::string(title) +
-                          "', found '" + t.title + "'");
-  const std::vector<std::string> labels = {"X_m", "Y_m", "Sxx_Pa", "Syy_Pa", "Szz_Pa", "Sxy_Pa", "Syz_Pa", "Szx_Pa"};
-  if (t.labels != labels)
-    throw korva::io_error(path +
-                          ", line 3: expected the columns X_m Y_m Sxx_Pa Syy_Pa Szz_Pa Sxy_Pa Syz_Pa Szx_Pa, found '" +
-                          t.header + "'");
-  stress_field f;
-  constexpr std::string_view prefix = "# The input data file is ";
-  f.input_name = t.input_line.rfind(prefix, 0) == 0 ? t.input_line.substr(prefix.size()) : std::string();
-  f.source = "stresses of table " + path + " (four digits)";
-  for (std::int64_t i = 0; i < t.rows; ++i) {
-    f.x.push_back(t.at(i, 0));
-    f.y.push_back(t.at(i, 1));
-    for (std::size_t c = 0; c < 6; ++c) f.stress.push_back(t.at(i, 2 + c));
-  }
-  return f;
-}
 
 int run(int argc, char** argv) {
   std::string input, table, out;
@@ -195,38 +137,12 @@ int run(int argc, char** argv) {
 
   korva::prepare_threads("korva-coulomb");
   quiet_sink sink;
-  const stress_field f = input.empty() ? from_table(table) : from_input(input, sink);
+  const korva::stress_field f = input.empty() ? korva::stress_from_table(table) : korva::stress_from_input(input, sink);
   const korva::stations st = korva::station_arrays(f.x.data(), f.y.data(), static_cast<std::int64_t>(f.x.size()));
-  const std::string coefficients = "friction " + show(*friction) + ", Skempton " + show(skempton);
-
-  korva::value_table t;
-  t.input_name = f.input_name;
-  std::vector<double> values;
-  const std::size_t n = f.x.size();
-  if (receiver) {
-    const auto [strike, dip, rake] = *receiver;
-    const korva::coulomb_result r =
-        korva::coulomb(f.stress, {{&strike, 1}, {&dip, 1}, {&rake, 1}}, *friction, skempton);
-    t.title = "# Coulomb stress on receiver planes calculated with korva-coulomb: strike " + show(strike) + ", dip " +
-              show(dip) + ", rake " + show(rake) + "; " + coefficients + "; " + f.source;
-    t.labels = {"Shear_Pa", "Normal_Pa", "CFS_Pa"};
-    for (std::size_t i = 0; i < n; ++i) values.insert(values.end(), {r.shear[i], r.normal[i], r.cfs[i]});
-  } else {
-    const korva::sym6& g = *regional;
-    const korva::optimal_result r = korva::optimal_planes(f.stress, g, *friction, skempton);
-    t.title = "# Coulomb stress on optimal planes calculated with korva-coulomb: regional Sxx " + show(g[0]) +
-              ", Syy " + show(g[1]) + ", Szz " + show(g[2]) + ", Sxy " + show(g[3]) + ", Syz " + show(g[4]) + ", Szx " +
-              show(g[5]) + " Pa; " + coefficients + "; " + f.source;
-    constexpr std::array<std::array<const char*, 2>, 6> columns = {
-        {{"Strike", ""}, {"Dip", ""}, {"Rake", ""}, {"Shear", "_Pa"}, {"Normal", "_Pa"}, {"CFS", "_Pa"}}};
-    for (const char* plane : {"1", "2"})
-      for (const auto& [label, unit] : columns) t.labels.push_back(std::string(label) + plane + unit);
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < 2; ++j)
-        values.insert(values.end(), {r.strike[2 * i + j], r.dip[2 * i + j], r.rake[2 * i + j], r.shear[2 * i + j],
-                                     r.normal[2 * i + j], r.cfs[2 * i + j]});
-  }
-  korva::write_value_table(out, t, st, values);
+  const korva::coulomb_table t =
+      receiver ? korva::receiver_table(f, (*receiver)[0], (*receiver)[1], (*receiver)[2], *friction, skempton)
+               : korva::optimal_table(f, *regional, *friction, skempton);
+  korva::write_value_table(out, t.table, st, t.values);
   sink.summary();
   return 0;
 }
@@ -240,16 +156,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korva-coulomb: %s\nrun 'korva-coulomb --help' for the usage\n", e.what());
     return korva::exit_io;
   } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "korva-coulomb: %s\n", e.what());
-    return korva::exit_io;
-  } catch (const korva::stop_error& e) {
-    std::fprintf(stderr, "STOP %s\n", e.what());
-    return korva::exit_stop;
-  } catch (const korva::io_error& e) {
-    std::fprintf(stderr, "korva-coulomb: %s\n", e.what());
-    return korva::exit_io;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "korva-coulomb: out of memory\n");
-    return korva::exit_io;
+    return korva::report({korva::failure::kind::io, e.what()}, "korva-coulomb");
+  } catch (...) {
+    return korva::report(korva::failure_of(std::current_exception()), "korva-coulomb");
   }
 }

@@ -3,11 +3,11 @@
 // that puts each record where read_green_tables puts a file's values, so that
 // the tables of a generator serve the layered route without being written
 // and read back. The values are the generator's own, unrounded (the files
-// carry nine significant digits). As after reading, the zero-distance
-// substitution is left to the caller.
+// carry nine significant digits).
 
 #include "tables/green_rows.hpp"
 #include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva {
 
@@ -17,7 +17,8 @@ public:
   // (check_green_grid); the steps as the reader forms them.
   explicit memory_tables(const green_header& h);
   void rows(int first, int count, const green_record* records) override;
-  green_tables take() { return std::move(g_); }
+  // The tables, ready for the superposition (tables/prepared_tables.hpp).
+  prepared_tables take() { return prepared_tables(std::move(g_)); }
 
 private:
   green_tables g_;

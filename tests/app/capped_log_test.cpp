@@ -44,7 +44,7 @@ std::pair<std::string, long long> terminal_of(Fill fill) {
   testing::internal::CaptureStdout();
   terminal_sink sink;
   fill(sink);
-  print_cut_diagnostics();
+  sink.close();
   flush_terminal();
   return {testing::internal::GetCapturedStdout(), warnings.nwarn};
 }

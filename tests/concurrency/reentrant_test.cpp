@@ -70,9 +70,8 @@ outcome layered(const std::array<std::string, 3>& paths) {
   const std::vector<rectangle> rects = {{1.0, -8000, -3000, 1000, 16000, 8000, 20, 50, 60}};
   result_columns res(static_cast<std::int64_t>(g.x.size()));
   korva_test::text_sink sink;
-  green_tables tables = read_green_tables(paths, sink);
-  substitute_zero_distance(tables);
-  const point_sources ps = kordisc(rects, tables.grid.zsmin, tables.grid.zsmax, tables.dr, tables.dzs, sink);
+  const prepared_tables tables = read_green_tables(paths, sink);
+  const point_sources ps = kordisc(rects, tables->grid.zsmin, tables->grid.zsmax, tables->dr, tables->dzs, sink);
   superpose(tables, ps, g.view(), 0, res.count, res.view(), sink);
   return collect(res, sink);
 }

@@ -1,61 +1,48 @@
-// The progress line: shown on standard error only when it is a terminal and the
-// route runs for more than about two seconds, erased at the end, and never on
-// standard output.
+// The progress line end to end: on standard error when it is a terminal and
+// nowhere else, erased at the end. When the line appears is the progress
+// logic's (tests/app/progress_test.cpp, on a clock of its own); here the
+// program is korva-eager, korva with a line that appears at once, so that
+// no test depends on how long a run takes on this machine.
 #include <gtest/gtest.h>
 
 #include "support/scratch.hpp"
 
 using namespace korva_test;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVA_SLOW_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVA_SLOW_BUILD 1
-#endif
-#endif
-
 namespace {
 
-// 50000 points and 350 rectangles: about four seconds on one core of today's
-// machines (with the observation points in the lanes of AVX-512), well past
-// the two seconds that make the line appear.
-std::string long_run() {
-  std::string text = "2\n500 -20000 20000\n100 -5000 5000\n'./'\n1 0 0 0\nd.dat s.dat t.dat u.dat\n350\n";
-  for (int j = 0; j < 350; ++j)
-    text += std::to_string(j + 1) + " 1.0 " + std::to_string(-10000 + 150 * j) + " -2000 1000 3000 2000 " +
-            std::to_string(7 * j) + " " + std::to_string(30 + j % 50) + " " + std::to_string(11 * j) + "\n";
-  return text + "0\n0 3e10 3e10\n";
-}
+// 20 000 points and one rectangle: many blocks of stations on one thread.
+const std::string run_text = "2\n200 -20000 20000\n100 -5000 5000\n'./'\n1 0 0 0\nd.dat s.dat t.dat u.dat\n1\n"
+                             "1 1.0 -3000 -2000 1000 6000 4000 30 60 90\n0\n0 3e10 3e10\n";
 
 } // namespace
 
 TEST(Progress, OnATerminalOnlyAndErasedAtTheEnd) {
-#ifdef KORVA_SLOW_BUILD
-  GTEST_SKIP() << "too slow under the sanitizers to run past the two-second threshold";
-#endif
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no 'script' to make a terminal";
   scratch_dir dir;
-  dir.write("run.inp", long_run());
+  dir.write("run.inp", run_text);
 
   // Standard error on a terminal made by script(1); standard output to a file.
   std::string cmd = "cd '" + dir.path().string() +
-                    "' && script -qfec \"sh -c 'echo run.inp | OMP_NUM_THREADS=1 " KORVA_BINARY
+                    "' && script -qfec \"sh -c 'echo run.inp | OMP_NUM_THREADS=1 " KORVA_EAGER_BINARY
                     " > tty-out.txt'\" typescript < /dev/null > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string terminal = dir.read("typescript");
   EXPECT_NE(terminal.find(" korva: "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find("% of 50000 points, "), std::string::npos);
+  EXPECT_NE(terminal.find("% of 20000 points, "), std::string::npos);
   EXPECT_NE(terminal.find(" elapsed, about "), std::string::npos);
   // The last thing drawn is the erasure.
   auto last = terminal.rfind("\r\033[K");
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(terminal.find(" korva: ", last), std::string::npos);
 
-  // Standard output is the same as without a terminal, which shows nothing.
+  // Standard output is the same as without a terminal, which shows nothing,
+  // and the same as the installed program's.
+  run_result eager = run_program(KORVA_EAGER_BINARY, {}, dir.path().string(), "run.inp\n", 60, {"OMP_NUM_THREADS=1"});
+  EXPECT_EQ(eager.err, "");
+  EXPECT_EQ(dir.read("tty-out.txt"), eager.out);
   run_result plain = run_korva(dir, "run.inp", "OMP_NUM_THREADS=1");
-  EXPECT_EQ(plain.err, "");
-  EXPECT_EQ(dir.read("tty-out.txt"), plain.out);
+  EXPECT_EQ(plain.out, eager.out);
 }
 
 // korva-grn shows the same line, counting table places, and writes nothing

@@ -15,6 +15,7 @@
 
 #include "app/records.hpp"
 #include "app/terminal.hpp"
+#include "tables/prepared_tables.hpp"
 #include "app/terminal_sink.hpp"
 #include "model/fields.hpp"
 #include "model/point_sources.hpp"
@@ -110,7 +111,7 @@ inline int count_of(const std::string& text, const std::string& line) {
 
 // The tables of paths as the layered route reads them, its lines printed on
 // the terminal.
-inline green_tables read_green_tables(const std::array<std::string, 3>& path) {
+inline prepared_tables read_green_tables(const std::array<std::string, 3>& path) {
   terminal_sink sink;
   return korva::read_green_tables(path, sink);
 }

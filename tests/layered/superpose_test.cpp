@@ -132,15 +132,15 @@ protected:
     scratch_dir::SetUp();
     warnings.nwarn = 0;
   }
-  green_tables read(const green_header& h, const table_value& value) {
+  prepared_tables read(const green_header& h, const table_value& value) {
     write_tables(h, value);
-    green_tables g;
+    prepared_tables g;
     terminal_of([&] { g = read_green_tables(paths()); });
     return g;
   }
   // Runs the superposition on `threads` threads; it replaces the results of
   // the points.
-  std::string run(const green_tables& g, int nrec, int nps, int threads,
+  std::string run(const prepared_tables& g, int nrec, int nps, int threads,
                   instruction_set set = instruction_set::automatic) {
     warnings.nwarn = 0;
     const int before = omp_get_max_threads();
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCountAndInstructionSet) {
   const green_header h = grid();
-  const green_tables g = read(h, noise);
+  const prepared_tables g = read(h, noise);
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(-1, 1);
   // Sources mostly inside the depth grid, a few above or below it; one
@@ -218,7 +218,7 @@ TEST_F(Superpose, AgreesWithTheLiteralFormulasOnAnyThreadCountAndInstructionSet)
 // on the y axis Gss = -1; only the tangential columns reach the results.
 TEST_F(Superpose, StrikeSlipSourceSeenOnTheAxes) {
   const green_header h = grid();
-  const green_tables g = read(h, noise);
+  const prepared_tables g = read(h, noise);
   set_source(0, 100, 200, 4000, {1, 0, 0, 0, 0}); // depth index 3
   x[0] = 100 + 2500, y[0] = 200;                  // theta = 0, distance index 5
   x[1] = 100, y[1] = 200 + 2500;                  // theta = 90 degrees
@@ -239,7 +239,7 @@ TEST_F(Superpose, StrikeSlipSourceSeenOnTheAxes) {
 }
 
 TEST_F(Superpose, NoSourcesLeaveZerosAndNoPointsDoNothing) {
-  const green_tables g = read(grid(), noise);
+  const prepared_tables g = read(grid(), noise);
   x[0] = 1, y[0] = 2;
   for (int k = 0; k < 3; ++k) res.view().disp(0, k) = 7;
   EXPECT_EQ(run(g, 0, 0, 2), "");
@@ -253,7 +253,7 @@ TEST_F(Superpose, NoSourcesLeaveZerosAndNoPointsDoNothing) {
 // points reaches only the others. Depths and distances on the limits pass.
 TEST_F(Superpose, RangeWarningsPerPair) {
   const green_header h = grid();
-  const green_tables g = read(h, noise);
+  const prepared_tables g = read(h, noise);
   set_source(0, 0, 0, 999.999, {1, 1, 1, 1, 1});   // too shallow
   set_source(1, 0, 0, 1000, {1, 1, 1, 1, 1});      // on zsmin
   set_source(2, 0, 0, 11000, {1, 1, 1, 1, 1});     // on zsmax
@@ -284,7 +284,7 @@ TEST_F(Superpose, RangeWarningsPerPair) {
 // sink) reaches the caller as the exception it is, on any thread count,
 // instead of ending the process from inside the threads.
 TEST_F(Superpose, AFailureInsideTheThreadsReachesTheCaller) {
-  const green_tables g = read(grid(), noise);
+  const prepared_tables g = read(grid(), noise);
   for (int k = 0; k < 40; ++k) set_source(k, 0, 0, 5000 + 100 * k, {1, 1, 1, 1, 1});
   for (int p = 0; p < 1000; ++p) x[static_cast<size_t>(p)] = 30000 + p, y[static_cast<size_t>(p)] = 0; // beyond rmax
   for (int threads : {1, 4}) {

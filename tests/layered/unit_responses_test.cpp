@@ -27,14 +27,12 @@ public:
   std::array<std::int64_t, diag_kinds> counts{};
 };
 
-const green_tables& tables() {
-  static const green_tables g = [] {
+const prepared_tables& tables() {
+  static const prepared_tables g = [] {
     green_header h;
     h.nr = 61, h.rmin = 0, h.rmax = 30000, h.nzs = 21, h.zsmin = 0, h.zsmax = 10000;
     h.zrec0 = 0, h.lambda = 3e10, h.mu = 3e10;
-    green_tables t = halfspace_tables(h);
-    substitute_zero_distance(t);
-    return t;
+    return halfspace_tables(h);
   }();
   return g;
 }
@@ -57,8 +55,8 @@ struct station_set {
 };
 
 std::vector<double> run_disp(const std::vector<rectangle>& rs, const stations& st, diagnostics_sink& sink) {
-  const green_tables& g = tables();
-  const point_sources ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+  const prepared_tables& g = tables();
+  const point_sources ps = kordisc(rs, g->grid.zsmin, g->grid.zsmax, g->dr, g->dzs, sink);
   result_columns out(st.count);
   superpose(g, ps, st, 0, st.count, out.view(), sink);
   return out.disp;

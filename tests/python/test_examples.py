@@ -95,7 +95,9 @@ def test_layered_on_the_runs_tables_is_the_run(in_examples, name, tables):
     o = korva.layered(r.x, r.y, r.rects, t)
     for attribute in ("disp", "strain", "stress", "tilt"):
         np.testing.assert_array_equal(getattr(o, attribute), getattr(r, attribute), err_msg=attribute)
-    assert o.lines == [line for line in r.lines if "Green fcts" not in line]
+    # The run's lines are the program's; the discretisation's are among them.
+    first = r.lines.index(o.lines[0])
+    assert r.lines[first : first + len(o.lines)] == o.lines
 
 
 def test_the_crust_example_from_tables_in_memory(in_examples):

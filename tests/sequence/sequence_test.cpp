@@ -1,15 +1,16 @@
-// A whole input file run in memory: with the tables asked for, the very bytes
-// the program writes, in both earth models; without, nothing written and the
-// output directory not even looked at; the program's failures as its
-// exceptions.
+// The run sequence in memory: with the tables asked for, the very bytes the
+// program writes, in both earth models, and the very lines it prints between
+// its banners; without, nothing written and the output directory not even
+// looked at; the program's failures as its exceptions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "app/run_problem.hpp"
 #include "base/errors.hpp"
 #include "generators/table_files.hpp"
+#include "sequence/sequence.hpp"
+#include "sequence/transcript.hpp"
 #include "support/scratch.hpp"
 
 namespace korva {
@@ -24,6 +25,29 @@ public:
   std::string lines;
   std::int64_t reports = 0;
 };
+
+// The sequence over input_file in this process, the lines as the program
+// prints them.
+run_output run_file(const std::string& input_file, bool write, lines_sink& sink) {
+  local_routes routes;
+  transcript_counts counts;
+  transcript lines(sink, counts);
+  run_output run = run_sequence({input_file, make_name80(input_file), write}, routes, lines);
+  lines.close();
+  return run;
+}
+
+// What the program prints after its start-up banner and the prompt, and
+// before its closing banner (five lines, or four after warnings).
+std::string between_banners(const std::string& out) {
+  const std::string prompt = " Please type the file name of input data: ";
+  std::size_t begin = out.find(prompt);
+  begin = begin == std::string::npos ? 0 : begin + prompt.size();
+  std::size_t end = out.size();
+  const int closing = out.find("Sorry, there have been") == std::string::npos ? 5 : 4;
+  for (int k = 0; k <= closing && end > 0; ++k) end = out.rfind('\n', end - 1);
+  return out.substr(begin, end + 1 - begin);
+}
 
 // An input file of a 9 x 7 grid, two rectangles, in out/ below dir, with the
 // earth model's record last.
@@ -46,15 +70,16 @@ void expect_same_tables_as_the_program(const scratch_dir& dir, const std::string
     fs::remove(dir / ("out/" + names[k]));
   }
   lines_sink sink;
-  const run_output run = run_problem(dir.file(input), true, sink);
+  const run_output run = run_file(dir.file(input), true, sink);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(dir.read("out/" + names[k]), expected[k]) << names[k];
   EXPECT_EQ(run.input.nrec, 63);
   EXPECT_EQ(run.result.results.count, 63);
-  // What the program said about the tables, the sink heard.
+  // What the program printed between its banners, the sink heard.
   EXPECT_NE(sink.lines.find("stress"), std::string::npos) << sink.lines;
+  EXPECT_EQ(sink.lines, between_banners(program.out));
 }
 
-TEST(RunProblem, TablesAsTheProgramWritesThem) {
+TEST(RunSequence, TablesAsTheProgramWritesThem) {
   scratch_dir dir;
   dir.write("out/keep", "");
   dir.write("hom.inp", input_text(dir, "0\n250.0 3.2e10 2.8e10"));
@@ -68,14 +93,14 @@ TEST(RunProblem, TablesAsTheProgramWritesThem) {
   expect_same_tables_as_the_program(dir, "lay.inp");
 }
 
-TEST(RunProblem, WithoutTablesNothingIsWrittenNorChecked) {
+TEST(RunSequence, WithoutTablesNothingIsWrittenNorChecked) {
   scratch_dir dir;
   // out/ does not exist: a run that writes would be refused.
   dir.write("hom.inp", input_text(dir, "0\n0.0 3e10 3e10"));
   lines_sink sink;
-  EXPECT_THROW(run_problem(dir.file("hom.inp"), true, sink), io_error);
+  EXPECT_THROW(run_file(dir.file("hom.inp"), true, sink), io_error);
   const auto before = korva_test::tree(dir.path().string());
-  const run_output run = run_problem(dir.file("hom.inp"), false, sink);
+  const run_output run = run_file(dir.file("hom.inp"), false, sink);
   EXPECT_EQ(korva_test::tree(dir.path().string()), before);
   EXPECT_EQ(run.result.zrec0, 0.0);
   EXPECT_EQ(run.result.elastic.mu, 3e10);
@@ -84,13 +109,13 @@ TEST(RunProblem, WithoutTablesNothingIsWrittenNorChecked) {
   EXPECT_GT(largest, 1e-2);
 }
 
-TEST(RunProblem, TheProgramsFailuresAreItsExceptions) {
+TEST(RunSequence, TheProgramsFailuresAreItsExceptions) {
   scratch_dir dir;
   lines_sink sink;
-  EXPECT_THROW(run_problem(dir.file("missing.inp"), false, sink), io_error);
+  EXPECT_THROW(run_file(dir.file("missing.inp"), false, sink), io_error);
   dir.write("bad.inp", input_text(dir, "0\n0.0 3e10 -3e10"));
   try {
-    run_problem(dir.file("bad.inp"), false, sink);
+    run_file(dir.file("bad.inp"), false, sink);
     ADD_FAILURE() << "no stop_error";
   } catch (const stop_error& e) {
     EXPECT_STREQ(e.what(), " Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");

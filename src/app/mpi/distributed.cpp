@@ -8,19 +8,17 @@
 #include <vector>
 
 #include "app/failure.hpp"
-#include "app/korgrn.hpp"
 #include "app/kormain.hpp"
 #include "app/mpi/collectives.hpp"
 #include "app/mpi/node_tables.hpp"
 #include "app/progress.hpp"
-#include "app/station_routes.hpp"
 #include "base/diagnostic_bytes.hpp"
 #include "base/errors.hpp"
 #include "input/problem_bytes.hpp"
-#include "layered/discretise.hpp"
-#include "layered/superpose.hpp"
-#include "okada/route.hpp"
-#include "tables/green_tables.hpp"
+#include "sequence/earth.hpp"
+#include "sequence/route.hpp"
+#include "sequence/sequence.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva::mpi {
 
@@ -107,12 +105,9 @@ void send_results(MPI_Comm comm, result_columns& mine) {
   }
 }
 
-// The tables as the routes compute with them: read, and the zero distance
-// substituted.
-green_tables own_copy(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
-  green_tables g = read_green_tables(path, lines);
-  substitute_zero_distance(g);
-  return g;
+// A rank's own copy of the tables, read at the input file's paths.
+prepared_tables own_copy(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
+  return read_green_tables(path, lines);
 }
 
 // The root's routes: its own block computed here, the others' brought in.
@@ -129,8 +124,8 @@ public:
     stage_ = layered_ ? stage::tables : stage::block;
   }
 
-  green_tables read_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines) override {
-    green_tables g;
+  prepared_tables read(const std::array<std::string, 3>& path, diagnostics_sink& lines) override {
+    prepared_tables g;
     failure mine;
     try {
       g = keep_ == tables_kept::per_machine ? shared_.read(path, lines) : own_copy(path, lines);
@@ -141,17 +136,25 @@ public:
     return g;
   }
 
-  void superpose(const green_tables& g, const point_sources& ps, const stations& st, std::int64_t n,
-                 const results_view& out, diagnostics_sink& sink) override {
-    own_block(n, out, sink,
-              [&](std::int64_t own, progress_sink* bar) { korva::superpose(g, ps, st, 0, own, out, sink, bar); });
-  }
-
-  void okada(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st, std::int64_t n,
-             const results_view& out, diagnostics_sink& sink) override {
-    own_block(n, out, sink, [&](std::int64_t own, progress_sink* bar) {
-      okada_route(rects, elastic, zrec0, st, 0, own, out, sink, bar);
-    });
+  void compute(const earth& e, const stations& st, std::int64_t n, const results_view& out,
+               diagnostics_sink& sink) override {
+    const int size = size_of(comm_);
+    const std::int64_t own = block_start(n, 1, size);
+    failure mine;
+    std::vector<double> room;
+    try {
+      room.resize(static_cast<std::size_t>(n - own));
+      progress bar(own);
+      korva::compute(e, st, 0, own, out, sink, &bar);
+    } catch (...) {
+      mine = caught();
+    }
+    pass_or_throw(stage::block, mine);
+    // The diagnostics of the other blocks, in the order of the blocks, after
+    // those of the root's own, which went to the sink as they arose.
+    const std::vector<std::string> logs = gather_bytes(comm_, {}, root);
+    for (std::size_t r = 1; r < logs.size(); ++r) replay_bytes(logs[r], sink);
+    gather_results(comm_, n, out, room);
   }
 
   // The ranks taken through the checks they still wait for, with the outcome
@@ -192,27 +195,6 @@ private:
     if (first.what != failure::kind::none) rethrow(first);
   }
 
-  template <class Compute>
-  void own_block(std::int64_t n, const results_view& out, diagnostics_sink& sink, Compute compute) {
-    const int size = size_of(comm_);
-    const std::int64_t own = block_start(n, 1, size);
-    failure mine;
-    std::vector<double> room;
-    try {
-      room.resize(static_cast<std::size_t>(n - own));
-      progress bar(own);
-      compute(own, &bar);
-    } catch (...) {
-      mine = caught();
-    }
-    pass_or_throw(stage::block, mine);
-    // The diagnostics of the other blocks, in the order of the blocks, after
-    // those of the root's own, which went to the sink as they arose.
-    const std::vector<std::string> logs = gather_bytes(comm_, {}, root);
-    for (std::size_t r = 1; r < logs.size(); ++r) replay_bytes(logs[r], sink);
-    gather_results(comm_, n, out, room);
-  }
-
   MPI_Comm comm_;
   tables_kept keep_;
   node_tables shared_;
@@ -220,6 +202,44 @@ private:
   bool layered_ = false;
   std::int64_t points_ = 0;
 };
+
+// Tables read before the earth model is prepared from them.
+class already_read final : public table_source {
+public:
+  explicit already_read(prepared_tables& g) : g_(g) {}
+  prepared_tables read(const std::array<std::string, 3>&, diagnostics_sink&) override { return std::move(g_); }
+
+private:
+  prepared_tables& g_;
+};
+
+// A layered run's tables on a rank other than the first: this machine's
+// copy, which its first rank reads, or the rank's own. Every rank of a
+// machine takes part in reading the machine's copy, whatever happened to it
+// before (a rank whose table paths were refused declines its part).
+prepared_tables worker_tables(const problem& p, node_tables& shared, tables_kept keep, failure& mine) {
+  discard_sink discard;
+  prepared_tables g;
+  std::optional<std::array<std::string, 3>> path;
+  try {
+    path = green_table_paths(p);
+  } catch (...) {
+    if (mine.what == failure::kind::none) mine = caught();
+  }
+  try {
+    if (keep == tables_kept::per_machine) {
+      if (path)
+        g = shared.read(*path, discard);
+      else
+        shared.decline(mine);
+    } else if (mine.what == failure::kind::none) {
+      g = own_copy(*path, discard);
+    }
+  } catch (...) {
+    if (mine.what == failure::kind::none) mine = caught();
+  }
+  return g;
+}
 
 } // namespace
 
@@ -272,44 +292,29 @@ void work(MPI_Comm comm, tables_kept keep) {
   capped_log log;
   discard_sink quiet;
 
+  // The same earth model as the first rank's, whose lines it prints, after
+  // the check that follows the tables, as the first rank cuts its
+  // rectangles after it.
+  prepared_tables g;
   if (p.iearth == 1) {
-    green_tables g;
-    std::optional<std::array<std::string, 3>> path;
+    g = worker_tables(p, shared, keep, mine);
+    if (!check(comm, mine).go) return;
+  }
+  earth e;
+  if (mine.what == failure::kind::none) {
     try {
-      path = green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]});
-    } catch (...) {
-      if (mine.what == failure::kind::none) mine = caught();
-    }
-    try {
-      // Every rank of a machine takes part in reading the machine's copy,
-      // whatever happened to it before.
-      if (keep == tables_kept::per_machine) {
-        if (path)
-          g = shared.read(*path, quiet);
-        else
-          shared.decline(mine);
-      } else if (mine.what == failure::kind::none) {
-        g = own_copy(*path, quiet);
-      }
-    } catch (...) {
-      if (mine.what == failure::kind::none) mine = caught();
-    }
-    if (!check(comm, mine).go || n < 1) return;
-    try {
-      // The same cut as the first rank's, whose lines it prints.
-      const point_sources ps = kordisc(p.rects, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, quiet);
-      korva::superpose(g, ps, st, 0, count, results.view(), log);
+      already_read tables(g);
+      e = prepare_earth(p, tables, quiet);
     } catch (...) {
       mine = caught();
     }
-  } else {
-    if (n < 1) return;
-    if (mine.what == failure::kind::none) {
-      try {
-        okada_route(p.rects, p.elastic, p.zrec0, st, 0, count, results.view(), log);
-      } catch (...) {
-        mine = caught();
-      }
+  }
+  if (n < 1) return;
+  if (mine.what == failure::kind::none) {
+    try {
+      compute(e, st, 0, count, results.view(), log);
+    } catch (...) {
+      mine = caught();
     }
   }
   if (!check(comm, mine).go) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "app/mpi/collectives.hpp"
 #include "base/bytes.hpp"
@@ -46,7 +47,7 @@ void clear(double* v, std::size_t n) {
 
 // What the reader hands on once it has read: its failure, or the grid and
 // its shape (the values are in the shared memory).
-std::string outcome_bytes(const failure& f, const green_tables& g) {
+std::string outcome_bytes(const failure& f, const table_shape& g) {
   byte_writer out;
   out.put_string(failure_bytes(f));
   if (f.what == failure::kind::none) {
@@ -107,8 +108,8 @@ zeroed_doubles node_tables::share(std::size_t n) {
   return zeroed_doubles::borrowed(base, n);
 }
 
-green_tables node_tables::read(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
-  green_tables g;
+prepared_tables node_tables::read(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
+  prepared_tables g;
   if (rank_of(node_) == reader) {
     failure f;
     bool announced = false;
@@ -120,13 +121,12 @@ green_tables node_tables::read(const std::array<std::string, 3>& path, diagnosti
         return share(n);
       };
       g = read_green_tables(path, lines, how);
-      substitute_zero_distance(g);
     } catch (...) {
       f = caught();
       if (!announced) broadcast_number(node_, -1, reader);
     }
     if (window_ != MPI_WIN_NULL) MPI_Win_sync(window_);
-    std::string bytes = outcome_bytes(f, g);
+    std::string bytes = outcome_bytes(f, g.shape());
     broadcast_bytes(node_, bytes, reader);
     if (f.what != failure::kind::none) rethrow(f);
     return g;
@@ -137,12 +137,13 @@ green_tables node_tables::read(const std::array<std::string, 3>& path, diagnosti
   return g;
 }
 
-failure node_tables::receive(green_tables& g) {
+failure node_tables::receive(prepared_tables& g) {
   const std::int64_t n = broadcast_number(node_, 0, reader);
   failure own;
+  zeroed_doubles values;
   if (n >= 0) {
     try {
-      g.value = share(static_cast<std::size_t>(n));
+      values = share(static_cast<std::size_t>(n));
     } catch (...) {
       own = caught();
     }
@@ -156,22 +157,25 @@ failure node_tables::receive(green_tables& g) {
   if (f.what != failure::kind::none) return f;
   if (own.what != failure::kind::none) return own;
   MPI_Win_sync(window_);
-  g.grid = in.get<green_header>();
-  g.dr = in.get<double>();
-  g.dzs = in.get<double>();
-  g.nrp = in.get<int>();
-  g.nzp = in.get<int>();
+  table_shape shape;
+  shape.grid = in.get<green_header>();
+  shape.dr = in.get<double>();
+  shape.dzs = in.get<double>();
+  shape.nrp = in.get<int>();
+  shape.nzp = in.get<int>();
+  // The reader prepared the values before it handed them out.
+  g = prepared_tables::shared(shape, std::move(values));
   return {};
 }
 
 void node_tables::decline(const failure& f) {
   if (rank_of(node_) != reader) {
-    green_tables unused;
+    prepared_tables unused;
     receive(unused);
     return;
   }
   broadcast_number(node_, -1, reader);
-  std::string bytes = outcome_bytes(f, green_tables{});
+  std::string bytes = outcome_bytes(f, table_shape{});
   broadcast_bytes(node_, bytes, reader);
 }
 

@@ -17,7 +17,7 @@
 
 #include "app/failure.hpp"
 #include "base/diagnostics.hpp"
-#include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva::mpi {
 
@@ -29,12 +29,11 @@ public:
   node_tables(const node_tables&) = delete;
   node_tables& operator=(const node_tables&) = delete;
 
-  // The tables at path as read_green_tables reads them, with the zero
-  // distance substituted (substitute_zero_distance), read by the machine's
-  // first rank, whose reader's lines go to lines. Every rank of the machine
+  // The tables at path as read_green_tables reads and prepares them, read by
+  // the machine's first rank, whose reader's lines go to lines. Every rank of the machine
   // throws the reader's failure if it failed, and "out of memory" if any of
   // them has no room in its address space for the tables.
-  green_tables read(const std::array<std::string, 3>& path, diagnostics_sink& lines);
+  prepared_tables read(const std::array<std::string, 3>& path, diagnostics_sink& lines);
 
   // The part of a rank whose run failed (f) before it could name the tables:
   // if it is the reader, the others learn f and throw it.
@@ -44,7 +43,7 @@ private:
   zeroed_doubles share(std::size_t n);
   // A rank's part other than the reader's: the tables, or the reader's
   // failure (or its own, when it had no room for them).
-  failure receive(green_tables& g);
+  failure receive(prepared_tables& g);
 
   MPI_Comm node_ = MPI_COMM_NULL;
   MPI_Win window_ = MPI_WIN_NULL;

@@ -54,7 +54,8 @@ class Result:
         first arose.
     lines : list of str
         the lines the computation reported (the discretisation's counts of
-        point sources, the tables read), as the program prints them.
+        point sources, the tables read), as the program prints them; for
+        ``korva.run`` every line the program prints between its banners.
 
     The leading dimensions ``...`` are those of the stations: the broadcast
     shape of x and y.

@@ -87,11 +87,18 @@ class Run(Result):
 def run(input_file, write_tables=False):
     """Runs an input file as the program does, and returns the fields.
 
-    The file is read and checked as the program reads it (the notes on
-    degenerate rectangles go to ``lines``), the route its earth model names
-    runs over all of its points, and the results come back unrounded. Paths
-    in the file (the output directory, the Green-function tables) are taken
-    relative to the working directory, as by the program.
+    The file is read and checked as the program reads it, the route its
+    earth model names runs over all of its points, and the results come back
+    unrounded. Paths in the file (the output directory, the Green-function
+    tables) are taken relative to the working directory, as by the program.
+
+    ``lines`` holds, in order, the lines the program writes on standard
+    output after its start-up banner and before its closing banner: the notes
+    on degenerate rectangles, " ... input data successful ...", the layered
+    route's lines, the warnings (ten of a kind, then a line that counts the
+    rest) and the lines that announce the tables, the last of them " ...
+    output ... components ...". They are the same with and without
+    ``write_tables``: without it the tables are announced but not written.
 
     Parameters
     ----------

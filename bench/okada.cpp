@@ -1,9 +1,6 @@
 // Speed of the homogeneous half-space: dc3d and dc3d0 evaluations per second
 // on one core, and pairs (observation point x rectangle) per second of the
-// okada route on one core and on all cores, with the rate per core. The
-// finite source's kernel as it was before the observation points went into
-// the vector lanes (legacy/, four corners of one station in the lanes) runs
-// beside the current one on the same cases: the "_old" figures.
+// okada route on one core and on all cores, with the rate per core.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -14,7 +11,6 @@
 #include "app/okada_entry.hpp"
 #include "base/constants.hpp"
 #include "base/diagnostics.hpp"
-#include "legacy/route.hpp"
 #include "okada/dc3d_block.hpp"
 #include "okada/range_check.hpp"
 #include "okada/route.hpp"
@@ -53,26 +49,6 @@ void BM_dc3d(benchmark::State& state) {
   state.counters["threads"] = 1;
 }
 BENCHMARK(BM_dc3d);
-
-void BM_dc3d_old(benchmark::State& state) {
-  const auto st = stations(1024);
-  const float dips[] = {15, 40, 65, 90};
-  korva::c0_t c0[4];
-  for (int d = 0; d < 4; ++d) korva::dccon0(2.0 / 3.0, dips[d], c0[d]);
-  float u[12];
-  int iret;
-  size_t k = 0;
-  for (auto _ : state) {
-    const station& s = st[k & 1023];
-    // dc3d0's plain form forms c0 per call as dc3d's does; here it is formed once.
-    korva::legacy::dc3d(c0[k & 3], s.x, s.y, s.z, 2, 0, 10, -5, 0, 0.8f, 0.6f, u, iret);
-    benchmark::DoNotOptimize(u);
-    ++k;
-  }
-  state.counters["evaluations_per_s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
-  state.counters["threads"] = 1;
-}
-BENCHMARK(BM_dc3d_old);
 
 // The block kernel: one rectangle against the stations in the lanes, for
 // each lane set the processor has (0 SSE2, 1 AVX, 2 AVX-512); the rate is
@@ -161,13 +137,13 @@ route_case& the_route_case() {
   return c;
 }
 
-// kind: 0 the current route with the widest lane set, 1 the old route,
-// 2 + s the current route with lane set s.
-template <int kind>
+// set: -1 the route with the widest lane set the processor has (the one a
+// run takes), else the route forced onto lane set `set` (0 SSE2, 1 AVX).
+template <int set>
 void BM_route(benchmark::State& state) {
   route_case& c = the_route_case();
   const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
-  if (kind >= 2 && !korva::lane_set_available(static_cast<korva::lane_set>(kind - 2))) {
+  if (set >= 0 && !korva::lane_set_available(static_cast<korva::lane_set>(set))) {
     state.SkipWithError("the processor lacks this instruction set");
     return;
   }
@@ -176,12 +152,10 @@ void BM_route(benchmark::State& state) {
   korva::discard_sink sink;
   double pairs = 0;
   for (auto _ : state) {
-    if (kind == 1)
-      korva::legacy::okada_route(c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view());
-    else if (kind == 0)
+    if (set < 0)
       korva::okada_route(c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view(), sink);
     else
-      korva::okada_route_on(static_cast<korva::lane_set>(kind - 2), c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view(),
+      korva::okada_route_on(static_cast<korva::lane_set>(set), c.rects, {3e10, 3e10}, 0.0, st, 0, c.nrec, c.view(),
                             sink);
     benchmark::DoNotOptimize(c.disp.data());
     pairs += static_cast<double>(c.nrec) * static_cast<double>(c.rects.size());
@@ -190,31 +164,23 @@ void BM_route(benchmark::State& state) {
   state.counters["pairs_per_s"] = benchmark::Counter(pairs, benchmark::Counter::kIsRate);
   state.counters["pairs_per_s_per_core"] = benchmark::Counter(pairs / threads, benchmark::Counter::kIsRate);
 }
-// 0 = all cores of the machine. The old and the new route alternate on one
-// core, so that a change of the machine's load shows in both.
-BENCHMARK(BM_route<1>)
-    ->Name("BM_okada_route_old")
-    ->Arg(1)
-    ->Iterations(2)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<0>)
+// Arg 0 = all cores of the machine. One core is repeated, the median taken:
+// its figure carries the target.
+BENCHMARK(BM_route<-1>)
     ->Name("BM_okada_route")
     ->Arg(1)
     ->Iterations(4)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<2>)
+BENCHMARK(BM_route<0>)
     ->Name("BM_okada_route_sse2")
     ->Arg(1)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<3>)->Name("BM_okada_route_avx")->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<1>)->Name("BM_okada_route_old")->Arg(0)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_route<0>)
+BENCHMARK(BM_route<1>)->Name("BM_okada_route_avx")->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route<-1>)
     ->Name("BM_okada_route")
     ->Arg(4)
     ->Arg(8)

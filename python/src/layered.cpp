@@ -96,10 +96,10 @@ green_header table_grid(double depth, double rmin, double rmax, int nr, double z
   const std::optional<grid_fault> fault = grid_fault_of(h, {.from_zero = true, .moduli = false});
   if (!fault) return h;
   const grid_rule r = fault->rule;
-  const char* argument = r == grid_rule::observation_depth                              ? "depth"
-                         : r == grid_rule::steps                                        ? "r, zs"
+  const char* argument = r == grid_rule::observation_depth                             ? "depth"
+                         : r == grid_rule::steps                                       ? "r, zs"
                          : r == grid_rule::distance_count || r == grid_rule::distances ? "r"
-                                                                                        : "zs";
+                                                                                       : "zs";
   refuse(std::string(argument) + ": " + fault->text);
 }
 

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "base/errors.hpp"
+#include "tables/grid_rules.hpp"
 #include "text/scan.hpp"
 #include "text/text_input.hpp"
 
@@ -71,16 +73,18 @@ earth_model make_earth_model(std::string name, std::vector<earth_layer> layers) 
                      number(layers[j - 1].top) + ", the top of the layer above");
     if (!(l.vs > 0)) throw io_error(where + "vs must be > 0, found " + number(l.vs));
     if (!(l.rho > 0)) throw io_error(where + "rho must be > 0, found " + number(l.rho));
-    // lambda + 2 mu / 3 = rho (vp^2 - 4 vs^2 / 3): an elastic solid needs a
-    // positive bulk modulus, so vp > vs sqrt(4/3).
-    if (!(l.vp * l.vp > 4.0 / 3.0 * l.vs * l.vs))
-      throw io_error(where + "vp must exceed vs sqrt(4/3) = " + number(l.vs * std::sqrt(4.0 / 3.0)) +
-                     " (a positive bulk modulus), found vp " + number(l.vp) + " with vs " + number(l.vs));
     l.elastic.mu = l.rho * l.vs * l.vs;
     l.elastic.lambda = l.rho * (l.vp * l.vp - 2 * l.vs * l.vs);
-    if (!std::isfinite(l.elastic.mu) || !std::isfinite(l.elastic.lambda) || !is_elastic(l.elastic))
-      throw io_error(where + "vp, vs and rho give no usable elastic constants (lambda " + number(l.elastic.lambda) +
-                     ", mu " + number(l.elastic.mu) + ")");
+    if (std::optional<std::string> fault = moduli_fault(l.elastic)) {
+      // 3 lambda + 2 mu = rho (3 vp^2 - 4 vs^2): in the velocities a model is
+      // written in, the rule is vp > vs sqrt(4/3).
+      if (!(l.vp * l.vp > 4.0 / 3.0 * l.vs * l.vs))
+        *fault += " (vp " + number(l.vp) + " with vs " + number(l.vs) +
+                  ": vp must exceed vs sqrt(4/3) = " + number(l.vs * std::sqrt(4.0 / 3.0)) + ")";
+      else
+        *fault += " (from vp " + number(l.vp) + ", vs " + number(l.vs) + " and rho " + number(l.rho) + ")";
+      throw io_error(where + *fault);
+    }
   }
   return earth_model{std::move(name), std::move(layers)};
 }

@@ -45,8 +45,9 @@ inline constexpr int max_earth_layers = 1000;
 // Reads and checks a model file. io_error naming the file, the line and the
 // value for a missing or unreadable file, a line with too few values or a
 // value that is not a number, tops that do not start at 0 or do not
-// increase, vs <= 0, rho <= 0 or vp <= vs sqrt(4/3) (no elastic solid), and a
-// file without any layer.
+// increase, vs <= 0, rho <= 0, moduli of no elastic solid (the moduli rule of
+// tables/grid_rules.hpp; in velocities, vp <= vs sqrt(4/3)), and a file
+// without any layer.
 earth_model read_earth_model(const std::string& path);
 
 // The same checks on layers given as values (top, vp, vs, rho; line unused),

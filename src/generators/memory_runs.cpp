@@ -12,7 +12,7 @@ prepared_tables halfspace_tables(const green_header& h, progress_sink* progress)
 }
 
 prepared_tables stack_tables(const earth_model& model, const green_header& grid, const stack_settings& settings,
-                          progress_sink* progress) {
+                             progress_sink* progress) {
   const green_header h = stack_header(model, grid);
   check_green_grid(h);
   check_stack_grid(model, h, settings);

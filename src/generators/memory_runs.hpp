@@ -20,6 +20,6 @@ prepared_tables halfspace_tables(const green_header& h, progress_sink* progress 
 // io_error when the model needs more wavenumbers than one depth may use;
 // progress as for halfspace_tables.
 prepared_tables stack_tables(const earth_model& model, const green_header& grid, const stack_settings& settings,
-                          progress_sink* progress = nullptr);
+                             progress_sink* progress = nullptr);
 
 } // namespace korva

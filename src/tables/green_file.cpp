@@ -81,42 +81,43 @@ void green_file::read_values(green_source s, green_tables& g, long long index) {
   read_end();
 }
 
-// After the last record: blanks, line ends, at most one comma (the separator
-// a writer may leave after every value) and comment lines, whose first
-// non-blank character is "#". Anything else is refused where it stands.
+// After the last record: the next token, past blanks, line ends, the one
+// comma a writer may leave after every value and comment lines (whose first
+// non-blank character is "#"). A token that reads as a value means the header
+// does not describe the body: a grid of 3 x 3 read from a file with a tenth
+// record would be shifted and silently wrong. Anything else ends the table
+// (a closing line such as "end of table"), and the rest of the file is not
+// read, numbers included.
 void green_file::read_end() {
-  bool line_start = false; // only blanks since the start of the cursor's line
-  bool comma = false;
+  if (!skip_to_token()) return;
   for (;;) {
-    if (p_ == end_) {
-      if (ended_) return;
-      const char* keep = p_;
-      if (!refill(keep)) ended_ = true;
-      continue;
+    double v = 0;
+    const char* q = nullptr;
+    switch (convert_body_value(p_, end_, ended_, v, q)) {
+    case body_token::value: value_after_body();
+    case body_token::refused: return;
+    case body_token::need_more: break;
     }
-    const char c = *p_;
-    if (c == ' ' || c == '\t') {
-      ++p_;
-    } else if (c == '\n') {
-      ++p_;
-      ++line_;
-      line_start = true;
-    } else if (c == '\r') {
-      if (p_ + 1 == end_ && !ended_) {
-        const char* keep = p_;
-        if (!refill(keep)) ended_ = true;
-        continue; // a line end or not: the next block tells
-      }
-      if (!is_blank_at(p_, end_)) value_after_body();
-      ++p_;
-    } else if (c == ',' && !comma) {
+    const char* keep = p_;
+    if (!refill(keep)) ended_ = true;
+  }
+}
+
+// Past blanks, line ends, one comma and comment lines to the next token;
+// false at the end of the file. The cursor starts just after a value, in
+// its line, so a "#" is a comment line only once a line end has been crossed.
+bool green_file::skip_to_token() {
+  bool comma = comma_taken_;
+  for (;;) {
+    const long line = line_;
+    if (!skip_blanks()) return false;
+    if (*p_ == '#' && line_ != line) {
+      skip_line();
+    } else if (*p_ == ',' && !comma) {
       ++p_;
       comma = true;
-      line_start = false;
-    } else if (c == '#' && line_start) {
-      skip_line();
     } else {
-      value_after_body();
+      return true;
     }
   }
 }
@@ -127,7 +128,7 @@ void green_file::skip_line() {
     const void* nl = std::memchr(p_, '\n', static_cast<size_t>(end_ - p_));
     if (nl) {
       p_ = static_cast<const char*>(nl);
-      return; // the line feed itself is counted by the caller
+      return; // the line feed itself is counted by skip_blanks
     }
     p_ = end_;
     if (ended_) return;
@@ -230,15 +231,8 @@ void green_file::bad_value() {
 }
 
 void green_file::value_after_body() {
-  keep_ahead();
-  const char* t = p_;
-  while (t < end_ && *t != '\n' && !(t > p_ && ends_number(*t))) ++t;
-  if (t == p_ && t < end_) ++t;
-  std::string_view text(p_, static_cast<size_t>(t - p_));
-  if (text.size() > 1 && text.back() == '\r') text.remove_suffix(1);
-  throw io_error(where() + ": expected the end of the " + source_name(source_) + " table after its " +
-                 std::to_string(static_cast<long long>(nzs_) * nr_) + " records (nzs x nr = " + std::to_string(nzs_) +
-                 " x " + std::to_string(nr_) + " in its header) or a comment line, found " + quote_found(text));
+  throw io_error(where() + ": a value after the nzs x nr = " + std::to_string(static_cast<long long>(nzs_) * nr_) +
+                 " records: the header does not describe the body");
 }
 
 void green_file::early_end() {

@@ -5,11 +5,11 @@
 // The body of the largest table set is about 1.5 GB of text, so values are
 // converted in place in the read buffer (tables/body_value.hpp). A bad value
 // or an early end is an io_error naming the file, the line and the value
-// expected. After the last record only blanks, line ends, one comma and
-// comment lines may follow: a value beyond the nzs x nr records of the header
-// means the header does not describe the body (a grid edited by hand, a table
-// cut from a larger one), and reading on as if it did would shift every depth
-// row, so it is an io_error too.
+// expected. After the last record the next token decides: one that reads as
+// a value means the header does not describe the body (a grid edited by hand,
+// a table cut from a larger one), and reading on as if it did would shift
+// every depth row, so it is an io_error too; anything else (a closing line
+// such as "end of table") ends the table, and the rest of the file is not read.
 //
 // This is the serial reader, one value after the other; the parallel one
 // (tables/parallel_body.hpp) reads most of a large body on all cores and hands
@@ -32,8 +32,8 @@ public:
 
   // The body of source s for the grid of g, from the cursor: nzs x nr
   // records, depth by depth, distances in increasing order, each value into
-  // its place of g; then the end of the file, with nothing but comment lines
-  // after the last record.
+  // its place of g; then the token after the last record, which must not
+  // be a value.
   void read_body(green_source s, green_tables& g);
 
   // The same from value `index` of the body on (counted from 0), the cursor
@@ -49,6 +49,7 @@ private:
   bool skip_separator();
   void keep_ahead();
   void read_end();
+  bool skip_to_token();
   void skip_line();
   // What the value being read is, for messages: built only on failure.
   std::string expected_value() const;

@@ -1,12 +1,14 @@
 #include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
-#include "model/medium.hpp"
 #include "tables/green_file.hpp"
+#include "tables/grid_rules.hpp"
 #include "tables/parallel_body.hpp"
 
 namespace korva {
@@ -38,34 +40,18 @@ namespace {
 
 [[noreturn]] void stop(const char* message) { throw stop_error(message); }
 
-// The limits of the strike-slip header, which sizes the storage. The spacings
-// divide by nr - 1 and nzs - 1, and the cell search assumes increasing grids:
-// a grid of one place or a decreasing one would give infinite or negative
-// steps and silently wrong results, so it is refused before any body is read.
-void check_limits(const green_header& h) {
-  if (h.nr > max_green_distances) stop(" Error in korgrn: to large no of Green fct distantces!");
-  if (h.nzs > max_green_depths) stop(" Error in korgrn: to large no of Green fct depths!");
-  if (h.nr < 2 || h.nzs < 2) stop(" Error in korgrn: less than two Green fct distances or depths!");
-  if (!(h.rmax > h.rmin) || !(h.zsmax > h.zsmin))
-    stop(" Error in korgrn: Green fct distances or depths not increasing!");
-  // An increasing grid can still have a step that is not a usable number: an
-  // extent that overflows (zsmax - zsmin = inf) or a step that rounds to zero
-  // would turn every cell index into NaN.
-  const double dr = (h.rmax - h.rmin) / (h.nr - 1);
-  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
-  if (!(std::isfinite(dr) && std::isfinite(dzs) && dr > 0 && dzs > 0))
-    stop(" Error in korgrn: Green fct grid steps out of range!");
-}
-
-// The observation level of the strike-slip header, checked as the homogeneous
-// model checks its constants: the stresses are formed with these moduli, and
-// moduli no elastic solid has would make them meaningless. The observation
-// plane lies in the medium, at or below the free surface; the other two
-// headers must repeat these values exactly.
-void check_physics(const green_header& h) {
-  if (!is_elastic({h.lambda, h.mu}))
-    stop(" Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!");
-  if (h.zrec0 < 0) stop(" Error in korgrn: negative obs.depth in Green fcts!");
+// The strike-slip header, which sizes the storage and gives the grid, the
+// observation depth and the moduli of the run: the grid rules
+// (tables/grid_rules.hpp) in the reader's frame. The two capacities keep
+// their classic messages.
+void check_header(const green_header& h) {
+  const std::optional<grid_fault> fault = grid_fault_of(h);
+  if (!fault) return;
+  if (fault->rule == grid_rule::distance_count && h.nr > max_green_distances)
+    stop(" Error in korgrn: to large no of Green fct distantces!");
+  if (fault->rule == grid_rule::depth_count && h.nzs > max_green_depths)
+    stop(" Error in korgrn: to large no of Green fct depths!");
+  throw stop_error(" Error in korgrn: Green fct header: " + fault->text + "!");
 }
 
 // A dip-slip or clvd header against the strike-slip one, exact equality of the
@@ -80,17 +66,16 @@ void check_same(const green_header& h, const green_header& ss) {
 
 } // namespace
 
-void check_green_grid(const green_header& h) { check_limits(h); }
+void check_green_grid(const green_header& h) { check_header(h); }
 
-green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
-                               const table_reading& how) {
+prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
+                                  const table_reading& how) {
   green_tables g;
   {
     lines.line(" ... read Green fcts for the strike-slip source ...");
     green_file in(path[0]);
     g.grid = in.read_header();
-    check_limits(g.grid);
-    check_physics(g.grid);
+    check_header(g.grid);
     g.nrp = g.grid.nr + 2;
     g.nzp = g.grid.nzs + 2;
     // Zeros: every place the bodies do not fill, the spare ones beyond the
@@ -113,17 +98,7 @@ green_tables read_green_tables(const std::array<std::string, 3>& path, diagnosti
   }
   g.dr = (g.grid.rmax - g.grid.rmin) / (g.grid.nr - 1);
   g.dzs = (g.grid.zsmax - g.grid.zsmin) / (g.grid.nzs - 1);
-  return g;
-}
-
-void substitute_zero_distance(green_tables& g) {
-  const green_header& h = g.grid;
-  if (!(h.zsmin <= h.zrec0 && h.rmin == 0 && h.zrec0 <= h.zsmax)) return;
-  const double n = std::round((h.zrec0 - h.zsmin) / g.dzs); // halves away from zero
-  const double f = (h.zrec0 - (n * g.dzs + h.zsmin)) / g.dzs;
-  if (std::abs(f) > 0.01) return;
-  const int j = static_cast<int>(n);
-  std::copy_n(g.at(1, j), place_size, g.at(0, j));
+  return prepared_tables(std::move(g));
 }
 
 } // namespace korva

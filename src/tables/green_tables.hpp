@@ -88,10 +88,10 @@ struct green_tables {
   size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
 };
 
-// The limits of a grid, checked before storage is sized for it: at most the
-// capacities of distances and depths, at least two of each, increasing, with
-// steps that are usable numbers. stop_error with the classic message
-// otherwise.
+// A header as the reader checks the strike-slip one before storage is sized
+// for it: the grid rules of tables/grid_rules.hpp (counts within the
+// capacities, increasing values, usable steps, elastic moduli, an
+// observation depth >= 0). stop_error in the reader's frame otherwise.
 void check_green_grid(const green_header& h);
 
 // How the bodies of the tables are read. On one thread, value after value;
@@ -110,20 +110,5 @@ struct table_reading {
   // processes of one machine share.)
   std::function<zeroed_doubles(std::size_t)> storage;
 };
-
-// Reads the three tables (strike-slip, dip-slip, clvd paths) and checks their
-// limits, the physics of the observation level (mu > 0, 3 lambda + 2 mu > 0,
-// zrec0 >= 0) and their agreement; the strike-slip header gives the grid, the
-// observation depth and the elastic constants of the run. The progress line
-// of each table goes to lines. stop_error for a failed check, io_error for a
-// file that cannot be opened or read.
-green_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
-                               const table_reading& how = {});
-
-// When the observation plane lies on a grid source depth (within a hundredth
-// of the depth step) and the grid starts at r = 0, the response at zero
-// distance is singular there: the values of the second distance stand in for
-// it at that depth.
-void substitute_zero_distance(green_tables& g);
 
 } // namespace korva

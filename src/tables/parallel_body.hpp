@@ -17,8 +17,8 @@
 // blank to end at within the look-ahead, a read that failed) and the chunk in
 // which the records end are read by the serial reader, which takes over at
 // the chunk's beginning with the index, the line and the comma of that place,
-// reads on to the end of the file and gives every message exactly as it would
-// have from the start. So the values, the error and its line are the serial
+// reads on to the token after the records and gives every message exactly as
+// it would have from the start. So the values, the error and its line are the serial
 // reader's whatever the number of threads and the size of the chunks.
 //
 // Memory: the tables, one read buffer per thread (a chunk and the look-ahead)
@@ -30,7 +30,7 @@
 namespace korva {
 
 // The body of source s from the cursor of `in` (just after the header line)
-// into g, and the end of the file, as in.read_body reads them. On one thread,
+// into g, and the token after them, as in.read_body reads them. On one thread,
 // or from a file that is not a regular file (a pipe), it is in.read_body.
 void read_body(green_file& in, green_source s, green_tables& g, const table_reading& how);
 

@@ -189,13 +189,14 @@ const std::string big_depths = " Error in korgrn: to large no of Green fct depth
 const std::string different_grids = " Error in korgrn: different grids in Green functions!";
 const std::string different_lame = " Error in korgrn: different Lame const. in Green fcts!";
 const std::string different_depth = " Error in korgrn: different obs.depth in Green fcts!";
-const std::string too_few_places = " Error in korgrn: less than two Green fct distances or depths!";
-const std::string not_increasing = " Error in korgrn: Green fct distances or depths not increasing!";
 const std::string wrong_grndir = " Error in korgrn: wrong for Green fct directory!";
-const std::string bad_steps = " Error in korgrn: Green fct grid steps out of range!";
-const std::string wrong_green_elastic =
-    " Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!";
-const std::string negative_green_depth = " Error in korgrn: negative obs.depth in Green fcts!";
+// A grid rule the strike-slip header breaks, in the reader's frame.
+std::string header_fault(const std::string& rule) { return " Error in korgrn: Green fct header: " + rule + "!"; }
+const std::string elastic_rule =
+    "the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not lambda = ";
+// A value after the records of a table.
+const std::string value_after_9_records =
+    "a value after the nzs x nr = 9 records: the header does not describe the body";
 
 // All three tables with the header h.
 tables all_with(const std::string& h) { return {table(h, ss_record), table(h, ss_record), table(h, cl_record)}; }
@@ -223,9 +224,9 @@ std::vector<row> table_rows() {
       layered("largest grid, body missing", with_ss("# largest grid\n" + big_grid + "\n"), 2,
               "found the end of the file", 3),
       layered("one distance", with_ss(table("1 0.0 0.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 3)), 1,
-              too_few_places),
+              header_fault("the number of distances must be from 2 to 10000, not 1")),
       layered("depths decreasing", with_ss(table("3 0.0 5000.0 3 4000.0 0.0 0.0 3.0e10 3.0e10", ss_record)), 1,
-              not_increasing),
+              header_fault("source depths run from a first to a last one below it, not from 4000 to 0")),
       layered("dip-slip grid differs", with_ds(table("3 0.0 5001.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1,
               different_grids),
       layered("dip-slip mu differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.1e10", ss_record)), 1,
@@ -280,22 +281,24 @@ std::vector<row> table_rows() {
               {table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
                table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
                table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
-              1, bad_steps),
+              1, header_fault("the grid steps must be finite and above 0, not dr = 5000 and dzs = inf")),
       layered("depth step that rounds to zero",
               {table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
                table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
                table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", cl_record, 6)},
-              1, bad_steps),
+              1, header_fault("the grid steps must be finite and above 0, not dr = 5000 and dzs = 0")),
       layered("distance grid whose extent overflows",
-              with_ss(table("3 -1.7e308 1.7e308 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1, bad_steps),
+              with_ss(table("3 -1.7e308 1.7e308 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1,
+              header_fault("the grid steps must be finite and above 0, not dr = inf and dzs = 2000")),
       // The observation level is checked as the homogeneous model's constants are.
-      layered("tables with mu 0", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 0.0"), 1, wrong_green_elastic),
+      layered("tables with mu 0", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 0.0"), 1,
+              header_fault(elastic_rule + "3e+10 and mu = 0")),
       layered("tables with mu negative", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 -3.0e10"), 1,
-              wrong_green_elastic),
+              header_fault(elastic_rule + "3e+10 and mu = -3e+10")),
       layered("tables with lambda -1e11", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 -1.0e11 3.0e10"), 1,
-              wrong_green_elastic),
+              header_fault(elastic_rule + "-1e+11 and mu = 3e+10")),
       layered("tables with zrec0 negative", all_with("3 0.0 5000.0 3 0.0 4000.0 -10.0 3.0e10 3.0e10"), 1,
-              negative_green_depth),
+              header_fault("the observation plane lies in the medium, at a depth >= 0, not -10")),
       // The tables' steps are 2500 m along strike and 2000 m down a vertical
       // rectangle: 1000 x 1001 patches, one rectangle more than the capacity.
       layered("rectangles need more point sources than NPSMAX", {}, 1,
@@ -304,15 +307,13 @@ std::vector<row> table_rows() {
       layered("table over a Green function table", {}, 2,
               "cannot write 'grn/cl.dat': it is the clvd Green function table 'grn/cl.dat'", 0, "",
               with_lines(layered_deck(), {{l_outdir, "'grn/'"}, {l_outfile, "disp.dat strn.dat cl.dat tilt.dat"}})),
-      // Values after the nzs x nr records: the header does not describe the body.
-      layered("strike-slip table with a record more", with_ss(table(h, ss_record, 10)), 2,
-              "expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its header) or a "
-              "comment line, found '1.0e-12'",
-              12),
-      layered("clvd table with a value more", with_cl(table(h, cl_record, 9) + " 0.0\n"), 2,
-              "expected the end of the clvd table", 12, "grn/cl.dat"),
-      layered("dip-slip table with a remark after the body", with_ds(table(h, ss_record, 9) + "end\n"), 2,
-              "found 'end'", 12, "grn/ds.dat"),
+      // A value after the nzs x nr records: the header does not describe the
+      // body. Text there ends the table, whatever follows it.
+      layered("strike-slip table with a record more", with_ss(table(h, ss_record, 10)), 2, value_after_9_records, 12),
+      layered("clvd table with a value more", with_cl(table(h, cl_record, 9) + " 0.0\n"), 2, value_after_9_records, 12,
+              "grn/cl.dat"),
+      layered("dip-slip table with a closing line and numbers after it",
+              with_ds(table(h, ss_record, 9) + "end of table\n" + records(ss_record, 2)), 0, ""),
       layered("comment and blank lines after the bodies",
               {table(h, ss_record) + "\n# end\n\n", table(h, ss_record) + "  # end\n", table(h, cl_record) + "\n"}, 0,
               ""),
@@ -593,9 +594,12 @@ TEST(catalogue, every_bad_input_gives_its_message_and_no_result) {
   for (const row& c : catalogue()) check(c);
 }
 
-// korva-grn: bad models and bad grids. Each ends with exit status 2 and one
-// message naming the file, the line and the value (a model) or the option (a
-// grid), and writes no table; a run on the good model writes the three.
+// The table programs, korva-grn and korva-hsgrn: bad models and bad grids.
+// Each ends with exit status 2 and one message naming the file, the line and
+// the value (a model) or the option (a grid), and writes no table (nor makes
+// a directory); a run on a good model and grid writes the three. Both
+// programs read their options with one parser: a grid is refused by both
+// with the same words.
 struct grn_row {
   std::string label;
   std::string model;             // contents of crust.mod ("" for none written)
@@ -617,8 +621,44 @@ std::vector<std::string> grid_with(const std::vector<std::pair<std::string, std:
   return a;
 }
 
+// Grids both programs refuse, with the message after "PROGRAM: ".
+struct grid_case {
+  std::string label;
+  std::vector<std::string> grid;
+  std::string message;
+};
+
+std::vector<grid_case> shared_grid_cases() {
+  const std::string distances = "--r: distances run from a first >= 0 to a last one beyond it, not from ";
+  return {
+      {"one distance", grid_with({{"--r", {"0", "5000", "1"}}}),
+       "--r: the number of distances must be from 2 to 10000, not 1"},
+      {"10001 distances", grid_with({{"--r", {"0", "5000", "10001"}}}),
+       "--r: the number of distances must be from 2 to 10000, not 10001"},
+      {"402 depths", grid_with({{"--zs", {"0", "4000", "402"}}}),
+       "--zs: the number of source depths must be from 2 to 401, not 402"},
+      {"distances decreasing", grid_with({{"--r", {"5000", "0", "6"}}}), distances + "5000 to 0"},
+      {"negative distance", grid_with({{"--r", {"-10", "5000", "6"}}}), distances + "-10 to 5000"},
+      {"negative source depth", grid_with({{"--zs", {"-100", "4000", "5"}}}),
+       "--zs: source depths run from a first >= 0 to a last one below it, not from -100 to 4000"},
+      {"negative observation depth", grid_with({{"--zrec", {"-1"}}}),
+       "--zrec: the observation plane lies in the medium, at a depth >= 0, not -1"},
+      {"depth step that rounds to zero", grid_with({{"--zs", {"0", "4.9e-324", "3"}}}),
+       "--r, --zs: the grid steps must be finite and above 0, not dr = 1000 and dzs = 0"},
+      {"distances whose extent overflows", grid_with({{"--r", {"-1.7e308", "1.7e308", "3"}}}),
+       distances + "-1.7e+308 to 1.7e+308"},
+      {"NR not an integer", grid_with({{"--r", {"0", "5000", "6.5"}}}), "--r NR: not an integer: '6.5'"},
+      {"an option neither has",
+       [] {
+         auto a = good_grid;
+         a.push_back("--frobnicate");
+         return a;
+       }(),
+       "unknown option '--frobnicate'"},
+  };
+}
+
 std::vector<grn_row> grn_rows() {
-  const std::string usage_hint = "";
   auto model_row = [](std::string label, std::string model, std::string message) {
     std::vector<std::string> args = {"crust.mod"};
     args.insert(args.end(), good_grid.begin(), good_grid.end());
@@ -631,7 +671,7 @@ std::vector<grn_row> grn_rows() {
   };
   std::vector<std::string> good_args = {"crust.mod"};
   good_args.insert(good_args.end(), good_grid.begin(), good_grid.end());
-  return {
+  std::vector<grn_row> rows = {
       {"good model", good_model, good_args, 0, ""},
       {"model file missing", "", good_args, 2, "korva-grn: cannot open 'crust.mod'"},
       model_row("model of comments only", "# nothing\n\n", ": no layer: expected lines 'top_depth vp vs rho'"),
@@ -647,23 +687,9 @@ std::vector<grn_row> grn_rows() {
       model_row("vs 0", "0 3000 0 2200\n", ", line 1: layer 1: vs must be > 0, found 0"),
       model_row("rho negative", "0 3000 1600 -2200\n", ", line 1: layer 1: rho must be > 0, found -2200"),
       model_row("vp too small for vs", "0 1800 1600 2200\n",
-                ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1800 "
-                "with vs 1600"),
-      grid_row("one distance", grid_with({{"--r", {"0", "5000", "1"}}}), "--r: NR must be between 2 and 10000"),
-      grid_row("10001 distances", grid_with({{"--r", {"0", "5000", "10001"}}}), "--r: NR must be between 2 and 10000"),
-      grid_row("402 depths", grid_with({{"--zs", {"0", "4000", "402"}}}), "--zs: NZS must be between 2 and 401"),
-      grid_row("distances decreasing", grid_with({{"--r", {"5000", "0", "6"}}}),
-               "--r: distances from RMIN >= 0 up to RMAX > RMIN"),
-      grid_row("negative distance", grid_with({{"--r", {"-10", "5000", "6"}}}),
-               "--r: distances from RMIN >= 0 up to RMAX > RMIN"),
-      grid_row("negative source depth", grid_with({{"--zs", {"-100", "4000", "5"}}}),
-               "--zs: source depths from ZMIN >= 0 down to ZMAX > ZMIN"),
-      grid_row("negative observation depth", grid_with({{"--zrec", {"-1"}}}),
-               "--zrec: the observation plane lies in the medium, at a depth >= 0"),
-      grid_row("depth step that rounds to zero", grid_with({{"--zs", {"0", "4.9e-324", "3"}}}),
-               "--r, --zs: the grid steps are out of range"),
-      grid_row("distances whose extent overflows", grid_with({{"--r", {"-1.7e308", "1.7e308", "3"}}}),
-               "--r: distances from RMIN >= 0 up to RMAX > RMIN"),
+                ", line 1: layer 1: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not "
+                "lambda = -4.136e+09 and mu = 5.632e+09 (vp 1800 with vs 1600: vp must exceed vs sqrt(4/3) = "
+                "1847.52086)"),
       // Distances so far beyond the layer's thickness that the wavenumber
       // integral would need millions of nodes per depth: refused before any
       // file or directory is made.
@@ -671,7 +697,6 @@ std::vector<grn_row> grn_rows() {
           "distances far beyond what the layering allows", grid_with({{"--r", {"0", "1e12", "3"}}}),
           "crust.mod: source depth 0 m needs about 1.34725442e+10 wavenumbers, more than 262144: a layer "
           "boundary lies within 2000 m of the source and observation depths, too close for distances up to 1e+12 m"),
-      grid_row("NR not an integer", grid_with({{"--r", {"0", "5000", "6.5"}}}), "--r NR: not an integer: '6.5'"),
       grid_row(
           "accuracy out of range",
           [] {
@@ -682,33 +707,84 @@ std::vector<grn_row> grn_rows() {
           "--accuracy: EPS must be between 1e-12 and 1e-3"),
       grid_row("no --out", {"--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5"},
                "--zrec, --r, --zs and --out are all needed"),
+      grid_row(
+          "a second model file",
+          [] {
+            auto a = good_grid;
+            a.push_back("other.mod");
+            return a;
+          }(),
+          "a second model file 'other.mod' after 'crust.mod'"),
       {"no model", "", good_grid, 2, "korva-grn: the earth model file is needed"},
   };
+  for (grid_case& c : shared_grid_cases()) rows.push_back(grid_row(c.label, c.grid, c.message));
+  return rows;
+}
+
+std::vector<grn_row> hsgrn_rows() {
+  const std::vector<std::string> medium = {"--lambda", "3e10", "--mu", "3e10"};
+  auto with_medium = [&](const std::vector<std::string>& grid) {
+    std::vector<std::string> a = medium;
+    a.insert(a.end(), grid.begin(), grid.end());
+    return a;
+  };
+  std::vector<grn_row> rows = {
+      {"good medium", "", with_medium(good_grid), 0, ""},
+      {"mu 0",
+       "",
+       {"--lambda", "3e10", "--mu", "0", "--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5", "--out",
+        "out"},
+       2,
+       "korva-hsgrn: --lambda, --mu: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, "
+       "not lambda = 3e+10 and mu = 0"},
+      {"3 lambda + 2 mu = 0",
+       "",
+       {"--lambda", "-2e10", "--mu", "3e10", "--zrec", "0", "--r", "0", "5000", "6", "--zs", "0", "4000", "5", "--out",
+        "out"},
+       2,
+       "korva-hsgrn: --lambda, --mu: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, "
+       "not lambda = -2e+10 and mu = 3e+10"},
+      {"no --mu", "", grid_with({}), 2, "korva-hsgrn: --lambda, --mu, --zrec, --r, --zs and --out are all needed"},
+      {"a model file", "", with_medium({"crust.mod"}), 2, "korva-hsgrn: unexpected argument 'crust.mod'"},
+  };
+  for (grid_case& c : shared_grid_cases())
+    rows.push_back({c.label, "", with_medium(c.grid), 2, "korva-hsgrn: " + c.message});
+  return rows;
+}
+
+// A table program's run: its status, what it wrote and its first line of
+// standard error.
+void check_table_program(const char* binary, const grn_row& c) {
+  SCOPED_TRACE(c.label);
+  scratch_dir scratch;
+  const std::string work = scratch.path();
+  if (!c.model.empty()) write_file(work + "/crust.mod", c.model);
+  const auto before = tree(work);
+  auto r = korva_test::run_program(binary, c.args, work);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (c.status == 0) {
+    EXPECT_EQ(r.err, "");
+    for (const char* t : {"out/ss.dat", "out/ds.dat", "out/cl.dat"}) EXPECT_TRUE(tree(work).count(t)) << t;
+    return;
+  }
+  EXPECT_EQ(tree(work), before) << "a refused run left files behind";
+  const std::string first = r.err.substr(0, r.err.find('\n'));
+  if (c.message.find("cannot open") != std::string::npos)
+    EXPECT_EQ(first.substr(0, c.message.size()), c.message) << r.err;
+  else
+    EXPECT_EQ(first, c.message) << r.err;
 }
 
 #ifdef KORVA_GRN_BINARY
 TEST(catalogue, korva_grn_refuses_every_bad_model_and_grid_and_writes_nothing) {
-  for (const grn_row& c : grn_rows()) {
-    SCOPED_TRACE(c.label);
-    scratch_dir scratch;
-    const std::string work = scratch.path();
-    if (!c.model.empty()) write_file(work + "/crust.mod", c.model);
-    const auto before = tree(work);
-    auto r = korva_test::run_program(KORVA_GRN_BINARY, c.args, work);
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.status == 0) {
-      EXPECT_EQ(r.err, "");
-      for (const char* t : {"out/ss.dat", "out/ds.dat", "out/cl.dat"}) EXPECT_TRUE(tree(work).count(t)) << t;
-      continue;
-    }
-    EXPECT_EQ(tree(work), before) << "a refused run left files behind";
-    const std::string first = r.err.substr(0, r.err.find('\n'));
-    if (c.message.find("cannot open") != std::string::npos)
-      EXPECT_EQ(first.substr(0, c.message.size()), c.message) << r.err;
-    else
-      EXPECT_EQ(first, c.message) << r.err;
-  }
+  for (const grn_row& c : grn_rows()) check_table_program(KORVA_GRN_BINARY, c);
+}
+#endif
+
+#ifdef KORVA_HSGRN_BINARY
+TEST(catalogue, korva_hsgrn_refuses_every_bad_medium_and_grid_and_writes_nothing) {
+  for (const grn_row& c : hsgrn_rows()) check_table_program(KORVA_HSGRN_BINARY, c);
 }
 #endif
 

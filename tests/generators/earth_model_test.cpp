@@ -59,13 +59,17 @@ TEST(EarthModel, EveryBadModelIsRefusedWithFileLineAndValue) {
       {"vs zero", "0 3000 0 2200\n", ", line 1: layer 1: vs must be > 0, found 0"},
       {"vs negative", "0 3000 1600 2200\n2000 5800 -3350 2700\n", ", line 2: layer 2: vs must be > 0, found -3350"},
       {"rho zero", "0 3000 1600 0\n", ", line 1: layer 1: rho must be > 0, found 0"},
+      // The moduli rule of every table grid, with the velocity form of it
+      // that a model is written in.
       {"vp = vs sqrt(4/3): no bulk modulus", "0 1847.52086 1600 2200\n",
-       ", line 1: layer 1: vp must exceed vs sqrt(4/3) = 1847.52086 (a positive bulk modulus), found vp 1847.52086 "
-       "with "
-       "vs 1600"},
+       ", line 1: layer 1: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not lambda = "
+       "-3.75466668e+09 and mu = 5.632e+09 (vp 1847.52086 with vs 1600: vp must exceed vs sqrt(4/3) = 1847.52086)"},
       {"vp below vs", "0 3000 1600 2200\n2000 3000 3350 2700\n",
-       ", line 2: layer 2: vp must exceed vs sqrt(4/3) = 3868.2468 (a positive bulk modulus), found vp 3000 with vs "
-       "3350"},
+       ", line 2: layer 2: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not lambda = "
+       "-3.63015e+10 and mu = 3.030075e+10 (vp 3000 with vs 3350: vp must exceed vs sqrt(4/3) = 3868.2468)"},
+      {"vp so large that lambda overflows", "0 1e200 1600 2200\n",
+       ", line 1: layer 1: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not lambda = "
+       "inf and mu = 5.632e+09 (from vp 1e+200, vs 1600 and rho 2200)"},
   };
   korva_test::scratch_dir dir;
   for (const bad& c : cases) {

@@ -21,9 +21,12 @@ TEST_F(HalfspaceMemory, EqualsTheWrittenTablesReadBackToTheirDigits) {
   h.nr = 41, h.rmin = 0, h.rmax = 20000, h.nzs = 9, h.zsmin = 500, h.zsmax = 8500;
   h.zrec0 = 1500, h.lambda = 3.3e10, h.mu = 2.7e10;
   write_halfspace_tables(h, paths());
-  green_tables file;
-  terminal_of([&] { file = read_green_tables(paths()); });
-  const green_tables memory = halfspace_tables(h);
+  // Both as the superposition takes them, the rule for the zero distance
+  // applied by each source alike.
+  prepared_tables read;
+  terminal_of([&] { read = read_green_tables(paths()); });
+  const prepared_tables computed = halfspace_tables(h);
+  const green_tables &file = *read, &memory = *computed;
 
   EXPECT_EQ(memory.nrp, file.nrp);
   EXPECT_EQ(memory.nzp, file.nzp);

@@ -138,12 +138,30 @@ TEST(LayeredRun, TablesWithMoreRecordsThanTheirHeaderAreRefused) {
                        "1 1.0 -3000 -1000 2000 6000 4000 30 60 90\n1\n'grn/' 'ss.dat' 'ds.dat' 'cl.dat'\n");
   const run_result r = run_korva(dir, "run.inp");
   EXPECT_EQ(r.status, 2);
-  const std::string first_extra = lines_of(dir.read("grn/ss.dat"))[static_cast<size_t>(header_line + 240 * 5)];
   EXPECT_EQ(r.err, "korva: grn/ss.dat, line " + std::to_string(header_line + 240 * 5 + 1) +
-                       ": expected the end of the strike-slip table after its 1200 records (nzs x nr = 5 x 240 in "
-                       "its header) or a comment line, found '" +
-                       first_extra.substr(0, first_extra.find(' ')) + "'\n");
+                       ": a value after the nzs x nr = 1200 records: the header does not describe the body\n");
   for (const char* f : {"d.dat", "s.dat", "t.dat", "u.dat"}) EXPECT_FALSE(dir.exists(f)) << f;
+#endif
+}
+
+// Tables that end with a closing line of text, as some programs write them,
+// and with numbers after it: the text ends each table, and the results are
+// those of the same tables without it.
+TEST(LayeredRun, TablesWithAClosingLineGiveTheSameResults) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  scratch_dir plain, closed;
+  write_tables(plain);
+  write_tables(closed);
+  for (const char* name : {"grn/ss.dat", "grn/ds.dat", "grn/cl.dat"})
+    closed.write(name, closed.read(name) + "end of table\n1 2 3\n");
+  plain.write("run.inp", input(false));
+  closed.write("run.inp", input(false));
+  const run_result a = run_korva(plain, "run.inp"), b = run_korva(closed, "run.inp");
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  for (const char* f : {"d.dat", "s.dat", "t.dat", "u.dat"}) EXPECT_TRUE(plain.read(f) == closed.read(f)) << f;
 #endif
 }
 
@@ -171,11 +189,12 @@ TEST(Hsgrn, UsageHeaderAndRefusals) {
   const Case cases[] = {
       {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --out .",
        "--lambda, --mu, --zrec, --r, --zs and --out are all needed"},
-      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 1 --zs 0 10 2 --out .", "--r: NR must be between 2 and 10000"},
+      {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 1 --zs 0 10 2 --out .",
+       "--r: the number of distances must be from 2 to 10000, not 1"},
       {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 10 10 2 --out .",
-       "--zs: depths from ZMIN >= 0 down to ZMAX > ZMIN"},
+       "--zs: source depths run from a first >= 0 to a last one below it, not from 10 to 10"},
       {"--lambda 3e10 --mu 0 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out .",
-       "the medium must be stable: mu > 0 and lambda + 2 mu / 3 > 0"},
+       "--lambda, --mu: the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0"},
       {"--lambda x --mu 3e10", "--lambda: not a number: 'x'"},
       {"--lambda 3e10 --mu 3e10 --zrec 0 --r 0 1000 11 --zs 0 10 2 --out plain/sub",
        "cannot make the directory 'plain/sub'"},

@@ -8,6 +8,7 @@
 #include "base/errors.hpp"
 #include "layered/layered_fixture.hpp"
 #include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 #include "text/scan.hpp"
 
 namespace korva::test {
@@ -38,7 +39,7 @@ TEST_F(Tables, EveryValueGoesToItsPlaceAndTheSparePlacesHoldZero) {
   const green_header h = small_grid();
   write_tables(h, distinct);
   green_tables g;
-  const std::string out = terminal_of([&] { g = read_green_tables(paths()); });
+  const std::string out = terminal_of([&] { g = *read_green_tables(paths()); });
   EXPECT_EQ(out, " ... read Green fcts for the strike-slip source ...\n"
                  " ... read Green fcts for the dip-slip source ...\n"
                  " ... read Green fcts for the clvd source ...\n");
@@ -116,23 +117,37 @@ TEST_F(Tables, TheClvdFileIsNotOpenedWhenTheDipSlipCheckFails) {
   EXPECT_EQ(message, " Error in korgrn: different Lame const. in Green fcts!");
 }
 
+// The grid rules in the reader's frame. The capacities keep their classic
+// messages and come before the other rules; the rest name the rule and the
+// values found, with the capacities of this build.
 TEST_F(Tables, GridLimitsAreCheckedBeforeAnyBodyIsRead) {
   struct Case {
     int nr, nzs;
     double rmin, rmax, zsmin, zsmax;
-    const char* message; // "" when the grid is accepted
+    std::string message; // "" when the grid is accepted
   };
+  const int nd = max_green_distances, nz = max_green_depths;
+  const std::string distances = " Error in korgrn: to large no of Green fct distantces!";
+  const std::string depths = " Error in korgrn: to large no of Green fct depths!";
+  const std::string header = " Error in korgrn: Green fct header: ";
+  const std::string count_d = header + "the number of distances must be from 2 to " + std::to_string(nd) + ", not ";
+  const std::string count_z = header + "the number of source depths must be from 2 to " + std::to_string(nz) + ", not ";
   const Case cases[] = {
-      {10000, 2, 0, 1e4, 0, 1, ""},
-      {2, 401, 0, 1, 0, 400, ""},
-      {10001, 2, 0, 1e4, 0, 1, " Error in korgrn: to large no of Green fct distantces!"},
-      {2, 402, 0, 1, 0, 401, " Error in korgrn: to large no of Green fct depths!"},
-      {10001, 402, 0, 1, 0, 1, " Error in korgrn: to large no of Green fct distantces!"},
-      {1, 3, 0, 1, 0, 1, " Error in korgrn: less than two Green fct distances or depths!"},
-      {3, 1, 0, 1, 0, 1, " Error in korgrn: less than two Green fct distances or depths!"},
-      {-5, 3, 0, 1, 0, 1, " Error in korgrn: less than two Green fct distances or depths!"},
-      {3, 3, 10, 10, 0, 1, " Error in korgrn: Green fct distances or depths not increasing!"},
-      {3, 3, 0, 10, 5, 4, " Error in korgrn: Green fct distances or depths not increasing!"},
+      {nd, 2, 0, 1e4, 0, 1, ""},
+      {2, nz, 0, 1, 0, 400, ""},
+      {3, 3, -10, 10, 0, 1, ""}, // a table is taken with the first values it has
+      {nd + 1, 2, 0, 1e4, 0, 1, distances},
+      {2, nz + 1, 0, 1, 0, 401, depths},
+      {nd + 1, nz + 1, 0, 1, 0, 1, distances},
+      {1, nz + 1, 0, 1, 0, 1, depths},
+      {1, 3, 0, 1, 0, 1, count_d + "1!"},
+      {3, 1, 0, 1, 0, 1, count_z + "1!"},
+      {-5, 3, 0, 1, 0, 1, count_d + "-5!"},
+      {3, 3, 10, 10, 0, 1, header + "distances run from a first to a last one beyond it, not from 10 to 10!"},
+      {3, 3, 0, 10, 5, 4, header + "source depths run from a first to a last one below it, not from 5 to 4!"},
+      {3, 3, 0, 1, 0, 4.9e-324, header + "the grid steps must be finite and above 0, not dr = 0.5 and dzs = 0!"},
+      {3, 3, -1.7e308, 1.7e308, 0, 1,
+       header + "the grid steps must be finite and above 0, not dr = inf and dzs = 0.5!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nr) + " distances, " + std::to_string(c.nzs) + " depths");
@@ -152,7 +167,7 @@ TEST_F(Tables, GridLimitsAreCheckedBeforeAnyBodyIsRead) {
       }
     });
     EXPECT_EQ(stop, c.message);
-    if (!*c.message) {
+    if (c.message.empty()) {
       EXPECT_NE(io.find("ss.dat, line 2: expected a real number (uz of the strike-slip source at "
                         "distance 1 and depth 1), found the end of the file"),
                 std::string::npos)
@@ -169,21 +184,21 @@ TEST_F(Tables, HeaderPhysicsIsCheckedLikeTheHomogeneousConstants) {
   struct Case {
     const char* label;
     double zrec0, lambda, mu;
-    const char* message; // "" when accepted
+    std::string message; // "" when accepted
   };
-  const char* const elastic =
-      " Error in korgrn: wrong elastic constants in Green fcts (mu > 0 and 3 lambda + 2 mu > 0 required)!";
-  const char* const depth = " Error in korgrn: negative obs.depth in Green fcts!";
+  const std::string header = " Error in korgrn: Green fct header: ";
+  const std::string elastic = header + "the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, "
+                                       "not lambda = ";
   const Case cases[] = {
-      {"mu 0", 0, 3e10, 0, elastic},
-      {"mu negative", 0, 3e10, -3e10, elastic},
-      {"lambda -1e11", 0, -1e11, 3e10, elastic},
-      {"3 lambda + 2 mu = 0", 0, -2e10, 3e10, elastic},
+      {"mu 0", 0, 3e10, 0, elastic + "3e+10 and mu = 0!"},
+      {"mu negative", 0, 3e10, -3e10, elastic + "3e+10 and mu = -3e+10!"},
+      {"lambda -1e11", 0, -1e11, 3e10, elastic + "-1e+11 and mu = 3e+10!"},
+      {"3 lambda + 2 mu = 0", 0, -2e10, 3e10, elastic + "-2e+10 and mu = 3e+10!"},
       {"3 lambda + 2 mu just above 0", 0, -1.9e10, 3e10, ""},
       {"smallest positive mu", 0, 1, 4.9e-324, ""},
-      {"zrec0 negative", -1, 3e10, 3e10, depth},
+      {"zrec0 negative", -1, 3e10, 3e10, header + "the observation plane lies in the medium, at a depth >= 0, not -1!"},
       {"zrec0 -0 is the surface", -0.0, 3e10, 3e10, ""},
-      {"zrec0 negative and mu 0: the constants first", -1, 3e10, 0, elastic},
+      {"zrec0 negative and mu 0: the constants first", -1, 3e10, 0, elastic + "3e+10 and mu = 0!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -203,7 +218,7 @@ TEST_F(Tables, HeaderPhysicsIsCheckedLikeTheHomogeneousConstants) {
       }
     });
     EXPECT_EQ(stop, c.message);
-    if (!*c.message) {
+    if (c.message.empty()) {
       EXPECT_NE(io.find("found the end of the file"), std::string::npos) << io;
     }
   }
@@ -223,7 +238,7 @@ TEST_F(Tables, BodyValuesInEveryFreeFormat) {
   write_table(p[1], h, green_source::dip_slip, distinct);
   write_table(p[2], h, green_source::clvd, distinct);
   green_tables g;
-  terminal_of([&] { g = read_green_tables(p); });
+  terminal_of([&] { g = *read_green_tables(p); });
   const double expected[10] = {1500, 0.2, 3, -5, 0.5, 7, 0, 0, 8, 9};
   const record_layout& l = layout_of(green_source::strike_slip);
   for (int v = 0; v < 10; ++v) EXPECT_EQ(g.at(0, 0)[l.offset[static_cast<size_t>(v)]], expected[v]) << v;
@@ -266,39 +281,46 @@ TEST_F(Tables, BadBodyValuesNameFileLineAndValue) {
   }
 }
 
-// After the nzs x nr records only blanks, line ends, one comma and comment
-// lines may follow. A value there means the header does not describe the
-// body: a grid of 3 x 3 read from a file with a tenth record, or with one
-// value more, would be shifted and silently wrong.
-TEST_F(Tables, OnlyCommentLinesMayFollowTheBody) {
+// After the nzs x nr records the next token, past blanks, line ends, one
+// comma and comment lines, decides. A value there means the header does not
+// describe the body: a grid of 3 x 3 read from a file with a tenth record, or
+// with one value more, would be shifted and silently wrong. Anything else
+// (a closing line of text) ends the table, and what follows it is not read,
+// numbers included.
+TEST_F(Tables, AValueAfterTheBodyIsRefusedAndTextEndsTheTable) {
   struct Case {
     const char* label;
-    std::string after;       // what follows the ten values of the last record on its line
-    const char* message_end; // "" when accepted
+    std::string after;   // what follows the ten values of the last record on its line
+    const char* refused; // the message when refused, "" when accepted
   };
   const std::string record = " 1 2 3 4 5 6 7 8 9 10";
+  const char* const line_11 = "ss.dat, line 11: a value after the nzs x nr = 9 records: the header does not describe "
+                              "the body";
+  const char* const line_12 = "ss.dat, line 12: a value after the nzs x nr = 9 records: the header does not describe "
+                              "the body";
+  const char* const line_14 = "ss.dat, line 14: a value after the nzs x nr = 9 records: the header does not describe "
+                              "the body";
   const Case cases[] = {
       {"nothing, no line end", "", ""},
       {"blank lines and blanks", "\n\n   \t\n  ", ""},
       {"CR LF line ends", "\r\n\r\n", ""},
       {"a comma after the last value", " ,\n", ""},
       {"comment lines", "\n# written by hand\n   # indented\n#", ""},
-      {"one record more", "\n" + record + "\n",
-       "ss.dat, line 12: expected the end of the strike-slip table after its 9 records (nzs x nr = 3 x 3 in its "
-       "header) or a comment line, found '1'"},
-      {"one value more on the last line", " 11\n", "ss.dat, line 11: expected the end of the strike-slip table"},
-      {"a value after a comment line", "\n# more\n\n -5.5e3\n",
-       "line 14: expected the end of the strike-slip table "
-       "after its 9 records (nzs x nr = 3 x 3 in its header) "
-       "or a comment line, found '-5.5e3'"},
-      {"a remark after the last value", "  end of table\n",
-       "line 11: expected the end of the strike-slip table after "
-       "its 9 records (nzs x nr = 3 x 3 in its header) or a "
-       "comment line, found 'end'"},
-      {"a remark mark after the last value", " # remark\n", "found '#'"},
-      {"two commas", ",,\n", "found ','"},
-      {"a carriage return inside the line", "\r 5\n", "found '?'"},
-      {"binary garbage", std::string("\n\0\0\x7f", 4), "line 12: expected the end of the strike-slip table"},
+      {"a closing line", "\nend of table\n", ""},
+      {"text on the last line", "  end of table\n", ""},
+      {"text, then numbers", " abc 5\n6 7 8\n", ""},
+      {"a lone minus sign", "\n-\n", ""},
+      {"a mark on the last line, then a number", " # remark\n 5\n", ""},
+      {"a second comma", ",,5\n", ""},
+      {"a carriage return inside the line", "\r 5\n", ""},
+      {"binary garbage", std::string("\n\0\0\x7f 5", 6), ""},
+      {"a number too large for a double", "\n1e999\n", ""},
+      {"one value more on the last line", " 11\n", line_11},
+      {"a value after the comma", ", 1e3", line_11},
+      {"one record more", "\n" + record + "\n", line_12},
+      {"a value after blank lines", "\n\n\n +.5D2", line_14},
+      {"a value after a comment line", "\n# more\n\n -5.5e3\n", line_14},
+      {"a comma on the next line, then a value", "\n,7", line_12},
   };
   const green_header h = small_grid();
   for (const Case& c : cases) {
@@ -314,19 +336,17 @@ TEST_F(Tables, OnlyCommentLinesMayFollowTheBody) {
     write_table(p[2], h, green_source::clvd, distinct);
     std::string message;
     green_tables g;
-    terminal_of([&] { message = message_of<io_error>([&] { g = read_green_tables(p); }); });
-    const std::string end = c.message_end;
-    if (end.empty()) {
+    terminal_of([&] { message = message_of<io_error>([&] { g = *read_green_tables(p); }); });
+    if (*c.refused) {
+      EXPECT_EQ(message, dir.string() + "/" + c.refused);
+    } else {
       EXPECT_EQ(message, "");
       EXPECT_EQ(g.at(2, 2)[layout_of(green_source::strike_slip).offset[9]], 10);
-    } else {
-      ASSERT_GE(message.size(), end.size()) << message;
-      EXPECT_NE(message.find(end), std::string::npos) << message;
     }
   }
 }
 
-// The dip-slip and clvd bodies end the same way; the message names their table.
+// The dip-slip and clvd bodies end the same way.
 TEST_F(Tables, TheEndOfEveryBodyIsChecked) {
   const green_header h = small_grid();
   for (green_source s : {green_source::dip_slip, green_source::clvd}) {
@@ -336,10 +356,8 @@ TEST_F(Tables, TheEndOfEveryBodyIsChecked) {
     std::ofstream(file, std::ios::app) << "0.5\n";
     std::string message;
     terminal_of([&] { message = message_of<io_error>([&] { read_green_tables(p); }); });
-    const std::string name = s == green_source::dip_slip ? "dip-slip" : "clvd";
-    EXPECT_EQ(message, file + ", line 12: expected the end of the " + name +
-                           " table after its 9 records (nzs x nr = 3 x 3 in its header) or a comment line, found "
-                           "'0.5'");
+    EXPECT_EQ(message,
+              file + ", line 12: a value after the nzs x nr = 9 records: the header does not describe the body");
   }
 }
 
@@ -373,7 +391,7 @@ TEST_F(Tables, FastBodyConversionAgreesWithTheFreeFormatReader) {
   write_table(p[1], h, green_source::dip_slip, distinct);
   write_table(p[2], h, green_source::clvd, distinct);
   green_tables g;
-  terminal_of([&] { g = read_green_tables(p); });
+  terminal_of([&] { g = *read_green_tables(p); });
   const record_layout& l = layout_of(green_source::strike_slip);
   size_t n = 0;
   for (int j = 0; j < h.nzs; ++j)
@@ -407,15 +425,20 @@ TEST_F(Tables, ZeroDistanceSubstitution) {
     h.rmin = c.rmin;
     h.zrec0 = c.zrec0;
     write_tables(h, distinct);
-    green_tables g;
-    terminal_of([&] { g = read_green_tables(paths()); });
-    const green_tables before = g;
-    substitute_zero_distance(g);
-    for (int j = 0; j < g.nzp; ++j)
-      for (int i = 0; i < g.nrp; ++i)
-        for (int m = 0; m < place_size; ++m) {
-          const double expected = (i == 0 && j == c.depth) ? before.at(1, j)[m] : before.at(i, j)[m];
-          ASSERT_EQ(g.at(i, j)[m], expected) << i << " " << j << " " << m;
+    // The tables as the reader hands them out, against the files' values:
+    // the zero distance of the depth of observation takes the second
+    // distance's values, every other place its own.
+    prepared_tables read;
+    terminal_of([&] { read = read_green_tables(paths()); });
+    const green_tables& g = *read;
+    for (int j = 0; j < h.nzs; ++j)
+      for (int i = 0; i < h.nr; ++i)
+        for (green_source s : {green_source::strike_slip, green_source::dip_slip, green_source::clvd}) {
+          const record_layout& l = layout_of(s);
+          for (int v = 0; v < l.count; ++v) {
+            const double expected = (i == 0 && j == c.depth) ? distinct(s, 1, j, v) : distinct(s, i, j, v);
+            ASSERT_EQ(g.at(i, j)[l.offset[static_cast<size_t>(v)]], expected) << i << " " << j << " " << v;
+          }
         }
   }
 }

@@ -52,7 +52,7 @@ TEST_F(LongValues, ReadAlikeAcrossBlockBoundaries) {
   ASSERT_GT(std::filesystem::file_size(p[0]), size_t(8) << 20);
 
   green_tables g;
-  terminal_of([&] { g = read_green_tables(p); });
+  terminal_of([&] { g = *read_green_tables(p); });
   int mismatches = 0;
   for (green_source s : {green_source::strike_slip, green_source::dip_slip, green_source::clvd}) {
     const record_layout& layout = layout_of(s);
@@ -60,7 +60,10 @@ TEST_F(LongValues, ReadAlikeAcrossBlockBoundaries) {
       for (int i = 0; i < h.nr; ++i)
         for (int v = 0; v < layout.count; ++v) {
           char text[40];
-          std::snprintf(text, sizeof text, "%.17e", value_of(s, i, j, v));
+          // The observation plane lies on the first source depth: the
+          // tables come with the second distance's values at r = 0 there.
+          const int from = i == 0 && j == 0 ? 1 : i;
+          std::snprintf(text, sizeof text, "%.17e", value_of(s, from, j, v));
           double want = std::strtod(text, nullptr);
           mismatches += g.at(i, j)[layout.offset[size_t(v)]] != want;
         }

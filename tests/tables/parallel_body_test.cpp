@@ -61,8 +61,8 @@ outcome read_body_of(const std::string& path, green_source s, const table_readin
 // tabs, commas with and without blanks, line ends with and without carriage
 // returns, empty lines), and at most one fault of a random kind at a random
 // place: a refused token, a second comma, a carriage return inside a line, an
-// early end (also inside a token), values or text after the last record
-// (where one comma may stand).
+// early end (also inside a token), a value after the last record (where one
+// comma may stand); text there ends the table and is no fault.
 struct random_body {
   std::string text;
   bool faulty = false;
@@ -102,9 +102,10 @@ struct random_body {
       text += token;
     }
     if (fault >= 0 && kind >= 5) {
-      static const char* const after[] = {" 1", "\n1 2 3\n", "\n# comment\n 5", " text", ",,", " # same line"};
-      text += after[pick(std::size(after))];
-      faulty = true;
+      static const char* const values[] = {" 1", "\n1 2 3\n", "\n# comment\n 5", ", -2.5e3", "\n\n,7"};
+      static const char* const texts[] = {" text 5", ",,", " # same line\n5", "\nend of table\n1 2 3\n", "\r 5"};
+      faulty = kind == 5;
+      text += faulty ? values[pick(std::size(values))] : texts[pick(std::size(texts))];
     } else {
       static const char* const tails[] = {"", "\n", " \r\n", "\n\n# comment\n  # more\n\n", "\n#", " ,\n"};
       text += tails[pick(std::size(tails))];
@@ -174,6 +175,41 @@ TEST_F(ParallelBody, OddlySpreadBodiesInTinyChunksReadAsOnOneThread) {
   // Both kinds of body occur often enough to mean something.
   EXPECT_GT(faulty, 30);
   EXPECT_LT(faulty, 90);
+}
+
+// What follows the records, at every chunk boundary: the parallel reader
+// hands the chunk in which the records end to the serial one, so a value
+// after them is refused with the serial reader's line, and text ends the
+// table, however the chunks fall.
+TEST_F(ParallelBody, TheTokenAfterTheRecordsDecidesAsOnOneThread) {
+  const green_header h = grid(2, 2);
+  std::string body;
+  for (int k = 0; k < 40; ++k) body += std::to_string(k + 1) + ".25" + (k % 10 == 9 ? "\n" : " ");
+  body.pop_back(); // the last value ends its line without a line end
+  struct trailer {
+    const char* text;
+    long line; // of the refused value, 0 when accepted
+  };
+  const trailer trailers[] = {
+      {"", 0},    {" end of table\n", 0}, {"\n# done\n\nend 5\n", 0},   {",,", 0},
+      {" 41", 6}, {"\n\n1e3\n", 8},       {"\n# one more\n -2.5D1", 8}, {" ,\n,7", 0},
+  };
+  for (const trailer& t : trailers) {
+    SCOPED_TRACE(t.text);
+    const std::string path = (dir / "t.dat").string();
+    std::ofstream(path) << "# records one per line\n" << header_line(h) << "\n" << body << t.text;
+    const outcome serial = read_body_of(path, green_source::strike_slip, nullptr);
+    if (t.line > 0)
+      EXPECT_EQ(serial.message, path + ", line " + std::to_string(t.line) +
+                                    ": a value after the nzs x nr = 4 records: the header does not describe the body");
+    else
+      EXPECT_EQ(serial.message, "");
+    for (size_t length = 1; length <= 80; ++length) {
+      const table_reading how{3, length, 16, {}};
+      ASSERT_TRUE(read_body_of(path, green_source::strike_slip, &how) == serial)
+          << "chunks of " << length << ": " << read_body_of(path, green_source::strike_slip, &how).message;
+    }
+  }
 }
 
 // Commas at chunk boundaries: every chunk length from 1 to 120 bytes puts a

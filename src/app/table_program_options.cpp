@@ -1,0 +1,170 @@
+#include "app/table_program_options.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string_view>
+#include <system_error>
+
+#include "app/arguments.hpp"
+#include "app/threads.hpp"
+#include "base/constants.hpp"
+#include "base/errors.hpp"
+#include "generators/earth_model.hpp"
+#include "tables/grid_rules.hpp"
+
+namespace korva {
+
+namespace {
+
+// The range of --accuracy: below it the quadrature cannot get, above it the
+// tables would be too rough to be worth writing.
+constexpr double least_accuracy = 1e-12, most_accuracy = 1e-3;
+
+// The options of a grid rule, as the user wrote them.
+const char* option_of(grid_rule r) {
+  switch (r) {
+  case grid_rule::distance_count:
+  case grid_rule::distances: return "--r";
+  case grid_rule::depth_count:
+  case grid_rule::depths: return "--zs";
+  case grid_rule::steps: return "--r, --zs";
+  case grid_rule::moduli: return "--lambda, --mu";
+  case grid_rule::observation_depth: return "--zrec";
+  }
+  return "";
+}
+
+enum class asked { run, help, version };
+
+// The options in order; the checks once all are read.
+asked read_options(const table_program& p, int argc, char** argv, table_options& o) {
+  bool zrec = false, r = false, zs = false, out = false, lambda = false, mu = false;
+  green_header& h = o.grid;
+  arguments a(argc, argv);
+  while (a.more()) {
+    const std::string_view opt = a.next("option");
+    if (opt == "--help" || opt == "-h") return asked::help;
+    if (opt == "--version") return asked::version;
+    if (opt == "--zrec") {
+      h.zrec0 = a.real("--zrec"), zrec = true;
+    } else if (opt == "--r") {
+      h.rmin = a.real("--r RMIN"), h.rmax = a.real("--r RMAX"), h.nr = a.integer("--r NR"), r = true;
+    } else if (opt == "--zs") {
+      h.zsmin = a.real("--zs ZMIN"), h.zsmax = a.real("--zs ZMAX"), h.nzs = a.integer("--zs NZS"), zs = true;
+    } else if (opt == "--out") {
+      o.dir = a.next("--out DIR"), out = true;
+    } else if (opt == "--names") {
+      for (std::string& n : o.names) n = a.next("--names SS DS CL");
+    } else if (!p.layered && opt == "--lambda") {
+      h.lambda = a.real("--lambda"), lambda = true;
+    } else if (!p.layered && opt == "--mu") {
+      h.mu = a.real("--mu"), mu = true;
+    } else if (p.layered && opt == "--accuracy") {
+      o.accuracy = a.real("--accuracy");
+    } else if (opt.size() > 1 && opt[0] == '-') {
+      throw bad_argument("unknown option '" + std::string(opt) + "'");
+    } else if (!p.layered) {
+      throw bad_argument("unexpected argument '" + std::string(opt) + "'");
+    } else if (o.model.empty()) {
+      o.model = opt;
+    } else {
+      throw bad_argument("a second model file '" + std::string(opt) + "' after '" + o.model + "'");
+    }
+  }
+  if (p.layered) {
+    require(!o.model.empty(), "the earth model file is needed");
+    require(zrec && r && zs && out, "--zrec, --r, --zs and --out are all needed");
+  } else {
+    require(lambda && mu && zrec && r && zs && out, "--lambda, --mu, --zrec, --r, --zs and --out are all needed");
+  }
+  // A grid to compute on starts at distance 0 or beyond and at the surface or
+  // below; a stack of layers takes its moduli from the model.
+  if (const auto fault = grid_fault_of(h, {.from_zero = true, .moduli = !p.layered}))
+    throw bad_argument(std::string(option_of(fault->rule)) + ": " + fault->text);
+  if (p.layered)
+    require(o.accuracy >= least_accuracy && o.accuracy <= most_accuracy,
+            "--accuracy: EPS must be between 1e-12 and 1e-3");
+  return asked::run;
+}
+
+} // namespace
+
+std::string table_program_usage(const table_program& p) {
+  const std::string name = p.name, indent(name.size() + 8, ' ');
+  const std::string distances = std::to_string(max_green_distances), depths = std::to_string(max_green_depths);
+  std::string u = "usage: " + name + (p.layered ? " MODEL" : " --lambda L --mu M") +
+                  " --zrec Z --r RMIN RMAX NR --zs ZMIN ZMAX NZS --out DIR\n" + indent + "[--names SS DS CL]" +
+                  (p.layered ? " [--accuracy EPS]" : "") + "\n\n" + p.about + "\n";
+  if (p.layered)
+    u += "  MODEL              the earth model: a text file with one line per layer,\n"
+         "                       top_depth vp vs rho      (m, m/s, m/s, kg/m^3)\n"
+         "                     tops strictly increasing from 0, the last line the\n"
+         "                     half-space; '#' starts a comment, blank lines are skipped.\n"
+         "                     lambda = rho (vp^2 - 2 vs^2), mu = rho vs^2; vs > 0, rho > 0,\n"
+         "                     mu > 0 and 3 lambda + 2 mu > 0 (vp > vs sqrt(4/3)); at most\n"
+         "                     " +
+         std::to_string(max_earth_layers) +
+         " layers. A depth on an interface belongs to the layer\n"
+         "                     below it (a source there takes that layer's mu).\n";
+  else
+    u += "  --lambda L         Lame's first parameter, Pa\n"
+         "  --mu M             shear modulus, Pa (mu > 0 and 3 lambda + 2 mu > 0)\n";
+  u += "  --zrec Z           depth of the observation plane, m (>= 0)\n"
+       "  --r RMIN RMAX NR   horizontal distances: NR values from RMIN to RMAX, m\n"
+       "                     (2 <= NR <= " +
+       distances +
+       ", RMIN >= 0, RMAX > RMIN)\n"
+       "  --zs ZMIN ZMAX NZS source depths: NZS values from ZMIN to ZMAX, m\n"
+       "                     (2 <= NZS <= " +
+       depths +
+       ", ZMIN >= 0, ZMAX > ZMIN)\n"
+       "  --out DIR          directory to write the tables into (made if missing)\n"
+       "  --names SS DS CL   file names of the three tables (default ss.dat ds.dat cl.dat)\n";
+  if (p.layered)
+    u += "  --accuracy EPS     relative accuracy of the wavenumber integration\n"
+         "                     (default 1e-7; 1e-12 <= EPS <= 1e-3): the part of each\n"
+         "                     integral beyond the last wavenumber, and the quadrature\n"
+         "                     error, stay below EPS of the largest value of its column\n"
+         "                     at that depth; a tenfold smaller EPS costs about half as\n"
+         "                     much time again\n";
+  u += "  --help             this text\n"
+       "  --version          the version of " +
+       name + "\n\n" + p.notes;
+  return u;
+}
+
+int run_table_program(const table_program& p, int argc, char** argv,
+                      const std::function<void(const table_options&)>& compute) {
+  try {
+    table_options o;
+    switch (read_options(p, argc, argv, o)) {
+    case asked::help: std::fputs(table_program_usage(p).c_str(), stdout); return 0;
+    case asked::version: std::printf("%s %s\n", p.name, p.version); return 0;
+    case asked::run: break;
+    }
+    prepare_threads(p.name);
+    compute(o);
+    return 0;
+  } catch (const bad_argument& e) {
+    std::fprintf(stderr, "%s: %s\nrun '%s --help' for the usage\n", p.name, e.what(), p.name);
+  } catch (const io_error& e) {
+    std::fprintf(stderr, "%s: %s\n", p.name, e.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", p.name);
+  }
+  return exit_io;
+}
+
+std::array<std::string, 3> table_paths(const table_options& o) {
+  std::string dir = o.dir;
+  if (!dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw io_error("cannot make the directory '" + dir + "': " + ec.message());
+    if (dir.back() != '/') dir += '/';
+  }
+  return {dir + o.names[0], dir + o.names[1], dir + o.names[2]};
+}
+
+} // namespace korva

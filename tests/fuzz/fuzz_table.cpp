@@ -27,6 +27,7 @@
 #include "scratch_file.hpp"
 #include "tables/green_file.hpp"
 #include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace {
 
@@ -59,9 +60,10 @@ outcome read_all(const korva::fuzz::scratch_file (&files)[3], const korva::table
   outcome o;
   try {
     korva::discard_sink lines;
-    korva::green_tables g = korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines, how);
-    korva::substitute_zero_distance(g);
-    o.value.assign(g.value.begin(), g.value.end());
+    // Prepared as the superposition takes them, the zero distance included.
+    const korva::prepared_tables t =
+        korva::read_green_tables({files[0].path(), files[1].path(), files[2].path()}, lines, how);
+    o.value.assign(t->value.begin(), t->value.end());
   } catch (const korva::stop_error& e) {
     o.message = std::string("stop: ") + e.what();
   } catch (const korva::io_error& e) {

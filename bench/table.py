@@ -40,7 +40,7 @@ def below(bound, text=None):
 LOWER_IS_BETTER = ("s", "MB")
 
 
-class table:
+class figure_table:
     def __init__(self):
         self.rows = []
 
@@ -161,14 +161,14 @@ def layered(t, work, cores):
 
 
 def writing(t, work):
-    writing = {}
+    rates_by_place = {}
     for b in plain(benchmarks(work, "output"), "BM_four_tables_500k"):
         where = b["name"].split("/")[0][len("BM_four_tables_500k_"):].replace("_", " ")
         threads = int(b["threads"])
-        writing.setdefault(where, {})[threads] = b["items_per_second"]
+        rates_by_place.setdefault(where, {})[threads] = b["items_per_second"]
         t.row("result writing, 4 tables of 500000 points, " + where, b["items_per_second"] / 1e6, "M lines/s", threads,
               at_least(2) if threads == 1 else None)
-    for where, rates in writing.items():
+    for where, rates in rates_by_place.items():
         if 1 in rates and len(rates) > 1:
             most = max(rates)
             t.row("result writing speed-up, " + where, rates[most] / rates[1], "x", most)
@@ -258,7 +258,7 @@ def layered_tables(t, work, cores):
 
 def main():
     work, cores, result_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    t = table()
+    t = figure_table()
     homogeneous(t, work)
     layered(t, work, cores)
     writing(t, work)

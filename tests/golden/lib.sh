@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by examples.sh (the check) and update.sh (the record); sourced, not run.
 #
 # What is recorded, in tests/golden/:

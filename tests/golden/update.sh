@@ -9,6 +9,7 @@ set -eu
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/golden/lib.sh
 . "$here/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +19,7 @@ run_examples "$build" "$source"
 rm -f "$here"/transcripts/*.out
 mkdir -p "$here/transcripts"
 : > lines
-while read -r sum f; do
+while read -r _ f; do
   case $f in
     *.out) cp "$f" "$here/transcripts/$f" ;;
     *) { echo "== $f"; line_sums "$f"; } >> lines ;;

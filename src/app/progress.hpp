@@ -30,8 +30,8 @@ struct progress_timing {
 // Where the line goes and what time it is: standard error, if a terminal, and
 // the steady clock; a test hands in a file and a clock of its own.
 struct progress_terminal {
-  std::FILE* out = nullptr;                  // nullptr: standard error, shown only on a terminal
-  std::function<long long()> now_ns = {};    // empty: the steady clock, from construction
+  std::FILE* out = nullptr;               // nullptr: standard error, shown only on a terminal
+  std::function<long long()> now_ns = {}; // empty: the steady clock, from construction
 };
 
 class progress final : public progress_sink {

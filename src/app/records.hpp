@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/diagnostics.hpp"
-#include "sequence/transcript.hpp"
 #include "model/fields.hpp"
+#include "sequence/transcript.hpp"
 
 namespace korva {
 

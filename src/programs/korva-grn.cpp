@@ -1,45 +1,5 @@
 // korva-grn: Green-function tables of a layered half-space for the layered
 // route of korva.
-#include "app/progress.hpp"
-#include "app/table_program_options.hpp"
-#include "generators/earth_model.hpp"
-#include "generators/table_files.hpp"
+#include "app/grn_program.hpp"
 
-namespace {
-
-const korva::table_program program = {
-    "korva-grn", KORVA_VERSION, true,
-    "Writes the three Green-function tables (strike-slip, dip-slip, clvd) that korva's\n"
-    "layered model reads, for a stack of homogeneous, isotropic, elastic layers over a\n"
-    "homogeneous half-space, by wavenumber integration of the static point-source\n"
-    "solution. Same tables, columns, units and normalisation as korva-hsgrn's, which\n"
-    "a one-layer model reproduces.\n",
-    "Each table is the response to a unit-potency source (moment = mu x potency, with\n"
-    "the mu of the layer that holds the source); the header's lambda and mu are\n"
-    "those of the layer at the observation depth. At r = 0 with the source at the\n"
-    "observation depth the field is singular; that place holds what korva-hsgrn\n"
-    "writes there (zeros), and korva replaces it when it reads the tables.\n"
-    "\n"
-    "The tables are written whole and renamed into place together. Exit status 0 on\n"
-    "success, 2 on a bad argument, a bad model file or a file that cannot be written\n"
-    "(no table is then written). Uses all cores (OMP_NUM_THREADS to limit them); the\n"
-    "tables do not depend on the number of threads.\n"
-    "\n"
-    "The input file of korva then names the directory and the three files in its\n"
-    "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n"};
-
-} // namespace
-
-int main(int argc, char** argv) {
-  return korva::run_table_program(program, argc, argv, [](const korva::table_options& o) {
-    const korva::earth_model model = korva::read_earth_model(o.model);
-    korva::stack_settings settings;
-    settings.accuracy = o.accuracy;
-    // A model that needs more wavenumbers than a depth may use is refused
-    // before any directory or table is made.
-    korva::check_stack_grid(model, o.grid, settings);
-    const auto paths = korva::table_paths(o);
-    korva::progress line(static_cast<long long>(o.grid.nr) * o.grid.nzs, "korva-grn", "places");
-    korva::write_stack_tables(model, o.grid, settings, paths, &line);
-  });
-}
+int main(int argc, char** argv) { return korva::grn_program(argc, argv); }

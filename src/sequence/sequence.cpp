@@ -72,8 +72,7 @@ void write_outputs(const table_request& t, const problem& p, const solution& s, 
     return;
   }
   const std::int64_t n = std::max(p.nrec, 0);
-  write_tables(t, station_arrays(p.x.data(), p.y.data(), n), s.results.view(), n, s.zrec0, s.elastic,
-               sink);
+  write_tables(t, station_arrays(p.x.data(), p.y.data(), n), s.results.view(), n, s.zrec0, s.elastic, sink);
 }
 
 run_output run_sequence(const run_request& rq, station_routes& routes, diagnostics_sink& sink) {

@@ -29,8 +29,8 @@ constexpr long long second = 1'000'000'000;
 TEST(Progress, AppearsAfterTheFirstSecondOnlyForRunsWorthShowing) {
   struct Case {
     const char* label;
-    long long at_ns;   // when the update comes
-    long long done;    // of 100
+    long long at_ns; // when the update comes
+    long long done;  // of 100
     bool shown;
   };
   const Case cases[] = {

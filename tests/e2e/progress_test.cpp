@@ -48,27 +48,29 @@ TEST(Progress, OnATerminalOnlyAndErasedAtTheEnd) {
 // korva-grn shows the same line, counting table places, and writes nothing
 // else to standard error or standard output.
 TEST(Progress, KorvaGrnShowsItsLineOnATerminal) {
-#ifdef KORVA_SLOW_BUILD
-  GTEST_SKIP() << "too slow under the sanitizers to run past the two-second threshold";
-#endif
-#ifndef KORVA_GRN_BINARY
-  GTEST_SKIP() << "korva-grn is not built";
-#else
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no 'script' to make a terminal";
   scratch_dir dir;
-  // About four seconds on one core: the example crust, 401 x 100 places.
+  // The example crust on 41 x 20 places: 20 depth rows, each a line.
+  const std::string args = std::string(KORVA_SOURCE_DIR) + "/examples/crust.mod --zrec 0 --r 0 8000 41 --zs 0 9500 20";
   std::string cmd = "cd '" + dir.path().string() +
-                    "' && script -qfec \"sh -c 'OMP_NUM_THREADS=1 " KORVA_GRN_BINARY " " KORVA_SOURCE_DIR
-                    "/examples/crust.mod --zrec 0 --r 0 80000 401 --zs 0 9900 100 --out g"
-                    " > tty-out.txt'\" typescript < /dev/null > /dev/null 2>&1";
+                    "' && script -qfec \"sh -c 'OMP_NUM_THREADS=1 " KORVA_GRN_EAGER_BINARY " " + args +
+                    " --out g > tty-out.txt'\" typescript < /dev/null > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string terminal = dir.read("typescript");
   EXPECT_NE(terminal.find(" korva-grn: "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find("% of 40100 places, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find("% of 820 places, "), std::string::npos) << terminal;
   auto last = terminal.rfind("\r\033[K");
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(terminal.find(" korva-grn: ", last), std::string::npos);
   EXPECT_EQ(dir.read("tty-out.txt"), "");
   EXPECT_TRUE(dir.exists("g/ss.dat") && dir.exists("g/ds.dat") && dir.exists("g/cl.dat"));
-#endif
+
+  // Without a terminal nothing is shown, and the tables are the installed
+  // program's.
+  const std::string plain = "cd '" + dir.path().string() + "' && OMP_NUM_THREADS=1 " KORVA_GRN_BINARY " " + args +
+                            " --out h > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(plain.c_str()), 0);
+  EXPECT_EQ(dir.read("out.txt") + dir.read("err.txt"), "");
+  for (const char* t : {"ss.dat", "ds.dat", "cl.dat"})
+    EXPECT_EQ(dir.read(std::string("g/") + t), dir.read(std::string("h/") + t)) << t;
 }

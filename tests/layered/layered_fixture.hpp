@@ -15,11 +15,11 @@
 
 #include "app/records.hpp"
 #include "app/terminal.hpp"
-#include "tables/prepared_tables.hpp"
 #include "app/terminal_sink.hpp"
 #include "model/fields.hpp"
 #include "model/point_sources.hpp"
 #include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva::test {
 

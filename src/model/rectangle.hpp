@@ -18,6 +18,11 @@ struct rectangle {
   double strike = 0; // degrees, from the x axis towards the y axis
   double dip = 0;    // degrees
   double rake = 0;   // degrees, from the strike direction
+  // The opening, the jump of the displacement along the normal of the plane,
+  // positive when the walls separate (m; as slip: for a line times the thin
+  // extent, m^2; for a point the tensile potency, m^3). The homogeneous route
+  // evaluates it; the input file's rectangle lines never set it.
+  double opening = 0;
 };
 
 // A rectangle with a zero extent is a line or a point source; the comparison

@@ -6,8 +6,9 @@
 // rectangle is the set of points (s, w cos(dip), -depth + w sin(dip)) with
 // al1 <= s <= al2 and aw1 <= w <= aw2 (w up the dip). dip in degrees,
 // alpha = (lambda + mu)/(lambda + 2 mu). disl1 is the strike-slip, disl2 the
-// dip-slip dislocation; the tensile disl3 is not supported and must be 0
-// (asserted in debug builds). Outputs in the unit of the dislocation (and per
+// dip-slip and disl3 the tensile dislocation (the opening: the jump of the
+// displacement along the plane's normal (0, -sin dip, cos dip), positive
+// when the walls separate). Outputs in the unit of the dislocation (and per
 // unit length for the derivatives): ux, uy, uz, uxx, uyx, uzx, uxy, uyy, uzy,
 // uxz, uyz, uzz, with uyx = d(uy)/dx.
 //
@@ -62,6 +63,6 @@ vec12 dc3d_unrounded(dc3d_scratch& w, float x, float y, float z, float depth, fl
 // dc3d_unrounded with the station in every lane of the given lane set (which
 // the processor must have), for the tests of the instruction-set paths.
 vec12 dc3d_unrounded_on(lane_set set, const c0_t& c0, float x, float y, float z, float depth, float al1, float al2,
-                        float aw1, float aw2, float disl1, float disl2, int& iret);
+                        float aw1, float aw2, float disl1, float disl2, int& iret, float disl3 = 0);
 
 } // namespace korva

@@ -31,12 +31,12 @@ struct finite_source {
   double depth;              // single-precision value
   double disl1, disl2;
   double length, width;
+  double disl3 = 0; // opening (tensile); unchanged by the turn of the dip
 };
 
-// c0 from dccon0 of the rectangle's alpha and dip (widened to double); the
-// tensile dislocation is not supported.
+// c0 from dccon0 of the rectangle's alpha and dip (widened to double).
 finite_source prepare_finite(const c0_t& c0, float depth, float al1, float al2, float aw1, float aw2, float disl1,
-                             float disl2);
+                             float disl2, float disl3 = 0);
 
 // The sets of lanes, by instruction set.
 enum class lane_set { sse2, avx, avx512 };
@@ -73,5 +73,10 @@ void dc3d_lanes(const finite_source& src, lane_set set, const station_lanes& st,
 // terms of a slip component that both have are computed once.
 void dc3d_lanes_two_slips(const finite_source& src, const double (&slips)[2][2], lane_set set, const station_lanes& st,
                           lane_results (&out)[2]);
+
+// The same for three dislocations at once, slips[n] = {disl1, disl2, disl3}
+// (the unit responses of both slips and of an opening).
+void dc3d_lanes_three_slips(const finite_source& src, const double (&slips)[3][3], lane_set set,
+                            const station_lanes& st, lane_results (&out)[3]);
 
 } // namespace korva

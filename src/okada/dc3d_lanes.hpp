@@ -150,9 +150,9 @@ template <class L>
 // all. A lane with a corner at R = 0 (the band of the edges, at least 1e-6,
 // has caught such a station already; kept as the last guard) or, in the
 // image block, at R + dtil = 0 is marked singular.
-template <class L, bool image, int N>
+template <class L, bool image, int N, int K>
 [[gnu::always_inline]] inline void add_block(lanes12<L> (&u)[N], const lanes_t<L> xi[2], const block<L>& b,
-                                             lanes_t<L> z, const finite_source& s, const slips_t<N>& slips,
+                                             lanes_t<L> z, const finite_source& s, const slips_t<N, K>& slips,
                                              mask_t<L>& singular) {
   const c0_t& c0 = s.c0;
   for (int k = 0; k < 2; ++k) {
@@ -163,11 +163,11 @@ template <class L, bool image, int N>
       // R + dtil = 0 (a corner above the surface, the station straight above
       // its image) is singular too.
       if constexpr (image) singular |= (c2.dtil < 0) & (c2.xi2 + c2.ytil * c2.ytil == 0);
-      const corner_terms<L, N> a = ua<L, N>(xi[j], b.et[k], b.q, slips, c0, c2);
+      const corner_terms<L, N> a = ua<L, N, K>(xi[j], b.et[k], b.q, slips, c0, c2);
       corner_terms<L, N> bb, c;
       if constexpr (image) {
-        bb = ub<L, N>(xi[j], b.et[k], b.q, slips, c0, c2);
-        c = uc<L, N>(xi[j], b.et[k], b.q, z, slips, c0, c2);
+        bb = ub<L, N, K>(xi[j], b.et[k], b.q, slips, c0, c2);
+        c = uc<L, N, K>(xi[j], b.et[k], b.q, z, slips, c0, c2);
       }
       for (int n = 0; n < N; ++n) {
         const lanes12<L> du =
@@ -185,15 +185,16 @@ template <class L, bool image, int N>
 } // namespace dc3d_detail
 
 // The stations of the lanes against one rectangle, for N slips on it at once
-// (slips[n] = {disl1, disl2}, which replace those of s), each result out[n]
+// (slips[n] = {disl1, disl2} or, with K = 3, {disl1, disl2, disl3}, which
+// replace those of s), each result out[n]
 // what the rectangle with that slip alone gives, bit for bit. Only the first
 // `stored` of the twelve outputs are written: the rest, and the operations
 // only they need, are left out. The sums and differences of single-precision
 // values that the one-station form takes in single precision (x - al1,
 // depth + z) are formed in double precision and rounded to single precision:
 // with 53 >= 2 x 24 + 2 bits that is the same result.
-template <class L, int N, int stored>
-[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const slips_t<N>& slips,
+template <class L, int N, int stored, int K>
+[[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const slips_t<N, K>& slips,
                                                  const station_lanes& st, lane_results* out) {
   using namespace dc3d_detail;
   using V = lanes_t<L>;
@@ -210,7 +211,7 @@ template <class L, int N, int stored>
   xi[0] = zero_below<L>(xi[0], tiny);
   xi[1] = zero_below<L>(xi[1], tiny);
   b.q = zero_below<L>(b.q, tiny);
-  add_block<L, false, N>(u, xi, b, z, s, slips, singular);
+  add_block<L, false, N, K>(u, xi, b, z, s, slips, singular);
 
   // Image source: A, the surface correction B and z times C, with the xi of
   // the real source's block.
@@ -218,7 +219,7 @@ template <class L, int N, int stored>
   singular |= near_edge<L>(xi, b, s.length, s.width);
   set_flags<L>(xi, b);
   b.q = zero_below<L>(b.q, tiny);
-  add_block<L, true, N>(u, xi, b, z, s, slips, singular);
+  add_block<L, true, N, K>(u, xi, b, z, s, slips, singular);
 
   for (int n = 0; n < N; ++n) {
     for (int i = 0; i < stored; ++i) store<L>(out[n].u[i], select<L>(singular, V{}, u[n][i]));
@@ -226,11 +227,19 @@ template <class L, int N, int stored>
   }
 }
 
-// One rectangle with its own slip: dc3d for the stations in the lanes.
+// One rectangle with its own slip: dc3d for the stations in the lanes. A
+// rectangle without opening takes the kernels without the tensile terms,
+// which are the same bits as with them for disl3 = 0 (a component that is 0
+// adds nothing) at the cost of the shear terms alone.
 template <class L>
 [[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st, lane_results& out) {
-  const slips_t<1> slip = {{s.disl1, s.disl2}};
-  dc3d_lanes_of<L, 1, 12>(s, slip, st, &out);
+  if (s.disl3 == 0) {
+    const slips_t<1, 2> slip = {{s.disl1, s.disl2}};
+    dc3d_lanes_of<L, 1, 12, 2>(s, slip, st, &out);
+  } else {
+    const slips_t<1, 3> slip = {{s.disl1, s.disl2, s.disl3}};
+    dc3d_lanes_of<L, 1, 12, 3>(s, slip, st, &out);
+  }
 }
 
 } // namespace korva

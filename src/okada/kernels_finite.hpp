@@ -23,8 +23,15 @@
 // station constants of the same corner (okada/dccon_lanes.hpp). Each of the
 // N results (one per slip of the rectangle) is a sum over the dislocation
 // components, each divided by 2 pi; a component that is exactly 0 in every
-// slip costs nothing. Only strike-slip (disl1) and dip-slip (disl2) terms
-// exist. Branches on the dip are taken once for all lanes; the
+// slip costs nothing. The components are strike-slip (disl1), dip-slip
+// (disl2) and, when the kernels are instantiated with K = 3, the opening
+// (disl3, tensile); with K = 2 the tensile terms are not compiled at all, so
+// that a rectangle without opening costs what it cost before they existed.
+// The tensile terms are Okada's (1992); their derivatives are written with
+// the same building blocks as the shear ones (d theta/dy = dtil X11 +
+// xi Y11 sd, d(q^2 Y11)/dy = q Fy, ...), and agree with differences of the
+// displacements and with the 80-digit reference (tests/okada/reference).
+// Branches on the dip are taken once for all lanes; the
 // choices that depend on the station (R + dtil where it cancels, I4 where
 // xi = 0, the corners near the vertical that keep the general forms) are
 // blends that give each lane the one-corner form's choice
@@ -68,22 +75,23 @@ struct component_sum {
 } // namespace finite_detail
 
 // The results of N evaluations of one corner that differ in their
-// dislocations alone (slips[n] = {disl1, disl2} of evaluation n).
+// dislocations alone (slips[n] = {disl1, disl2, disl3} of evaluation n; K = 2
+// leaves the opening out).
 template <class L, int N>
 struct corner_terms {
   lanes12<L> v[N];
 };
-template <int N>
-using slips_t = double[N][2];
+template <int N, int K = 2>
+using slips_t = double[N][K];
 
 namespace finite_detail {
 
 // The sums of N evaluations side by side: each is formed as it would be
 // alone (component_sum, its components in order), and the terms of a
 // component are computed once for every evaluation that has it.
-template <class L, int N>
+template <class L, int N, int K>
 struct slip_sums {
-  const slips_t<N>& slips;
+  const slips_t<N, K>& slips;
   component_sum<L> sum[N] = {};
   bool wants(int k) const {
     for (int n = 0; n < N; ++n)
@@ -229,16 +237,17 @@ ub_near_vertical(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> r, lanes
 
 } // namespace finite_detail
 
-template <class L, int N>
-[[gnu::always_inline]] inline corner_terms<L, N> ua(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, const slips_t<N>& slips,
-                                                    const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+template <class L, int N, int K>
+[[gnu::always_inline]] inline corner_terms<L, N> ua(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q,
+                                                    const slips_t<N, K>& slips, const c0_t& c0,
+                                                    const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
   const T r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
   const T y = c2.ytil, d = c2.dtil, tt = c2.theta;
   const T x11 = c2.x11, y11 = c2.y11, y32 = c2.y32;
 
-  finite_detail::slip_sums<L, N> u{slips};
+  finite_detail::slip_sums<L, N, K> u{slips};
   if (u.wants(0)) {
     const lanes12<L> du{
         tt / 2 + alp2 * xi * q * y11,
@@ -273,12 +282,35 @@ template <class L, int N>
     };
     u.add(1, du);
   }
+  if constexpr (K > 2) {
+    if (u.wants(2)) {
+      // Opening: d(theta)/dy and d(theta)/dz of the corner (their parts that
+      // depend on both xi and et; the rest cancels between the corners).
+      const T ty = d * x11 + xi * y11 * sd, tz = y * x11 + xi * y11 * cd;
+      const lanes12<L> du{
+          -alp1 * c2.loget - alp2 * q2 * y11,
+          -alp1 * c2.logxi - alp2 * q2 * x11,
+          tt / 2 - alp2 * q * (et * x11 + xi * y11),
+          -alp1 * xi * y11 + alp2 * xi * q2 * y32,
+          -alp1 / r + alp2 * q2 / r3,
+          -alp1 * q * y11 - alp2 * q2 * q * y32,
+          -alp1 * (cd / r + q * y11 * sd) - alp2 * q * c2.fy,
+          -alp1 * y * x11 - alp2 * q * c2.gy,
+          ty / 2 + alp2 * (ty - et * c2.gy - xi * c2.fy),
+          alp1 * (sd / r - q * y11 * cd) - alp2 * q * c2.fz,
+          alp1 * d * x11 - alp2 * q * c2.gz,
+          tz / 2 + alp2 * (tz - et * c2.gz - xi * c2.fz),
+      };
+      u.add(2, du);
+    }
+  }
   return u.results();
 }
 
-template <class L, int N>
-[[gnu::always_inline]] inline corner_terms<L, N> ub(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, const slips_t<N>& slips,
-                                                    const c0_t& c0, const basic_c2<lanes_t<L>>& c2) {
+template <class L, int N, int K>
+[[gnu::always_inline]] inline corner_terms<L, N> ub(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q,
+                                                    const slips_t<N, K>& slips, const c0_t& c0,
+                                                    const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const T r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
@@ -316,7 +348,7 @@ template <class L, int N>
   const T aj1 = aj5 * cd - aj6 * sd;
   const T aj4 = -xi * y11 - aj2 * cd + aj3 * sd;
 
-  finite_detail::slip_sums<L, N> u{slips};
+  finite_detail::slip_sums<L, N, K> u{slips};
   if (u.wants(0)) {
     const lanes12<L> du{
         -xi * q * y11 - tt - alp3 * ai1 * sd,
@@ -351,12 +383,33 @@ template <class L, int N>
     };
     u.add(1, du);
   }
+  if constexpr (K > 2) {
+    if (u.wants(2)) {
+      const double sdsd = c0.sdsd;
+      const T ty = d * x11 + xi * y11 * sd, tz = y * x11 + xi * y11 * cd;
+      const lanes12<L> du{
+          q2 * y11 - alp3 * ai3 * sdsd,
+          q2 * x11 + alp3 * xi / rd * sdsd,
+          q * (et * x11 + xi * y11) - tt - alp3 * ai4 * sdsd,
+          -xi * q2 * y32 - alp3 * aj4 * sdsd,
+          -q2 / r3 - alp3 * aj5 * sdsd,
+          q * q2 * y32 - alp3 * aj6 * sdsd,
+          q * c2.fy - alp3 * aj1 * sdsd,
+          q * c2.gy - alp3 * aj2 * sdsd,
+          et * c2.gy + xi * c2.fy - 2 * ty - alp3 * aj3 * sdsd,
+          q * c2.fz + alp3 * ak3 * sdsd,
+          q * c2.gz + alp3 * xi * d11 * sdsd,
+          et * c2.gz + xi * c2.fz - 2 * tz + alp3 * ak4 * sdsd,
+      };
+      u.add(2, du);
+    }
+  }
   return u.results();
 }
 
-template <class L, int N>
+template <class L, int N, int K>
 [[gnu::always_inline]] inline corner_terms<L, N> uc(lanes_t<L> xi, lanes_t<L> et, lanes_t<L> q, lanes_t<L> z,
-                                                    const slips_t<N>& slips, const c0_t& c0,
+                                                    const slips_t<N, K>& slips, const c0_t& c0,
                                                     const basic_c2<lanes_t<L>>& c2) {
   using T = lanes_t<L>;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
@@ -380,7 +433,7 @@ template <class L, int N>
   const T v = (c + d) / r3;
   const T n = y / r3 - y0 * cd;
 
-  finite_detail::slip_sums<L, N> u{slips};
+  finite_detail::slip_sums<L, N, K> u{slips};
   if (u.wants(0)) {
     const lanes12<L> du{
         alp4 * xi * y11 * cd - alp5 * xi * q * z32,
@@ -414,6 +467,27 @@ template <class L, int N>
         -xi * ppz * sd + x11 - d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
     };
     u.add(1, du);
+  }
+  if constexpr (K > 2) {
+    if (u.wants(2)) {
+      const double cdcd = c0.cdcd;
+      const lanes12<L> du{
+          -alp4 * (sd / r + q * y11 * cd) - alp5 * (z * y11 - q2 * z32),
+          alp4 * 2 * xi * y11 * sd + d * x11 - alp5 * c * (x11 - q2 * x32),
+          alp4 * (y * x11 + xi * y11 * cd) + alp5 * q * (c * et * x32 + xi * z32),
+          alp4 * xi / r3 * sd + xi * q * y32 * cd + alp5 * xi * (3 * c * et / r5 - 2 * z32 - z0),
+          alp4 * 2 * y0 * sd - d / r3 + alp5 * c / r3 * (1 - 3 * q2 / r2),
+          -alp4 * (y / r3 - y0 * cd) - alp5 * (3 * c * et * q / r5 - q * z0),
+          alp4 * (q / r3 + y0 * sdcd) + alp5 * (z / r3 * cd + c * d * t - q * z0 * sd),
+          -alp4 * 2 * xi * ppy * sd - y * d * x32 + alp5 * c * ((y + 2 * q * sd) * x32 - y * q2 * x53),
+          -alp4 * (xi * ppy * cd - x11 + y * y * x32) +
+              alp5 * (c * ((d + 2 * q * cd) * x32 - y * et * q * x53) + xi * qqy),
+          -alp4 * (et / r3 - y0 * cdcd) - alp5 * (y11 + z * ppz - q * (cd * z32 + qqz)),
+          alp4 * 2 * xi * ppz * sd - x11 + d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
+          alp4 * (xi * ppz * cd + y * d * x32) + alp5 * (c * ((y - 2 * q * sd) * x32 + d * et * q * x53) + xi * qqz),
+      };
+      u.add(2, du);
+    }
   }
   return u.results();
 }

@@ -43,6 +43,7 @@ void check_rectangle(const rectangle& r, std::size_t j, float z) {
   const double d1 = r.slip * std::cos(rho), d2 = r.slip * std::sin(rho);
   if (!single_finite(d1)) refuse(where, "strike-slip component of the slip", d1);
   if (!single_finite(d2)) refuse(where, "dip-slip component of the slip", d2);
+  if (!single_finite(r.opening)) refuse(where, "opening", r.opening);
   // A line carries slip/eps on a thin extent eps = 1e-6 of the other one,
   // divided in single precision; eps may also round to 0.
   const shape kind = shape_of(r);
@@ -53,6 +54,9 @@ void check_rectangle(const rectangle& r, std::size_t j, float z) {
       refuse(where, "strike-slip dislocation of the line", static_cast<double>(f1) / static_cast<double>(eps));
     if (!std::isfinite(f2 / eps))
       refuse(where, "dip-slip dislocation of the line", static_cast<double>(f2) / static_cast<double>(eps));
+    const float f3 = static_cast<float>(r.opening);
+    if (!std::isfinite(f3 / eps))
+      refuse(where, "opening of the line", static_cast<double>(f3) / static_cast<double>(eps));
   }
   // The kernels' sums of the source depth and the station height, for the
   // real source and its image.

@@ -23,10 +23,13 @@ frame_source prepare_source(float alpha, const rectangle& rect) {
   const float d1 = static_cast<float>(slip * std::cos(rho));
   const float d2 = static_cast<float>(slip * std::sin(rho));
   r.depth = static_cast<float>(zs);
+  const float d3 = static_cast<float>(rect.opening);
   r.pot1 = d1;
   r.pot2 = d2;
+  r.pot3 = d3;
   r.disl1 = d1;
   r.disl2 = d2;
+  r.disl3 = d3;
   r.al2 = static_cast<float>(length);
   r.aw1 = static_cast<float>(-width);
   r.kind = shape_of(rect);
@@ -35,14 +38,17 @@ frame_source prepare_source(float alpha, const rectangle& rect) {
     r.aw1 = -eps;
     r.disl1 = d1 / eps;
     r.disl2 = d2 / eps;
+    r.disl3 = d3 / eps;
   } else if (r.kind == shape::vertical_line) {
     const float eps = static_cast<float>(width * 1e-6);
     r.al2 = eps;
     r.disl1 = d1 / eps;
     r.disl2 = d2 / eps;
+    r.disl3 = d3 / eps;
   }
   dccon0(static_cast<double>(alpha), static_cast<double>(static_cast<float>(dip)), r.c0);
-  if (r.kind != shape::point) r.finite = prepare_finite(r.c0, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2);
+  if (r.kind != shape::point)
+    r.finite = prepare_finite(r.c0, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2, r.disl3);
   return r;
 }
 

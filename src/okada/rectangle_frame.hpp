@@ -21,8 +21,8 @@ struct frame_source {
   double xs, ys;
   double c, s, cc, ss, s2, c2; // strike: cos, sin, their squares, sin 2phi, cos 2phi
   float depth, al2, aw1;
-  float disl1, disl2; // dislocations of dc3d (divided by eps for a line)
-  float pot1, pot2;   // potencies of dc3d0
+  float disl1, disl2, disl3; // dislocations of dc3d (divided by eps for a line)
+  float pot1, pot2, pot3;    // potencies of dc3d0
   c0_t c0;
   finite_source finite; // dc3d's constants of an area or a line
 };

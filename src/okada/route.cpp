@@ -69,8 +69,8 @@ group_sums sum_group(const stations& st, std::int64_t first, int n, float z, con
       int iret;
       stations_in_frame(r, st, first, n, n, in);
       for (int l = 0; l < n; ++l) {
-        dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, r.depth, r.pot1, r.pot2, 0.0f, 0.0f, one,
-              iret);
+        dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, r.depth, r.pot1, r.pot2, r.pot3, 0.0f,
+              one, iret);
         for (int i = 0; i < 12; ++i) u[i][l] = one[i];
       }
     } else {

@@ -25,12 +25,13 @@ struct result {
 struct rect {
   float alpha = 2.0f / 3.0f;
   float depth, dip, al1, al2, aw1, aw2, disl1, disl2;
+  float disl3 = 0; // opening
 };
 
 inline result eval(const rect& r, float x, float y, float z) {
   result o;
   auto& u = o.u;
-  dc3d(r.alpha, x, y, z, r.depth, r.dip, r.al1, r.al2, r.aw1, r.aw2, r.disl1, r.disl2, 0.0f, u[0], u[1], u[2], u[3],
+  dc3d(r.alpha, x, y, z, r.depth, r.dip, r.al1, r.al2, r.aw1, r.aw2, r.disl1, r.disl2, r.disl3, u[0], u[1], u[2], u[3],
        u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], o.iret);
   return o;
 }

@@ -41,12 +41,24 @@ std::vector<source_case> sources() {
   for (const point& p : points) {
     s.push_back({"point dip " + std::to_string(p.dip), [p](float x, float y, float z) { return eval(p, x, y, z); }});
   }
+  // Openings, alone and with slip, at a dip of the general forms, a
+  // near-vertical one (the forms without the division by cos(dip)) and the
+  // vertical.
+  const rect openings[] = {
+      {2.0f / 3.0f, 4, 70, 0, 3, 0, 2, 0, 0, 1},
+      {0.6f, 3, 40, -1, 2, -2.5f, 0.5f, 0.5f, -0.3f, 0.8f},
+      {0.75f, 3, 89.5f, -2, 2, -2, 0, 0, 0, -1},
+      {2.0f / 3.0f, 2.5f, 90, -1, 1, -1.5f, 0, 0.2f, 0, 1},
+  };
+  for (const rect& r : openings) {
+    s.push_back({"opening dip " + std::to_string(r.dip), [r](float x, float y, float z) { return eval(r, x, y, z); }});
+  }
   return s;
 }
 
 double alpha_of(const std::string& label, int index) {
   (void)label;
-  const double alphas[] = {2.0 / 3.0, 2.0 / 3.0, 0.75, 0.6, 2.0 / 3.0, 0.75, 0.6};
+  const double alphas[] = {2.0 / 3.0, 2.0 / 3.0, 0.75, 0.6, 2.0 / 3.0, 0.75, 0.6, 2.0 / 3.0, 0.6, 0.75, 2.0 / 3.0};
   return static_cast<double>(static_cast<float>(alphas[index]));
 }
 
@@ -162,6 +174,47 @@ TEST(HalfSpaceLaws, StressIsInEquilibriumInsideTheMedium) {
       for (int i = 0; i < 3; ++i) {
         EXPECT_LT(std::fabs((4 * fine.r[i] - coarse.r[i]) / 3), 5e-4 * fine.scale + 2 * fine.noise)
             << "component " << i;
+      }
+    }
+  }
+}
+
+// Across the plane of a rectangle, well inside it (at least 10 band widths
+// from its edges), the displacement jumps by the dislocation: u+ - u- is the
+// slip vector for shear and b n for an opening, with n = (0, -sin dip,
+// cos dip) the normal towards the side +. Stations at +-1e-5 of the width
+// from the plane (more than the 1e-6 m within which a station is on it).
+TEST(HalfSpaceLaws, DisplacementJumpsByTheDislocationAcrossThePlane) {
+  struct jump_case {
+    float dip, d1, d2, d3;
+  };
+  const jump_case cases[] = {{70, 0, 0, 1}, {40, 0, 0, -0.5f}, {89.5f, 0, 0, 1},        {90, 0, 0, 2}, {120, 0, 0, 1},
+                             {30, 1, 0, 0}, {30, 0, 1, 0},     {55, 0.3f, -0.4f, 0.7f}, {15, 0, 0, 1}};
+  const float width = 4, length = 6, depth = 5;
+  for (const jump_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dip " << c.dip << " dislocation " << c.d1 << " " << c.d2 << " " << c.d3);
+    const rect r{2.0f / 3.0f, depth, c.dip, 0, length, -width, 0, c.d1, c.d2, c.d3};
+    const double dip = static_cast<double>(c.dip) * 3.141592653589793 / 180;
+    const double sd = std::sin(dip), cd = std::cos(dip);
+    const double n[3] = {0, -sd, cd}, up_dip[3] = {0, cd, sd};
+    const double off = 1e-5 * width;
+    for (double s : {1.5, 3.0, 4.5}) {
+      for (double w : {-1.0, -2.0, -3.0}) {
+        const double p[3] = {s, w * cd, -depth + w * sd};
+        auto at = [&](double sign) {
+          return eval(r, static_cast<float>(p[0] + sign * off * n[0]), static_cast<float>(p[1] + sign * off * n[1]),
+                      static_cast<float>(p[2] + sign * off * n[2]));
+        };
+        const result plus = at(1), minus = at(-1);
+        ASSERT_EQ(plus.iret, 0);
+        ASSERT_EQ(minus.iret, 0);
+        const double b = std::sqrt(static_cast<double>(c.d1 * c.d1 + c.d2 * c.d2 + c.d3 * c.d3));
+        for (int i = 0; i < 3; ++i) {
+          const double want = static_cast<double>(c.d1) * (i == 0) + static_cast<double>(c.d2) * up_dip[i] +
+                              static_cast<double>(c.d3) * n[i];
+          EXPECT_NEAR(static_cast<double>(plus.u[i]) - minus.u[i], want, 1e-4 * b)
+              << "component " << i << " at s " << s << " w " << w;
+        }
       }
     }
   }

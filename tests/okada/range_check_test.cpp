@@ -98,6 +98,11 @@ TEST(SinglePrecisionRange, RefusesWhatWouldNotBeFiniteAndNamesIt) {
       {"and just beyond", {{1.0, -1.7e38, 0, 1000, 2000, 1000, 0, 45, 90}}, {1.71e38}, {0}, 0,
        e + "rectangle 1, observation point 1: offset along strike 3.41e+38" + beyond},
       {"no stations: nothing to compute", {with(area, &rectangle::slip, 1e39)}, {}, {}, 0, ""},
+      {"opening 1e39", {with(area, &rectangle::opening, -1e39)}, near_x, near_y, 0,
+       e + "rectangle 1: opening -1e+39" + beyond},
+      {"a line of opening 1e35 and length 1 divides to 1e41",
+       {{0, 0, 0, 1000, 1, 0, 0, 90, 0, 1e35}}, near_x, near_y, 0,
+       e + "rectangle 1: opening of the line 1e+41" + beyond},
   };
   // clang-format on
   for (const run_case& c : cases) {

@@ -195,10 +195,22 @@ TEST(OkadaRoute, MatchesTheLiteralPerPairEvaluationBitForBit) {
   }
 }
 
+// mixed with openings (and closings) on areas and on both line shapes: the
+// tensile terms take the same paths through the lanes.
+config mixed_with_openings(int n) {
+  config c = mixed(n);
+  c.rects[0].opening = 0.4;
+  c.rects[2].opening = -0.3;
+  c.rects[4].opening = 2e-4;
+  c.rects[5].opening = -5e-4;
+  return c;
+}
+
 TEST(OkadaRoute, ThreadCountDoesNotChangeResultsOrWarnings) {
-  for (double zrec0 : {0.75, -0.25}) {
-    SCOPED_TRACE(zrec0);
-    config c = mixed(37);
+  for (int k = 0; k < 4; ++k) {
+    const double zrec0 = k % 2 == 0 ? 0.75 : -0.25;
+    SCOPED_TRACE(testing::Message() << zrec0 << (k < 2 ? "" : " with openings"));
+    config c = k < 2 ? mixed(37) : mixed_with_openings(37);
     c.zrec0 = zrec0;
     results one(0), many(0), odd(0);
     const std::string l1 = captured([&] { one = with_threads(1, [&] { return run_okada(c); }); });
@@ -220,9 +232,10 @@ class OkadaRouteLanes : public testing::TestWithParam<lane_set> {};
 TEST_P(OkadaRouteLanes, EveryPathAndThreadCountGivesTheSameBytes) {
   const lane_set set = GetParam();
   if (!lane_set_available(set)) GTEST_SKIP() << "the processor lacks this instruction set: path not tested";
-  for (double zrec0 : {0.75, -0.25}) {
-    SCOPED_TRACE(zrec0);
-    config c = mixed(37);
+  for (int k = 0; k < 4; ++k) {
+    const double zrec0 = k % 2 == 0 ? 0.75 : -0.25;
+    SCOPED_TRACE(testing::Message() << zrec0 << (k < 2 ? "" : " with openings"));
+    config c = k < 2 ? mixed(37) : mixed_with_openings(37);
     c.zrec0 = zrec0;
     results want(0), one(0), odd(0);
     const std::string lw = captured([&] { want = with_threads(4, [&] { return run_okada(c); }); });

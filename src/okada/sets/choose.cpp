@@ -39,4 +39,13 @@ void dc3d_lanes_two_slips(const finite_source& src, const double (&slips)[2][2],
   }
 }
 
+void dc3d_lanes_three_slips(const finite_source& src, const double (&slips)[3][3], lane_set set,
+                            const station_lanes& st, lane_results (&out)[3]) {
+  switch (set) {
+  case lane_set::sse2: lane_regions::dc3d_three_slips_sse2(src, slips, st, out); return;
+  case lane_set::avx: lane_regions::dc3d_three_slips_avx(src, slips, st, out); return;
+  case lane_set::avx512: lane_regions::dc3d_three_slips_avx512(src, slips, st, out); return;
+  }
+}
+
 } // namespace korva

@@ -18,4 +18,11 @@ void dc3d_two_slips_avx(const finite_source& s, const double (&slips)[2][2], con
 void dc3d_two_slips_avx512(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
                            lane_results (&out)[2]);
 
+void dc3d_three_slips_sse2(const finite_source& s, const double (&slips)[3][3], const station_lanes& st,
+                           lane_results (&out)[3]);
+void dc3d_three_slips_avx(const finite_source& s, const double (&slips)[3][3], const station_lanes& st,
+                          lane_results (&out)[3]);
+void dc3d_three_slips_avx512(const finite_source& s, const double (&slips)[3][3], const station_lanes& st,
+                             lane_results (&out)[3]);
+
 } // namespace korva::lane_regions

@@ -23,7 +23,12 @@ namespace korva::lane_regions {
 
 [[gnu::flatten]] void dc3d_two_slips_sse2(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
                                           lane_results (&out)[2]) {
-  dc3d_lanes_of<lanes_sse2, 2, 3>(s, slips, st, out);
+  dc3d_lanes_of<lanes_sse2, 2, 3, 2>(s, slips, st, out);
+}
+
+[[gnu::flatten]] void dc3d_three_slips_sse2(const finite_source& s, const double (&slips)[3][3],
+                                            const station_lanes& st, lane_results (&out)[3]) {
+  dc3d_lanes_of<lanes_sse2, 3, 3, 3>(s, slips, st, out);
 }
 
 } // namespace korva::lane_regions

@@ -72,7 +72,7 @@ def corner_constants(xi, et, q, c0, kxi=False, ket=False):
     return c
 
 
-def ua(xi, et, q, d1, d2, c0, c2):
+def ua(xi, et, q, d1, d2, c0, c2, d3=0):
     a1, a2, sd, cd = c0['alp1'], c0['alp2'], c0['sd'], c0['cd']
     r, r3, q2, xi2 = c2['r'], c2['r3'], c2['q2'], c2['xi2']
     y, d, tt = c2['ytil'], c2['dtil'], c2['theta']
@@ -106,6 +106,23 @@ def ua(xi, et, q, d1, d2, c0, c2):
               a1 * y * x11 + xi * y11 * cd / 2 + a2 * et * c2['gz'],
               -a1 * d * x11 - a2 * q * c2['gz']]
         u = [ui + d2 / (2 * pi) * di for ui, di in zip(u, du)]
+    if d3 != 0:
+        et_, fy, fz, gy, gz = et, c2['fy'], c2['fz'], c2['gy'], c2['gz']
+        ty = d * x11 + xi * y11 * sd  # d(theta)/dy
+        tz = y * x11 + xi * y11 * cd  # d(theta)/dz
+        du = [-a1 * c2['loget'] - a2 * q2 * y11,
+              -a1 * c2['logxi'] - a2 * q2 * x11,
+              tt / 2 - a2 * q * (et_ * x11 + xi * y11),
+              -a1 * xi * y11 + a2 * xi * q2 * c2['y32'],
+              -a1 / r + a2 * q2 / r3,
+              -a1 * q * y11 - a2 * q2 * q * c2['y32'],
+              -a1 * (cd / r + q * y11 * sd) - a2 * q * fy,
+              -a1 * y * x11 - a2 * q * gy,
+              ty / 2 + a2 * (ty - et_ * gy - xi * fy),
+              a1 * (sd / r - q * y11 * cd) - a2 * q * fz,
+              a1 * d * x11 - a2 * q * gz,
+              tz / 2 + a2 * (tz - et_ * gz - xi * fz)]
+        u = [ui + d3 / (2 * pi) * di for ui, di in zip(u, du)]
     return u
 
 
@@ -139,7 +156,7 @@ def ub_aux(xi, et, q, c0, c2):
                 j6=aj6, k1=ak1, k2=ak2, k3=ak3, k4=ak4)
 
 
-def ub(xi, et, q, d1, d2, c0, c2):
+def ub(xi, et, q, d1, d2, c0, c2, d3=0):
     a3, sd, sdcd = c0['alp3'], c0['sd'], c0['sdcd']
     r, r3, xi2, q2 = c2['r'], c2['r3'], c2['xi2'], c2['q2']
     y, d, tt = c2['ytil'], c2['dtil'], c2['theta']
@@ -175,11 +192,30 @@ def ub(xi, et, q, d1, d2, c0, c2):
               -et * c2['gz'] - xi * y11 * c0['cd'] - a3 * xi * d11 * sdcd,
               q * c2['gz'] - a3 * b['k4'] * sdcd]
         u = [ui + d2 / (2 * pi) * di for ui, di in zip(u, du)]
+    if d3 != 0:
+        sdsd = c0['sdsd']
+        et_, fy, fz, gy, gz = et, c2['fy'], c2['fz'], c2['gy'], c2['gz']
+        ty = d * x11 + xi * y11 * sd
+        tz = y * x11 + xi * y11 * c0['cd']
+        du = [q2 * y11 - a3 * b['i3'] * sdsd,
+              q2 * x11 + a3 * xi / rd * sdsd,
+              q * (et_ * x11 + xi * y11) - tt - a3 * b['i4'] * sdsd,
+              -xi * q2 * y32 - a3 * b['j4'] * sdsd,
+              -q2 / r3 - a3 * b['j5'] * sdsd,
+              q * q2 * y32 - a3 * b['j6'] * sdsd,
+              q * fy - a3 * b['j1'] * sdsd,
+              q * gy - a3 * b['j2'] * sdsd,
+              et_ * gy + xi * fy - 2 * ty - a3 * b['j3'] * sdsd,
+              q * fz + a3 * b['k3'] * sdsd,
+              q * gz + a3 * xi * d11 * sdsd,
+              et_ * gz + xi * fz - 2 * tz + a3 * b['k4'] * sdsd]
+        u = [ui + d3 / (2 * pi) * di for ui, di in zip(u, du)]
     return u
 
 
-def uc(xi, et, q, z, d1, d2, c0, c2):
+def uc(xi, et, q, z, d1, d2, c0, c2, d3=0):
     a4, a5, sd, cd, sdsd, sdcd = c0['alp4'], c0['alp5'], c0['sd'], c0['cd'], c0['sdsd'], c0['sdcd']
+    cdcd = c0['cdcd']
     r, r2, r3, r5, xi2, q2 = c2['r'], c2['r2'], c2['r3'], c2['r5'], c2['xi2'], c2['q2']
     y, d = c2['ytil'], c2['dtil']
     x11, y11, x32, y32 = c2['x11'], c2['y11'], c2['x32'], c2['y32']
@@ -227,10 +263,24 @@ def uc(xi, et, q, z, d1, d2, c0, c2):
               a4 * y * d * x32 - a5 * c * ((y - 2 * q * sd) * x32 + d * et * q * x53),
               -xi * ppz * sd + x11 - d * d * x32 - a5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53)]
         u = [ui + d2 / (2 * pi) * di for ui, di in zip(u, du)]
+    if d3 != 0:
+        du = [-a4 * (sd / r + q * y11 * cd) - a5 * (z * y11 - q2 * z32),
+              a4 * 2 * xi * y11 * sd + d * x11 - a5 * c * (x11 - q2 * x32),
+              a4 * (y * x11 + xi * y11 * cd) + a5 * q * (c * et * x32 + xi * z32),
+              a4 * xi / r3 * sd + xi * q * y32 * cd + a5 * xi * (3 * c * et / r5 - 2 * z32 - z0),
+              a4 * 2 * y0 * sd - d / r3 + a5 * c / r3 * (1 - 3 * q2 / r2),
+              -a4 * (y / r3 - y0 * cd) - a5 * (3 * c * et * q / r5 - q * z0),
+              a4 * (q / r3 + y0 * sdcd) + a5 * (z / r3 * cd + c * d * t - q * z0 * sd),
+              -a4 * 2 * xi * ppy * sd - y * d * x32 + a5 * c * ((y + 2 * q * sd) * x32 - y * q2 * x53),
+              -a4 * (xi * ppy * cd - x11 + y * y * x32) + a5 * (c * ((d + 2 * q * cd) * x32 - y * et * q * x53) + xi * qqy),
+              -a4 * (et / r3 - y0 * cdcd) - a5 * (y11 + z * ppz - q * (cd * z32 + qqz)),
+              a4 * 2 * xi * ppz * sd - x11 + d * d * x32 - a5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
+              a4 * (xi * ppz * cd + y * d * x32) + a5 * (c * ((y - 2 * q * sd) * x32 + d * et * q * x53) + xi * qqz)]
+        u = [ui + d3 / (2 * pi) * di for ui, di in zip(u, du)]
     return u
 
 
-def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
+def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0):
     """The twelve outputs ux uy uz uxx uyx uzx uxy uyy uzy uxz uyz uzz as mpf.
 
     The arguments are single-precision numbers (Python floats holding them),
@@ -239,7 +289,7 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
     c0 = dip_constants(alpha, dip)
     sd, cd = c0['sd'], c0['cd']
     y, z = mpf(y), mpf(z)
-    d1, d2 = mpf(disl1), mpf(disl2)
+    d1, d2, d3 = mpf(disl1), mpf(disl2), mpf(disl3)
     def zeroed(v):
         return mpf(0) if abs(v) < mpf(1e-6) else v
 
@@ -255,7 +305,7 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
         for k in range(2):
             for j in range(2):
                 c2 = corner_constants(xi[j], et[k], q, c0, kxi[k], ket[j])
-                a = ua(xi[j], et[k], q, d1, d2, c0, c2)
+                a = ua(xi[j], et[k], q, d1, d2, c0, c2, d3)
                 du = [mpf(0)] * 12
                 if not image:
                     for t in (0, 3, 6):
@@ -266,8 +316,8 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
                     du[10] = a[10] * cd - a[11] * sd
                     du[11] = a[10] * sd + a[11] * cd
                 else:
-                    b = ub(xi[j], et[k], q, d1, d2, c0, c2)
-                    c = uc(xi[j], et[k], q, z, d1, d2, c0, c2)
+                    b = ub(xi[j], et[k], q, d1, d2, c0, c2, d3)
+                    c = uc(xi[j], et[k], q, z, d1, d2, c0, c2, d3)
                     for t in (0, 3, 6, 9):
                         s0, s1, s2 = a[t] + b[t], a[t + 1] + b[t + 1], a[t + 2] + b[t + 2]
                         du[t] = s0 + z * c[t]

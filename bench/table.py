@@ -277,6 +277,7 @@ def main():
         "cores": cores,
         "machine": os.uname().machine,
         "build": os.environ.get("KORVA_BENCH_BUILD", ""),
+        "source": os.environ.get("KORVA_BENCH_SOURCE", ""),
         "commit": os.environ.get("KORVA_BENCH_COMMIT", ""),
         "quick": os.environ.get("KORVA_BENCH_QUICK", "") == "1",
         "rows": t.rows,

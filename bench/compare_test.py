@@ -5,16 +5,15 @@ where "met" falls, and which figures are matched.
     python3 bench/compare_test.py
 """
 
-import importlib.machinery
-import importlib.util
 import os
+import types
 import unittest
 
+# bench/compare is a script without the .py of a module: loaded by hand.
 here = os.path.dirname(os.path.abspath(__file__))
-loader = importlib.machinery.SourceFileLoader("compare", os.path.join(here, "compare"))
-spec = importlib.util.spec_from_loader("compare", loader)
-compare = importlib.util.module_from_spec(spec)
-loader.exec_module(compare)
+compare = types.ModuleType("compare")
+with open(os.path.join(here, "compare")) as f:
+    exec(compile(f.read(), f.name, "exec"), compare.__dict__)
 
 
 def record(*rows, cores=15):

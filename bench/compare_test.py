@@ -39,9 +39,9 @@ class Ratios(unittest.TestCase):
             ("a rate that doubled", "higher", [2.0], [4.0], 2.0, (2.0, 2.0)),
             ("a time that halved", "lower", [2.0], [1.0], 2.0, (2.0, 2.0)),
             ("a time that doubled", "lower", [1.0], [2.0], 0.5, (0.5, 0.5)),
-            # Paired run by run: the median of 1.0, 1.1 and 3.0 (one run disturbed), not the ratio
-            # of the medians (2.0 / 1.0).
-            ("paired runs", "higher", [1.0, 1.0, 1.0], [1.0, 1.1, 3.0], 1.1, (1.0, 3.0)),
+            # Run i with run i: the median of 2.2, 1.65 and 0.367, not the ratio of the medians (1.1).
+            ("paired in the order given", "higher", [1.0, 2.0, 3.0], [2.2, 3.3, 1.1], 1.65, (1.1 / 3, 2.2)),
+            ("one run disturbed", "higher", [1.0, 1.0, 1.0], [1.0, 1.1, 3.0], 1.1, (1.0, 3.0)),
             ("drift shared by the pairs", "higher", [1.0, 2.0, 4.0], [1.1, 2.2, 4.4], 1.1, (1.1, 1.1)),
             ("unequal counts: ratio of the medians", "higher", [1.0, 2.0, 3.0], [4.0, 4.0], 2.0, (None, None)),
             ("a run without the figure", "higher", [1.0, None, 3.0], [2.0, 4.0, 6.0], 2.0, (None, None)),

@@ -31,6 +31,7 @@ namespace {
 struct rect {
   const char* name;
   float depth, al1, al2, aw1, aw2, d1, d2;
+  float d3 = 0; // opening
 };
 
 struct station {
@@ -93,6 +94,9 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
       {"area reaching the surface", 0, 0, 5, -3, 0, 1, 1},
       {"horizontal line", 3, 0, 4, -4e-6f, 0, 0.5f / 4e-6f, 0.25f / 4e-6f},
       {"vertical line", 3, 0, 3e-6f, -3, 0, 0.5f / 3e-6f, -0.5f / 3e-6f},
+      {"opening area", 4, 0, 3, -2, 0, 0, 0, 1},
+      {"opening with slip, reaching the surface", 0, 0, 5, -3, 0, 0.5f, -0.5f, -0.8f},
+      {"opening vertical line", 3, 0, 3e-6f, -3, 0, 0, 0, 0.5f / 3e-6f},
   };
   const float dips[] = {0, 15, 45, 75.5f, 80, 89.99f, 89.9999f, 90, 90.001f, 100, 135, 180, -45, -89.999f};
   double worst_disp = 0, worst_deriv = 0;
@@ -101,7 +105,7 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
     for (float dip : dips) {
       c0_t c0;
       dccon0(2.0 / 3.0, static_cast<double>(dip), c0);
-      const finite_source src = prepare_finite(c0, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2);
+      const finite_source src = prepare_finite(c0, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, r.d3);
       const std::vector<station> st = stations_for(r, static_cast<double>(dip));
       const int n = static_cast<int>(st.size());
       // Blocks of consecutive stations, then the list turned by 3: each
@@ -124,10 +128,10 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
             one.c0 = c0;
             int iret_one = -1, iret_lit = -1, iret_same = -1;
             const vec12 alone =
-                dc3d_unrounded(one, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, 0.0f, iret_one);
+                dc3d_unrounded(one, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, r.d3, iret_one);
             const vec12 lit =
-                literal::dc3d(c0, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, iret_lit);
-            const vec12 same = literal::dc3d(c0, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2,
+                literal::dc3d(c0, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, r.d3, iret_lit);
+            const vec12 same = literal::dc3d(c0, s.x, s.y, s.z, r.depth, r.al1, r.al2, r.aw1, r.aw2, r.d1, r.d2, r.d3,
                                              iret_same, literal::kernel_scalar());
             vec12 got;
             for (int i = 0; i < 12; ++i) got[i] = out.u[i][l];
@@ -143,8 +147,8 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
             for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(lit[i]));
             // Per unit of potency per length for a line (its slip is the
             // dislocation times its thin extent).
-            const double floor =
-                1e-16 * (std::fabs(src.disl1) + std::fabs(src.disl2)) * std::min({1.0, src.length, src.width});
+            const double floor = 1e-16 * (std::fabs(src.disl1) + std::fabs(src.disl2) + std::fabs(src.disl3)) *
+                                 std::min({1.0, src.length, src.width});
             for (int i = 0; i < 12; ++i) {
               const int g = i < 3 ? 0 : 1;
               ASSERT_TRUE(std::isfinite(got[i])) << "component " << i;
@@ -158,7 +162,7 @@ TEST_P(BlockKernel, EachLaneIsItsStationAloneAndWithinTheBoundOfTheReference) {
       }
     }
   }
-  EXPECT_GT(singular, 5 * 14 * 6); // corners and edges of every rectangle at every dip
+  EXPECT_GT(singular, 8 * 14 * 6); // corners and edges of every rectangle at every dip
   EXPECT_GT(pairs - singular, pairs / 2);
   std::printf("%d pairs (%d singular): largest deviations from the C-library reference: displacement %.3g, "
               "derivative %.3g of the pair's largest\n",

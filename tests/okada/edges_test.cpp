@@ -19,6 +19,8 @@ namespace {
 // A vertical rectangle in the plane y = 0, from depth 4 down to 6 and from
 // x = 0 to x = 3, hanging from its upper edge as the route places it.
 const rect vertical{2.0f / 3.0f, 4, 90, 0, 3, -2, 0, 1, 0.5f};
+// The same rectangle opening as well.
+const rect vertical_opening{2.0f / 3.0f, 4, 90, 0, 3, -2, 0, 1, 0.5f, 0.8f};
 
 bool all_zero(const result& o) {
   for (float v : o.u)
@@ -57,14 +59,16 @@ TEST(Dc3dSingular, StationOnAnEdgeOrCornerGivesZerosAndIret1) {
       {"top edge within single-precision 1e-6 of the plane", 1.5f, 5e-7f, -4},
       {"side edge within single-precision 1e-6 along strike", 5e-7f, 0, -5},
   };
-  for (const edge_case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const result o = eval(vertical, c.x, c.y, c.z);
-    EXPECT_EQ(o.iret, 1);
-    EXPECT_TRUE(all_zero(o));
+  for (const rect& r : {vertical, vertical_opening}) {
+    for (const edge_case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.label << ", opening " << r.disl3);
+      const result o = eval(r, c.x, c.y, c.z);
+      EXPECT_EQ(o.iret, 1);
+      EXPECT_TRUE(all_zero(o));
+    }
+    // Slightly more than 1e-6 off the plane: regular.
+    EXPECT_EQ(eval(r, 1.5f, 2e-6f, -4).iret, 0);
   }
-  // Slightly more than 1e-6 off the plane: regular.
-  EXPECT_EQ(eval(vertical, 1.5f, 2e-6f, -4).iret, 0);
 }
 
 // The band within which a station is on an edge is 2^-21 (about 4 units in
@@ -145,6 +149,7 @@ TEST(Dc3dProlongations, InPlaneStationsBeyondTheEdgesAreRegular) {
   // point at w = -2 * 1.5 (below the lower edge) lies at y = w cos 60, depth
   // 2 - w sin 60.
   const rect dipping{2.0f / 3.0f, 2, 60, 0, 3, -2, 0, 1, 0.5f};
+  const rect dipping_opening{2.0f / 3.0f, 2, 60, 0, 3, -2, 0, 0, 0, 1};
   const float w = -3.0f;
   const float c60 = 0.5f, s60 = static_cast<float>(std::sqrt(3.0) / 2);
   const prolongation cases[] = {
@@ -155,6 +160,12 @@ TEST(Dc3dProlongations, InPlaneStationsBeyondTheEdgesAreRegular) {
       {"side edge beyond aw2", vertical, 3, 0, -3, 0, 1, 0},
       {"lower edge beyond al1, dip 60", dipping, -1, static_cast<float>(-2 * c60), -2 - 2 * s60, 0, s60, -c60},
       {"side edge beyond aw1, dip 60", dipping, 0, w * c60, -2 + w * s60, 0, s60, -c60},
+      {"opening: upper edge beyond al1", vertical_opening, -1, 0, -4, 0, 1, 0},
+      {"opening: lower edge beyond al1", vertical_opening, -1, 0, -6, 0, 1, 0},
+      {"opening: side edge beyond aw1", vertical_opening, 0, 0, -7, 0, 1, 0},
+      {"opening: lower edge beyond al1, dip 60", dipping_opening, -1, static_cast<float>(-2 * c60), -2 - 2 * s60, 0,
+       s60, -c60},
+      {"opening: side edge beyond aw1, dip 60", dipping_opening, 0, w * c60, -2 + w * s60, 0, s60, -c60},
   };
   const float off = 1e-3f;
   for (const prolongation& c : cases) {
@@ -290,28 +301,3 @@ TEST(PositiveZ, WarnsOncePerCallAndStillEvaluates) {
 
 } // namespace
 } // namespace korva::test
-
-#ifndef NDEBUG
-namespace korva::test {
-namespace {
-
-// Tensile dislocations and inflation potencies have no terms here: a debug
-// build refuses them instead of silently ignoring them.
-TEST(UnsupportedComponentsDeathTest, TensileAndInflationAreRefused) {
-  rect r{2.0f / 3.0f, 4, 70, 0, 3, -2, 0, 1, 0};
-  float u[12];
-  int iret;
-  EXPECT_DEATH(dc3d(r.alpha, 1, 2, -1, 4, 70, 0, 3, -2, 0, 1, 0, 0.5f, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
-                    u[8], u[9], u[10], u[11], iret),
-               "tensile");
-  EXPECT_DEATH(dc3d0(r.alpha, 1, 2, -1, 4, 70, 1, 0, 0.5f, 0, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8],
-                     u[9], u[10], u[11], iret),
-               "tensile");
-  EXPECT_DEATH(dc3d0(r.alpha, 1, 2, -1, 4, 70, 1, 0, 0, 0.5f, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8],
-                     u[9], u[10], u[11], iret),
-               "inflation");
-}
-
-} // namespace
-} // namespace korva::test
-#endif

@@ -2,7 +2,8 @@
 // (reference/okada_mp.py, which needs no mend: cancellation costs it nothing),
 // where double precision is hard pressed: dips near the vertical, on both
 // sides of it and with either sign of the sine, stations near an edge and in
-// the plane of a rectangle beyond the ends of its edges. Before the mends the
+// the plane of a rectangle beyond the ends of its edges; each case with its
+// slip and again as an opening (the tensile terms). Before the mends the
 // steep dips were off by up to 250 % of the largest value (89.9999 degrees),
 // and stations beside a surface trace gave NaN.
 
@@ -20,7 +21,7 @@ namespace {
 
 struct reference_case {
   const char* group;
-  std::array<float, 12> a; // alpha x y z depth dip al1 al2 aw1 aw2 disl1 disl2
+  std::array<float, 13> a; // alpha x y z depth dip al1 al2 aw1 aw2 disl1 disl2 disl3
   std::array<double, 12> u;
 };
 
@@ -50,7 +51,7 @@ TEST(HighPrecision, Dc3dKeepsItsDigitsNearTheVerticalAndNearEdges) {
     dc3d_scratch w;
     dccon0(static_cast<double>(a[0]), static_cast<double>(a[5]), w.c0);
     int iret = -1;
-    const vec12 got = dc3d_unrounded(w, a[1], a[2], a[3], a[4], a[6], a[7], a[8], a[9], a[10], a[11], 0.0f, iret);
+    const vec12 got = dc3d_unrounded(w, a[1], a[2], a[3], a[4], a[6], a[7], a[8], a[9], a[10], a[11], a[12], iret);
     ASSERT_EQ(iret, 0);
     double scale[2] = {0, 0};
     for (int i = 0; i < 12; ++i) scale[i < 3 ? 0 : 1] = std::max(scale[i < 3 ? 0 : 1], std::fabs(c.u[i]));

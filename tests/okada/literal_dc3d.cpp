@@ -109,7 +109,6 @@ void add_scaled(vec12& u, double disl, const vec12& du) {
 
 vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0,
                  const c2_t& c2) {
-  (void)disl3;
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd;
   const double r = c2.r, r3 = c2.r3, q2 = c2.q2, xi2 = c2.xi2;
   const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
@@ -150,6 +149,24 @@ vec12 ua_literal(double xi, double et, double q, double disl1, double disl2, dou
     };
     add_scaled(u, disl2, du);
   }
+  if (disl3 != 0) {
+    const double ty = d * x11 + xi * y11 * sd, tz = y * x11 + xi * y11 * cd;
+    const vec12 du{
+        -alp1 * c2.loget - alp2 * q2 * y11,
+        -alp1 * c2.logxi - alp2 * q2 * x11,
+        tt / 2 - alp2 * q * (et * x11 + xi * y11),
+        -alp1 * xi * y11 + alp2 * xi * q2 * y32,
+        -alp1 / r + alp2 * q2 / r3,
+        -alp1 * q * y11 - alp2 * q2 * q * y32,
+        -alp1 * (cd / r + q * y11 * sd) - alp2 * q * c2.fy,
+        -alp1 * y * x11 - alp2 * q * c2.gy,
+        ty / 2 + alp2 * (ty - et * c2.gy - xi * c2.fy),
+        alp1 * (sd / r - q * y11 * cd) - alp2 * q * c2.fz,
+        alp1 * d * x11 - alp2 * q * c2.gz,
+        tz / 2 + alp2 * (tz - et * c2.gz - xi * c2.fz),
+    };
+    add_scaled(u, disl3, du);
+  }
   return u;
 }
 
@@ -174,7 +191,6 @@ constexpr double pi = 3.141592653589793;
 
 vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, double disl3, const c0_t& c0,
                  const c2_t& c2, const elementary& f) {
-  (void)disl3;
   const double alp3 = c0.alp3, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const double r = c2.r, r3 = c2.r3, xi2 = c2.xi2, q2 = c2.q2;
   const double y = c2.ytil, d = c2.dtil, tt = c2.theta;
@@ -293,12 +309,30 @@ vec12 ub_literal(double xi, double et, double q, double disl1, double disl2, dou
     };
     add_scaled(u, disl2, du);
   }
+  if (disl3 != 0) {
+    const double sdsd = c0.sdsd;
+    const double ty = d * x11 + xi * y11 * sd, tz = y * x11 + xi * y11 * cd;
+    const vec12 du{
+        q2 * y11 - alp3 * ai3 * sdsd,
+        q2 * x11 + alp3 * xi / rd * sdsd,
+        q * (et * x11 + xi * y11) - tt - alp3 * ai4 * sdsd,
+        -xi * q2 * y32 - alp3 * aj4 * sdsd,
+        -q2 / r3 - alp3 * aj5 * sdsd,
+        q * q2 * y32 - alp3 * aj6 * sdsd,
+        q * c2.fy - alp3 * aj1 * sdsd,
+        q * c2.gy - alp3 * aj2 * sdsd,
+        et * c2.gy + xi * c2.fy - 2 * ty - alp3 * aj3 * sdsd,
+        q * c2.fz + alp3 * ak3 * sdsd,
+        q * c2.gz + alp3 * xi * d11 * sdsd,
+        et * c2.gz + xi * c2.fz - 2 * tz + alp3 * ak4 * sdsd,
+    };
+    add_scaled(u, disl3, du);
+  }
   return u;
 }
 
 vec12 uc_literal(double xi, double et, double q, double z, double disl1, double disl2, double disl3, const c0_t& c0,
                  const c2_t& c2) {
-  (void)disl3;
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdsd = c0.sdsd, sdcd = c0.sdcd;
   const double r = c2.r, r2 = c2.r2, r3 = c2.r3, r5 = c2.r5, xi2 = c2.xi2, q2 = c2.q2;
   const double y = c2.ytil, d = c2.dtil;
@@ -354,6 +388,25 @@ vec12 uc_literal(double xi, double et, double q, double z, double disl1, double 
         -xi * ppz * sd + x11 - d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
     };
     add_scaled(u, disl2, du);
+  }
+  if (disl3 != 0) {
+    const double cdcd = c0.cdcd;
+    const vec12 du{
+        -alp4 * (sd / r + q * y11 * cd) - alp5 * (z * y11 - q2 * z32),
+        alp4 * 2 * xi * y11 * sd + d * x11 - alp5 * c * (x11 - q2 * x32),
+        alp4 * (y * x11 + xi * y11 * cd) + alp5 * q * (c * et * x32 + xi * z32),
+        alp4 * xi / r3 * sd + xi * q * y32 * cd + alp5 * xi * (3 * c * et / r5 - 2 * z32 - z0),
+        alp4 * 2 * y0 * sd - d / r3 + alp5 * c / r3 * (1 - 3 * q2 / r2),
+        -alp4 * (y / r3 - y0 * cd) - alp5 * (3 * c * et * q / r5 - q * z0),
+        alp4 * (q / r3 + y0 * sdcd) + alp5 * (z / r3 * cd + c * d * t - q * z0 * sd),
+        -alp4 * 2 * xi * ppy * sd - y * d * x32 + alp5 * c * ((y + 2 * q * sd) * x32 - y * q2 * x53),
+        -alp4 * (xi * ppy * cd - x11 + y * y * x32) +
+            alp5 * (c * ((d + 2 * q * cd) * x32 - y * et * q * x53) + xi * qqy),
+        -alp4 * (et / r3 - y0 * cdcd) - alp5 * (y11 + z * ppz - q * (cd * z32 + qqz)),
+        alp4 * 2 * xi * ppz * sd - x11 + d * d * x32 - alp5 * c * ((d - 2 * q * cd) * x32 - d * q2 * x53),
+        alp4 * (xi * ppz * cd + y * d * x32) + alp5 * (c * ((y - 2 * q * sd) * x32 + d * et * q * x53) + xi * qqz),
+    };
+    add_scaled(u, disl3, du);
   }
   return u;
 }
@@ -436,11 +489,16 @@ void add_corner(vec12& u, const vec12& du, int j, int k) {
 
 } // namespace
 
+vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
+           float disl1, float disl2, int& iret, const elementary& f) {
+  return dc3d(c0, x, y, z, depth, al1, al2, aw1, aw2, disl1, disl2, 0.0f, iret, f);
+}
+
 vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1, float al2, float aw1_in, float aw2_in,
-           float disl1_in, float disl2, int& iret, const elementary& f) {
+           float disl1_in, float disl2, float disl3, int& iret, const elementary& f) {
   // A dip near the vertical whose sine is negative: the same rectangle with
   // the dip turned by 180 degrees (sine and cosine negated), the up-dip
-  // extent mirrored and the strike-slip reversed.
+  // extent mirrored and the strike-slip reversed (the opening is the same).
   c0_t c0 = c0_in;
   float aw1 = aw1_in, aw2 = aw2_in, disl1 = disl1_in;
   if (c0.cd != 0 && std::fabs(c0.cd) < vertical_cos && c0.sd < 0) {
@@ -451,7 +509,6 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
     disl1 = -disl1_in;
   }
   c2_t c2{};
-  const float disl3 = 0;
   const double sd = c0.sd, cd = c0.cd;
   const double yy = y, zz = z, aw1d = aw1, aw2d = aw2;
   const double d1 = disl1, d2 = disl2, d3 = disl3;

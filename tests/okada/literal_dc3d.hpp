@@ -25,9 +25,12 @@ double kernel_atan(double v);
 double kernel_log(double v);
 
 // dc3d's result vector before the rounding to single precision, with c0 from
-// dccon0; iret = 1 (and zeros) for a singular station. disl3 is 0.
+// dccon0; iret = 1 (and zeros) for a singular station. The first form has no
+// opening (disl3 = 0).
 vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
            float disl1, float disl2, int& iret, const elementary& f = c_library());
+vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
+           float disl1, float disl2, float disl3, int& iret, const elementary& f = c_library());
 
 // The station constants of one corner (xi, eta, q): xi and q below 1e-6 in
 // magnitude are replaced by exactly 0 in the caller's variables (et is

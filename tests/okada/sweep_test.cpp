@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "helpers.hpp"
 
@@ -75,7 +76,9 @@ struct geometry {
   }
 };
 
-geometry random_geometry(lcg& g) {
+// With openings, each rectangle opens as well, by a value from that stream
+// (the geometry's own stream is the same with and without).
+geometry random_geometry(lcg& g, lcg* openings = nullptr) {
   geometry o;
   const double scale = g.log_in(0, 5);
   o.r.alpha = static_cast<float>(g.in(0.5, 0.9));
@@ -95,6 +98,7 @@ geometry random_geometry(lcg& g) {
   o.r.aw2 = 0;
   o.r.disl1 = static_cast<float>(g.in(-1, 1));
   o.r.disl2 = static_cast<float>(g.in(-1, 1));
+  if (openings) o.r.disl3 = static_cast<float>(openings->in(-1, 1));
   c0_t c0;
   dccon0(static_cast<double>(o.r.alpha), static_cast<double>(o.r.dip), c0);
   o.sd = c0.sd;
@@ -124,62 +128,74 @@ bool finite(const result& o) {
   return std::all_of(o.u.begin(), o.u.end(), [](float v) { return std::isfinite(v); });
 }
 
+// Each sweep runs twice: with slip alone and, on other rectangles, with slip
+// and an opening.
 TEST(Sweep, ValuesNearEdgesAreFinite) {
-  lcg g{20261221};
-  int singular = 0, n = 0;
-  for (int k = 0; k < 20000; ++k) {
-    const geometry o = random_geometry(g);
-    const vec3 p = near_an_edge(g, o, g.log_in(-9, 0));
-    const result r = at(o, p);
-    ++n;
-    singular += r.iret;
-    ASSERT_TRUE(finite(r)) << "dip " << o.r.dip << " depth " << o.r.depth << " rectangle " << o.r.al2 << " x "
-                           << o.r.aw1 << " station " << p.x << " " << p.y << " " << p.z;
+  for (int with_opening = 0; with_opening < 2; ++with_opening) {
+    lcg g{with_opening ? 20270103u : 20261221u}, h{77};
+    int singular = 0, n = 0;
+    for (int k = 0; k < 20000; ++k) {
+      const geometry o = random_geometry(g, with_opening ? &h : nullptr);
+      const vec3 p = near_an_edge(g, o, g.log_in(-9, 0));
+      const result r = at(o, p);
+      ++n;
+      singular += r.iret;
+      ASSERT_TRUE(finite(r)) << "dip " << o.r.dip << " depth " << o.r.depth << " rectangle " << o.r.al2 << " x "
+                             << o.r.aw1 << " station " << p.x << " " << p.y << " " << p.z;
+    }
+    // Most stations lie outside the band of the edge (2^-21 of the scale).
+    EXPECT_LT(singular, n / 3);
   }
-  // Most stations lie outside the band of the edge (2^-21 of the scale).
-  EXPECT_LT(singular, n / 3);
 }
 
 TEST(Sweep, ValuesNearEdgesAreContinuous) {
-  lcg g{4711};
-  int compared = 0;
-  double largest = 0; // of the changes over their bounds
-  for (int k = 0; k < 6000; ++k) {
-    const geometry o = random_geometry(g);
-    const vec3 p = near_an_edge(g, o, g.log_in(-4, -0.5));
-    const double dist = o.distance_to_edges(p);
-    const vec3 p1 = as_float(p + 1e-4 * dist * unit(g));
-    const double moved = norm(p1 - p);
-    // The move must be resolved by single precision, and stay on one side of
-    // the plane, away from the offsets dc3d takes as 0.
-    if (p1.z > 0 || moved < 0.5e-4 * dist || moved > 2e-4 * dist) continue;
-    const double q0 = o.q(p), q1 = o.q(p1);
-    if ((q0 > 0) != (q1 > 0) || std::min(std::fabs(q0), std::fabs(q1)) < 1e-5) continue;
-    const result a = at(o, p), b = at(o, p1);
-    ASSERT_TRUE(finite(a) && finite(b));
-    if (a.iret != 0 || b.iret != 0) continue;
-    ++compared;
-    // The scale of a group: its largest value at either station, or the
-    // largest value of the other group converted by the distance to the edge
-    // if that is more. Near an edge the field varies on the scale of that
-    // distance, and at a station where one group happens to be small (a
-    // displacement passing through 0, derivatives in a direction where they
-    // nearly vanish) its own values are no measure of what it does there.
-    const double disp = std::max(max_abs(a, 0, 3), max_abs(b, 0, 3));
-    const double grad = std::max(max_abs(a, 3, 12), max_abs(b, 3, 12));
-    const double scale[2] = {std::max(disp, grad * dist), std::max(grad, disp / dist)};
-    for (int i = 0; i < 12; ++i) {
-      largest = std::max(largest, std::fabs(static_cast<double>(a.u[i]) - b.u[i]) / (1e-3 * scale[i < 3 ? 0 : 1]));
-      ASSERT_LE(std::fabs(static_cast<double>(a.u[i]) - b.u[i]), 1e-3 * scale[i < 3 ? 0 : 1])
-          << "component " << i << ", alpha " << o.r.alpha << " slip " << o.r.disl1 << " " << o.r.disl2 << " dip "
-          << o.r.dip << " depth " << o.r.depth << " rectangle " << o.r.al2 << " x " << o.r.aw1 << " station " << p.x
-          << " " << p.y << " " << p.z << " moved to " << p1.x << " " << p1.y << " " << p1.z << ", by " << moved
-          << " of " << dist;
+  for (int with_opening = 0; with_opening < 2; ++with_opening) {
+    lcg g{with_opening ? 4712u : 4711u}, h{78};
+    int compared = 0;
+    double largest = 0; // of the changes over their bounds
+    for (int k = 0; k < 6000; ++k) {
+      const geometry o = random_geometry(g, with_opening ? &h : nullptr);
+      const vec3 p = near_an_edge(g, o, g.log_in(-4, -0.5));
+      const double dist = o.distance_to_edges(p);
+      const vec3 p1 = as_float(p + 1e-4 * dist * unit(g));
+      const double moved = norm(p1 - p);
+      // The move must be resolved by single precision, and stay on one side of
+      // the plane, away from the offsets dc3d takes as 0.
+      if (p1.z > 0 || moved < 0.5e-4 * dist || moved > 2e-4 * dist) continue;
+      const double q0 = o.q(p), q1 = o.q(p1);
+      if ((q0 > 0) != (q1 > 0) || std::min(std::fabs(q0), std::fabs(q1)) < 1e-5) continue;
+      const result a = at(o, p), b = at(o, p1);
+      ASSERT_TRUE(finite(a) && finite(b));
+      if (a.iret != 0 || b.iret != 0) continue;
+      ++compared;
+      // The scale of a group: its largest value at either station, or the
+      // largest value of the other group converted by the distance to the edge
+      // if that is more. Near an edge the field varies on the scale of that
+      // distance, and at a station where one group happens to be small (a
+      // displacement passing through 0, derivatives in a direction where they
+      // nearly vanish) its own values are no measure of what it does there.
+      const double disp = std::max(max_abs(a, 0, 3), max_abs(b, 0, 3));
+      const double grad = std::max(max_abs(a, 3, 12), max_abs(b, 3, 12));
+      const double scale[2] = {std::max(disp, grad * dist), std::max(grad, disp / dist)};
+      // An opening near the free surface varies faster than the distance to
+      // the edges says: the worst of its cases change by 1.3 times the bound of
+      // slip, and so they do in the 80-digit reference (reference/okada_mp.py),
+      // which is the field itself and not a loss of digits.
+      const double bound = with_opening ? 2e-3 : 1e-3;
+      for (int i = 0; i < 12; ++i) {
+        largest = std::max(largest, std::fabs(static_cast<double>(a.u[i]) - b.u[i]) / (bound * scale[i < 3 ? 0 : 1]));
+        ASSERT_LE(std::fabs(static_cast<double>(a.u[i]) - b.u[i]), bound * scale[i < 3 ? 0 : 1])
+            << "component " << i << ", alpha " << o.r.alpha << " slip " << o.r.disl1 << " " << o.r.disl2 << " "
+            << o.r.disl3 << " dip " << o.r.dip << " depth " << o.r.depth << " rectangle " << o.r.al2 << " x " << o.r.aw1
+            << " station " << p.x << " " << p.y << " " << p.z << " moved to " << p1.x << " " << p1.y << " " << p1.z
+            << ", by " << moved << " of " << dist;
+      }
     }
+    EXPECT_GT(compared, 2000);
+    const std::string which = with_opening ? "_with_opening" : "";
+    RecordProperty("compared" + which, compared);
+    RecordProperty("largest_change_over_bound" + which, testing::PrintToString(largest));
   }
-  EXPECT_GT(compared, 2000);
-  RecordProperty("compared", compared);
-  RecordProperty("largest_change_over_bound", testing::PrintToString(largest));
 }
 
 // Faults of 10 to 100 km breaking the surface, dips from 30 to 150 degrees
@@ -188,7 +204,7 @@ TEST(Sweep, ValuesNearEdgesAreContinuous) {
 // largest value of their group, unless they are within the band of the edge
 // (2^-21 of the fault's scale, 5 mm for 10 km), where they are singular.
 TEST(Sweep, StationsBesideASurfaceTraceAgree) {
-  lcg g{31415};
+  lcg g{31415}, h{79};
   for (int k = 0; k < 60; ++k) {
     rect r{static_cast<float>(g.in(0.5, 0.9)), 0, 0, 0, 0, 0, 0, 0, 0};
     const double scale = g.log_in(4, 5);
@@ -198,6 +214,7 @@ TEST(Sweep, StationsBesideASurfaceTraceAgree) {
     r.aw1 = static_cast<float>(-scale * g.in(0.5, 1.5));
     r.disl1 = static_cast<float>(g.in(-1, 1));
     r.disl2 = static_cast<float>(g.in(-1, 1));
+    r.disl3 = k % 2 == 0 ? 0.0f : static_cast<float>(h.in(-1, 1)); // every other fault opens
     const float x = r.al2 / 2;
     const double band = 0x1p-21 * std::max(static_cast<double>(r.al2), -static_cast<double>(r.aw1));
     SCOPED_TRACE(testing::Message() << "dip " << r.dip << " length " << r.al2 << " width " << -r.aw1);

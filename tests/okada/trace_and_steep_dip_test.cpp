@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "model/fields.hpp"
@@ -63,11 +64,13 @@ bool all_finite(const values& v) {
 // ux = 0.833 m. Everywhere else the values are finite.
 TEST(SurfaceTrace, StationsOnTheTraceReceiveNothingAtAnyStrike) {
   const auto g = grid();
-  for (double strike : {0.0, 90.0, 180.0, 270.0, 360.0, 45.0, 135.0}) {
-    SCOPED_TRACE(testing::Message() << "strike " << strike);
+  for (int k = 0; k < 14; ++k) {
+    const double strike = std::array{0.0, 90.0, 180.0, 270.0, 360.0, 45.0, 135.0}[k % 7];
+    const double opening = k < 7 ? 0 : 0.6; // the second time opening as well
+    SCOPED_TRACE(testing::Message() << "strike " << strike << " opening " << opening);
     const bool diagonal = std::fmod(strike, 90.0) != 0;
     const double length = diagonal ? 20000 * std::sqrt(2.0) : 20000;
-    const std::vector<values> v = run({{1.0, 0, 0, 0, length, 10000, strike, 90, 180}}, g);
+    const std::vector<values> v = run({{1.0, 0, 0, 0, length, 10000, strike, 90, 180, opening}}, g);
     const double phi = strike * 3.141592653589793 / 180;
     int on_trace = 0;
     for (std::size_t i = 0; i < g.size(); ++i) {
@@ -143,17 +146,20 @@ TEST(SurfaceTrace, BesideTheTraceTheStrainIsFiniteAndSmooth) {
 TEST(SteepDip, FieldIsContinuousThroughTheVertical) {
   const std::vector<point> stations = {{0, 10000}, {10000, 0}, {7071, 7071}};
   const double dips[] = {90, 89.99999, 89.9999, 89.999, 90.0001, 90.001};
-  std::vector<std::vector<values>> v;
-  for (double dip : dips) v.push_back(run({{1.0, -250, 0, 100, 500, 100, 0, dip, 30}}, stations));
-  std::array<double, 11> scale{};
-  for (const auto& at_dip : v)
-    for (const values& a : at_dip)
-      for (int k = 0; k < 11; ++k) scale[k] = std::max(scale[k], std::fabs(a[k]));
-  for (std::size_t d = 1; d < v.size(); ++d) {
-    SCOPED_TRACE(testing::Message() << "dip " << dips[d] << " against 90");
-    for (std::size_t i = 0; i < stations.size(); ++i)
-      for (int k = 0; k < 11; ++k)
-        EXPECT_NEAR(v[d][i][k], v[0][i][k], 1e-4 * scale[k]) << "quantity " << k << " at station " << i;
+  for (double opening : {0.0, 0.7}) {
+    SCOPED_TRACE(testing::Message() << "opening " << opening);
+    std::vector<std::vector<values>> v;
+    for (double dip : dips) v.push_back(run({{1.0, -250, 0, 100, 500, 100, 0, dip, 30, opening}}, stations));
+    std::array<double, 11> scale{};
+    for (const auto& at_dip : v)
+      for (const values& a : at_dip)
+        for (int k = 0; k < 11; ++k) scale[k] = std::max(scale[k], std::fabs(a[k]));
+    for (std::size_t d = 1; d < v.size(); ++d) {
+      SCOPED_TRACE(testing::Message() << "dip " << dips[d] << " against 90");
+      for (std::size_t i = 0; i < stations.size(); ++i)
+        for (int k = 0; k < 11; ++k)
+          EXPECT_NEAR(v[d][i][k], v[0][i][k], 1e-4 * scale[k]) << "quantity " << k << " at station " << i;
+    }
   }
 }
 
@@ -165,7 +171,7 @@ TEST(SteepDip, FieldIsContinuousThroughTheVertical) {
 // are at points on the surface line of the fault plane, where uz passes
 // through 0 and tilting the plane by 1.7e-6 moves that line by 1.7 mm.
 TEST(SteepDip, PatchModelAtNearlyVerticalDipMatchesTheVerticalOne) {
-  auto model = [](double dip) {
+  auto model = [](double dip, double opening) {
     std::vector<rectangle> rects;
     const double phi = 30 * 3.141592653589793 / 180, delta = dip * 3.141592653589793 / 180;
     for (int i = 0; i < 20; ++i) {
@@ -173,8 +179,8 @@ TEST(SteepDip, PatchModelAtNearlyVerticalDipMatchesTheVerticalOne) {
         const double s = -10000 + 1000.0 * i, w = 1000.0 * k;
         const double xs = s * std::cos(phi) - w * std::cos(delta) * std::sin(phi);
         const double ys = s * std::sin(phi) + w * std::cos(delta) * std::cos(phi);
-        rects.push_back(
-            {1.0 + 0.05 * i - 0.07 * k, xs, ys, 1000 + w * std::sin(delta), 1000, 1000, 30, dip, 20.0 * k - 5.0 * i});
+        rects.push_back({1.0 + 0.05 * i - 0.07 * k, xs, ys, 1000 + w * std::sin(delta), 1000, 1000, 30, dip,
+                         20.0 * k - 5.0 * i, opening * (1 + 0.03 * k)});
       }
     }
     return rects;
@@ -182,20 +188,24 @@ TEST(SteepDip, PatchModelAtNearlyVerticalDipMatchesTheVerticalOne) {
   std::vector<point> g;
   for (int j = 0; j <= 40; ++j)
     for (int i = 0; i <= 40; ++i) g.push_back({-30000.0 + 1500 * i, -30000.0 + 1500 * j});
-  const std::vector<values> a = run(model(89.9999), g), b = run(model(90), g);
-  std::vector<double> off;
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    double disp = 0, deriv = 0;
-    for (int k = 0; k < 11; ++k) (k < 3 ? disp : deriv) = std::max(k < 3 ? disp : deriv, std::fabs(b[i][k]));
-    double worst = 0;
-    for (int k = 0; k < 11; ++k) worst = std::max(worst, std::fabs(a[i][k] - b[i][k]) / (k < 3 ? disp : deriv));
-    off.push_back(worst);
+  for (double opening : {0.0, 0.5}) {
+    SCOPED_TRACE(testing::Message() << "opening " << opening);
+    const std::vector<values> a = run(model(89.9999, opening), g), b = run(model(90, opening), g);
+    std::vector<double> off;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      double disp = 0, deriv = 0;
+      for (int k = 0; k < 11; ++k) (k < 3 ? disp : deriv) = std::max(k < 3 ? disp : deriv, std::fabs(b[i][k]));
+      double worst = 0;
+      for (int k = 0; k < 11; ++k) worst = std::max(worst, std::fabs(a[i][k] - b[i][k]) / (k < 3 ? disp : deriv));
+      off.push_back(worst);
+    }
+    std::sort(off.begin(), off.end());
+    EXPECT_LT(off[off.size() / 2], 1e-5);
+    EXPECT_LT(off.back(), 1e-3);
+    const std::string which = opening == 0 ? "" : "_with_opening";
+    RecordProperty("median_relative_change" + which, testing::PrintToString(off[off.size() / 2]));
+    RecordProperty("largest_relative_change" + which, testing::PrintToString(off.back()));
   }
-  std::sort(off.begin(), off.end());
-  EXPECT_LT(off[off.size() / 2], 1e-5);
-  EXPECT_LT(off.back(), 1e-3);
-  RecordProperty("median_relative_change", testing::PrintToString(off[off.size() / 2]));
-  RecordProperty("largest_relative_change", testing::PrintToString(off.back()));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 for the stations where double precision is hard pressed: dips near the
 vertical on either side of it and with either sign of the sine, stations near
 an edge (a surface trace, a buried edge, a side edge, a corner) and in the
-plane of a rectangle beyond the ends of its edges. It needs mpmath (Debian's
+plane of a rectangle beyond the ends of its edges, each case with its slip and
+again as an opening of 1. It needs mpmath (Debian's
 python3-mpmath); the suite itself only reads the table. Run it by hand after
 a change of the cases (about 2 s):
 
@@ -31,7 +32,10 @@ def cases():
     out = []
 
     def add(group, x, y, z, depth, dip, al1, al2, aw1, aw2, d1, d2):
-        out.append((group, [ALPHA] + [single(v) for v in (x, y, z, depth, dip, al1, al2, aw1, aw2, d1, d2)]))
+        # Each case with its slip and again as an opening of 1 (the tensile
+        # terms meet the same cancellations).
+        for disl in ((d1, d2, 0.0), (0.0, 0.0, 1.0)):
+            out.append((group, [ALPHA] + [single(v) for v in (x, y, z, depth, dip, al1, al2, aw1, aw2) + disl]))
 
     # Near the vertical: a rectangle of 500 x 100 m at 100 m depth slipping at
     # rake 30 (the route's frame at strike 0: x = X + 250, y = -Y), seen from

@@ -1,5 +1,7 @@
 #include "app/table_program_options.hpp"
 
+#include "app/failure.hpp"
+
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -148,12 +150,10 @@ int run_table_program(const table_program& p, int argc, char** argv,
     return 0;
   } catch (const bad_argument& e) {
     std::fprintf(stderr, "%s: %s\nrun '%s --help' for the usage\n", p.name, e.what(), p.name);
-  } catch (const io_error& e) {
-    std::fprintf(stderr, "%s: %s\n", p.name, e.what());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", p.name);
+    return exit_io;
+  } catch (...) {
+    return report(failure_of(std::current_exception()), p.name);
   }
-  return exit_io;
 }
 
 std::array<std::string, 3> table_paths(const table_options& o) {

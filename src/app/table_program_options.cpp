@@ -1,7 +1,5 @@
 #include "app/table_program_options.hpp"
 
-#include "app/failure.hpp"
-
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -9,6 +7,7 @@
 #include <system_error>
 
 #include "app/arguments.hpp"
+#include "app/failure.hpp"
 #include "app/threads.hpp"
 #include "base/constants.hpp"
 #include "base/errors.hpp"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "app/terminal.hpp"
 #include "base/errors.hpp"
@@ -17,6 +18,12 @@ failure failure_of(const std::exception_ptr& e) {
     return {failure::kind::io, x.what()};
   } catch (const std::bad_alloc&) {
     return {failure::kind::memory, "out of memory"};
+  } catch (const std::exception& x) {
+    // A fault of the program (a std::length_error, a std::logic_error...):
+    // still one line and status 2, never std::terminate's abort.
+    return {failure::kind::io, std::string("internal error: ") + x.what()};
+  } catch (...) {
+    return {failure::kind::io, "internal error: an exception of unknown type"};
   }
 }
 

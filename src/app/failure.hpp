@@ -16,8 +16,9 @@ struct failure {
 };
 
 // The failure an exception of the run stands for: stop_error, io_error or
-// std::bad_alloc. Any other exception is a fault of the program and goes on
-// (rethrown).
+// std::bad_alloc. Any other exception is a fault of the program, reported as
+// a failure of the io kind (status 2) whose message begins "internal error:"
+// and goes on with its what().
 failure failure_of(const std::exception_ptr& e);
 
 // Throws the exception that failure_of turned into f (f.what != none).

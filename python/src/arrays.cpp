@@ -1,5 +1,7 @@
 #include "arrays.hpp"
 
+#include "aliasing.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -114,6 +116,7 @@ py::array unit_matrix(const py::object& out, std::int64_t n, std::int64_t nrect,
     if (stride[k] == 0 && a.shape(k) > 1) refuse("out must not repeat its values along an axis (a stride of 0)");
   }
   if (reinterpret_cast<std::uintptr_t>(a.data()) % alignof(double) != 0) refuse("out is not aligned for float64");
+  refuse_overlapping_values(a);
   view = {static_cast<double*>(a.mutable_data()), stride[0], stride[1], stride[2], stride[3]};
   return a;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "aliasing.hpp"
 #include "arrays.hpp"
 #include "bindings.hpp"
 #include "diagnostics.hpp"
@@ -181,7 +182,9 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
 
 py::tuple unit_responses_layered(const doubles& x, const doubles& y, const contiguous_doubles& rects,
                                  const prepared_tables& tables, const py::object& out) {
-  const stations st = stations_of(x, y);
+  // Coordinates that share memory with out are read from a copy (aliasing.hpp).
+  const doubles xs = apart_from(x, out), ys = apart_from(y, out);
+  const stations st = stations_of(xs, ys);
   const std::vector<rectangle> rs = rectangles_of(rects, false);
   unit_response_view view;
   py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);

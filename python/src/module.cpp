@@ -6,7 +6,9 @@
 // library's fatal checks (stop_error) and invalid arguments are ValueError,
 // its reading and writing failures (io_error, whose text names the file)
 // OSError. Every argument is checked before a computation starts; Ctrl-C
-// stops a long computation and raises KeyboardInterrupt (interrupt.hpp).
+// stops a long computation and raises KeyboardInterrupt (interrupt.hpp). The
+// threads of each computation are capped at what can be created, and the
+// child of a fork computes on one thread (team.hpp).
 
 #include <pybind11/pybind11.h>
 
@@ -14,6 +16,7 @@
 
 #include "bindings.hpp"
 #include "interrupt.hpp"
+#include "team.hpp"
 
 #include "base/errors.hpp"
 
@@ -40,4 +43,5 @@ PYBIND11_MODULE(_core, m) {
   korva::python::bind_layered(m);
   korva::python::bind_run(m);
   korva::python::bind_coulomb(m);
+  korva::python::prepare_teams_first(m);
 }

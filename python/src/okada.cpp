@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "aliasing.hpp"
 #include "arrays.hpp"
 #include "bindings.hpp"
 #include "diagnostics.hpp"
@@ -52,7 +53,9 @@ py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rec
 
 py::array unit_responses(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
                          double depth, const py::object& out) {
-  const stations st = stations_of(x, y);
+  // Coordinates that share memory with out are read from a copy (aliasing.hpp).
+  const doubles xs = apart_from(x, out), ys = apart_from(y, out);
+  const stations st = stations_of(xs, ys);
   const std::vector<rectangle> rs = rectangles_of(rects, true);
   const medium m = medium_of(lam, mu);
   observation_depth(depth);

@@ -6,6 +6,7 @@
 #include "base/errors.hpp"
 #include "base/names.hpp"
 #include "model/hooke.hpp"
+#include "output/output_guard.hpp"
 #include "output/read_table.hpp"
 #include "sequence/sequence.hpp"
 
@@ -23,13 +24,25 @@ std::string coefficients(double friction, double skempton) {
   return "friction " + show(friction) + ", Skempton " + show(skempton);
 }
 
+const char* const coulomb_role = "the Coulomb table";
+
 } // namespace
 
-stress_field stress_from_input(const std::string& path, diagnostics_sink& sink) {
+stress_field stress_from_input(const std::string& path, const std::string& out, diagnostics_sink& sink) {
+  // The sequence's steps without its tables: the Coulomb table takes their place.
+  const problem p = read_input(path, sink);
+  std::vector<named_file> reads = {{"the input file", path}};
+  if (p.iearth == 1)
+    if (const auto grn = find_green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]})) {
+      const char* what[3] = {"the strike-slip Green function table", "the dip-slip Green function table",
+                             "the clvd Green function table"};
+      for (std::size_t k = 0; k < 3; ++k) reads.push_back({what[k], (*grn)[k]});
+    }
+  check_outputs({{coulomb_role, out}}, reads);
   local_routes routes;
-  const run_output run = run_sequence({path, make_name80(path), false}, routes, sink);
-  const problem& p = run.input;
-  const solution& s = run.result;
+  routes.start(p);
+  const earth e = prepare_earth(p, routes, sink);
+  const solution s = solve(p, e, routes, sink);
   stress_field f{p.x, p.y, std::vector<double>(6 * p.x.size()), path, "computed from " + path};
   const const_results_view r = s.results.view();
   for (std::size_t i = 0; i < p.x.size(); ++i) {
@@ -41,7 +54,8 @@ stress_field stress_from_input(const std::string& path, diagnostics_sink& sink) 
   return f;
 }
 
-stress_field stress_from_table(const std::string& path) {
+stress_field stress_from_table(const std::string& path, const std::string& out) {
+  check_outputs({{coulomb_role, out}}, {{"the stress table", path}});
   const result_table t = read_result_table(path);
   constexpr std::string_view title = "# Stresses calculated with korva";
   if (std::string_view(t.title).substr(0, title.size()) != title)

@@ -22,12 +22,17 @@ struct stress_field {
   std::string source;               // for the title
 };
 
+// Both take out, the Coulomb table to be written, and check it before
+// anything is computed or read (output/output_guard.hpp): it must be
+// writable and not one of the files the run reads, which it would destroy.
+//
 // From an input file, at full precision, by the route it names (its output
-// directory and tables are not used); its lines and warnings go to sink.
-stress_field stress_from_input(const std::string& path, diagnostics_sink& sink);
+// directory and tables are not used); its lines and warnings go to sink. The
+// input file and the Green-function tables it names are the files read.
+stress_field stress_from_input(const std::string& path, const std::string& out, diagnostics_sink& sink);
 // From a stress table written by korva (four printed digits); io_error
 // naming the file and line for anything else.
-stress_field stress_from_table(const std::string& path);
+stress_field stress_from_table(const std::string& path, const std::string& out);
 
 struct coulomb_table {
   value_table table;          // title, input name and column labels

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/arguments.hpp"
 #include "app/failure.hpp"
@@ -12,6 +13,7 @@
 #include "base/constants.hpp"
 #include "base/errors.hpp"
 #include "generators/earth_model.hpp"
+#include "output/output_guard.hpp"
 #include "tables/grid_rules.hpp"
 
 namespace korva {
@@ -89,6 +91,50 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
   return asked::run;
 }
 
+// The three tables' paths in the --out directory, as the user wrote it.
+std::array<std::string, 3> joined_paths(const table_options& o) {
+  std::string dir = o.dir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return {dir + o.names[0], dir + o.names[1], dir + o.names[2]};
+}
+
+// Every table can be written (in --out as it is, or as it will be made),
+// goes to a file of its own and not over the earth model: checked before the
+// model is read and anything computed or made.
+void check_table_outputs(const table_program& p, const table_options& o) {
+  const auto path = joined_paths(o);
+  const std::vector<named_file> outputs = {
+      {"the strike-slip table", path[0]}, {"the dip-slip table", path[1]}, {"the clvd table", path[2]}};
+  std::vector<named_file> reads;
+  if (p.layered) reads.push_back({"the earth model file", o.model});
+  check_outputs(outputs, reads, o.dir);
+}
+
+// The directories of --out that are not there yet: made by table_paths once
+// the tables are sure to be written, and removed again (when still empty) if
+// the run fails after all, so that a failed run leaves nothing behind.
+class directories_made_for {
+public:
+  explicit directories_made_for(const std::string& dir) {
+    std::error_code ec;
+    for (auto at = std::filesystem::path(dir).lexically_normal(); !at.empty() && !std::filesystem::exists(at, ec);
+         at = at.parent_path())
+      missing_.push_back(at);
+  }
+  ~directories_made_for() {
+    if (kept_) return;
+    std::error_code ec;
+    for (const auto& d : missing_) std::filesystem::remove(d, ec); // deepest first; only an empty one goes
+  }
+  directories_made_for(const directories_made_for&) = delete;
+  directories_made_for& operator=(const directories_made_for&) = delete;
+  void keep() { kept_ = true; }
+
+private:
+  std::vector<std::filesystem::path> missing_;
+  bool kept_ = false;
+};
+
 } // namespace
 
 std::string table_program_usage(const table_program& p) {
@@ -144,8 +190,11 @@ int run_table_program(const table_program& p, int argc, char** argv,
     case asked::version: std::printf("%s %s\n", p.name, p.version); return 0;
     case asked::run: break;
     }
+    check_table_outputs(p, o);
     prepare_threads(p.name);
+    directories_made_for made(o.dir);
     compute(o);
+    made.keep();
     return 0;
   } catch (const bad_argument& e) {
     std::fprintf(stderr, "%s: %s\nrun '%s --help' for the usage\n", p.name, e.what(), p.name);
@@ -156,14 +205,12 @@ int run_table_program(const table_program& p, int argc, char** argv,
 }
 
 std::array<std::string, 3> table_paths(const table_options& o) {
-  std::string dir = o.dir;
-  if (!dir.empty()) {
+  if (!o.dir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw io_error("cannot make the directory '" + dir + "': " + ec.message());
-    if (dir.back() != '/') dir += '/';
+    std::filesystem::create_directories(o.dir, ec);
+    if (ec) throw io_error("cannot make the directory '" + o.dir + "': " + ec.message());
   }
-  return {dir + o.names[0], dir + o.names[1], dir + o.names[2]};
+  return joined_paths(o);
 }
 
 } // namespace korva

@@ -42,15 +42,18 @@ struct table_options {
 std::string table_program_usage(const table_program& p);
 
 // Runs p: reads its command line (--help and --version print and end it),
-// checks it, prepares the threads and hands the options to compute, which
-// writes the tables. Failures are reported on standard error as
+// checks it and where the tables go (each writable, a file of its own, not
+// the earth model file: output/output_guard.hpp), prepares the threads and
+// hands the options to compute, which writes the tables. When compute fails,
+// the --out directories that table_paths made are removed again (if empty). Failures are reported on standard error as
 // "PROGRAM: ..."; the exit status is returned.
 int run_table_program(const table_program& p, int argc, char** argv,
                       const std::function<void(const table_options&)>& compute);
 
 // The three table paths in the --out directory, which is made if missing
 // (io_error when it cannot be). Called once the tables are sure to be
-// written, so that a refused run makes no directory.
+// written (the model read, the grid checked), so that a refused run makes no
+// directory.
 std::array<std::string, 3> table_paths(const table_options& o);
 
 } // namespace korva

@@ -1,79 +1,17 @@
 #include "base/replacing_file.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
-#include <mutex>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/errors.hpp"
+#include "base/temporaries.hpp"
 
 namespace korva {
-
-namespace {
-
-// The temporaries' paths for the signal handler, which may use neither the
-// heap nor std::string: a few slots, one per temporary in existence (a run
-// writes its tables side by side and renames them only when all are
-// complete). A slot's armed flag says whether its path may name a file of
-// ours: it is set before the file is created and cleared only after the file
-// has been renamed or removed, so a signal at any moment finds either nothing
-// or a name whose removal is harmless. Taking and giving back a slot, and the
-// signal dispositions with the first and the last, happen under one lock.
-constexpr int slot_count = 16;
-struct temporary_slot {
-  char path[4096];
-  volatile std::sig_atomic_t armed;
-  bool taken;
-};
-temporary_slot slots[slot_count];
-int slots_taken = 0;
-std::mutex slots_lock;
-
-constexpr int interrupting[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-struct sigaction previous[std::size(interrupting)];
-bool replaced[std::size(interrupting)];
-
-extern "C" void remove_temporary_and_die(int sig) {
-  for (temporary_slot& t : slots)
-    if (t.armed) ::unlink(t.path);
-  // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
-  // signal unblocked, so this ends the process the way the signal would have.
-  ::raise(sig);
-}
-
-// Only signals that would kill the process with their default action are
-// taken over; a signal the caller ignores or handles stays as it is.
-void take_over_signals() {
-  for (std::size_t i = 0; i < std::size(interrupting); ++i) {
-    struct sigaction current {};
-    replaced[i] = false;
-    if (::sigaction(interrupting[i], nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
-    struct sigaction ours {};
-    sigemptyset(&ours.sa_mask);
-    if (interrupting[i] == SIGXFSZ) {
-      ours.sa_handler = SIG_IGN;
-    } else {
-      ours.sa_handler = remove_temporary_and_die;
-      ours.sa_flags = SA_RESETHAND | SA_NODEFER;
-    }
-    replaced[i] = ::sigaction(interrupting[i], &ours, &previous[i]) == 0;
-  }
-}
-
-void give_back_signals() {
-  for (std::size_t i = 0; i < std::size(interrupting); ++i)
-    if (replaced[i]) ::sigaction(interrupting[i], &previous[i], nullptr);
-}
-
-} // namespace
 
 destination destination_of(const std::string& path) {
   struct stat st {};
@@ -111,54 +49,44 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
   }
   if (std::string why = replace_refusal(dest_); !why.empty()) throw io_error("cannot write '" + path_ + "': " + why);
   const std::string& file = dest_.file;
-  if (file.size() + 64 > sizeof slots[0].path) throw io_error("cannot write '" + path_ + "': the path is too long");
+  if (file.size() + 64 > temporaries::path_room) throw io_error("cannot write '" + path_ + "': the path is too long");
 
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat old {};
   const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-  take_slot();
-  temporary_slot& t = slots[slot_];
+  slot_ = temporaries::take();
+  char* const temporary = temporaries::path(slot_);
   for (unsigned attempt = 0;; ++attempt) {
-    std::snprintf(t.path, sizeof t.path, "%s.korva-tmp-%ld-%u", file.c_str(), static_cast<long>(::getpid()), attempt);
-    t.armed = 1;
-    fd_ = ::open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::snprintf(temporary, temporaries::path_room, "%s.korva-tmp-%ld-%u", file.c_str(), static_cast<long>(::getpid()),
+                  attempt);
+    temporaries::arm(slot_);
+    fd_ = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) break;
     const int err = errno;
-    t.armed = 0;
+    temporaries::disarm(slot_);
     if (err == EEXIST && attempt < 100) continue;
-    const std::string temporary = t.path;
-    give_back_slot();
-    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + temporary +
+    const std::string name = temporary;
+    temporaries::give_back(slot_);
+    slot_ = -1;
+    throw io_error("cannot write '" + path_ + "': cannot create the temporary file '" + name +
                    "': " + std::strerror(err));
   }
   if (keep_mode) ::fchmod(fd_, old.st_mode & 07777);
 }
 
-void replacing_file::take_slot() {
-  std::lock_guard lock(slots_lock);
-  int free = 0;
-  while (free < slot_count && slots[free].taken) ++free;
-  if (free == slot_count) throw std::logic_error("more result files written at once than there are slots");
-  if (slots_taken == 0) take_over_signals();
-  ++slots_taken;
-  slots[free].taken = true;
-  slot_ = free;
-}
-
-void replacing_file::give_back_slot() {
-  std::lock_guard lock(slots_lock);
-  slots[slot_].armed = 0;
-  slots[slot_].taken = false;
-  slot_ = -1;
-  if (--slots_taken == 0) give_back_signals();
-}
-
 replacing_file::~replacing_file() {
   if (fd_ >= 0) ::close(fd_);
-  if (dest_.in_place || slot_ < 0) return;
-  if (!committed_) ::unlink(slots[slot_].path);
-  give_back_slot();
+  if (slot_ < 0) return;
+  if (!committed_) ::unlink(temporaries::path(slot_));
+  temporaries::give_back(slot_);
+}
+
+std::string replacing_file::directory() const {
+  const std::string& file = dest_.file;
+  const auto slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 void replacing_file::write(const char* data, std::size_t size) {
@@ -171,6 +99,12 @@ void replacing_file::write(const char* data, std::size_t size) {
   }
 }
 
+void replacing_file::sync() {
+  // A device or FIFO has nothing to flush (EINVAL), nor a read-only one.
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+    throw io_error("cannot write '" + path_ + "': " + std::strerror(errno));
+}
+
 void replacing_file::close() {
   const int fd = fd_;
   fd_ = -1;
@@ -180,15 +114,14 @@ void replacing_file::close() {
 }
 
 void replacing_file::rename() {
-  if (!dest_.in_place && ::rename(slots[slot_].path, dest_.file.c_str()) != 0)
-    throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + slots[slot_].path +
-                   "' to it: " + std::strerror(errno));
+  if (!dest_.in_place) {
+    const char* const temporary = temporaries::path(slot_);
+    if (::rename(temporary, dest_.file.c_str()) != 0)
+      throw io_error("cannot write '" + path_ + "': cannot rename the temporary file '" + temporary +
+                     "' to it: " + std::strerror(errno));
+    temporaries::disarm(slot_); // the name is the target's now
+  }
   committed_ = true;
-}
-
-void replacing_file::commit() {
-  close();
-  rename();
 }
 
 } // namespace korva

@@ -5,13 +5,13 @@
 // closed without error. Until then an earlier file of that name stays intact,
 // and any failure removes the temporary again.
 //
-// While the temporary exists, SIGINT, SIGTERM and SIGHUP (where they still
-// have their default action) remove it before the process dies of the signal,
-// and SIGXFSZ is ignored so that a file-size limit shows as a write error
-// naming the file instead of killing the run. Several such files may exist at
-// once (up to 16: the signal handler finds their paths in fixed slots), so
-// that a set of tables can be written side by side and renamed only when all
-// are complete.
+// While the temporary exists, a signal that would end the process removes it
+// first, and an exit does too (base/temporaries.hpp); SIGXFSZ is ignored so
+// that a file-size limit shows as a write error naming the file instead of
+// killing the run. Several such files may exist at once (up to 32: the signal
+// handler finds their paths in fixed slots), so that a set of tables can be
+// written side by side and renamed only when all are complete
+// (base/replace_set.hpp).
 //
 // Two kinds of target are not replaced by a rename: a symbolic link to a
 // regular file keeps being a link (the file it points to is replaced), and a
@@ -49,20 +49,24 @@ public:
 
   // io_error naming the target on any failure (full disk, I/O error).
   void write(const char* data, std::size_t size);
-  // Closes the temporary and renames it over the target; io_error on failure.
+  // The file alone as a set of one (base/replace_set.hpp): closed, then
+  // renamed over the target; io_error on failure.
   void commit();
-  // The two steps of commit, for a set of files: close each (the last chance
-  // for a write to fail), then rename each.
+  // The steps of replacing a set: flush the temporary to the disk (when
+  // wanted), close it (the last chance for a write to fail), rename it.
+  void sync();
   void close();
   void rename();
 
   const std::string& path() const { return path_; }
+  // Whether the target is written in place (a device or FIFO), and the
+  // directory of the file that the rename replaces.
+  bool in_place() const { return dest_.in_place; }
+  std::string directory() const;
 
 private:
   std::string path_; // as the user named it, for the messages
   destination dest_;
-  void take_slot();
-  void give_back_slot();
 
   int fd_ = -1;
   int slot_ = -1; // the slot of the temporary's path, or -1

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "base/replace_set.hpp"
 #include "base/replacing_file.hpp"
 #include "model/hooke.hpp"
 #include "output/e12_4.hpp"
 #include "output/headers.hpp"
 #include "output/ordered_blocks.hpp"
-#include "output/paths.hpp"
 
 namespace korva {
 
@@ -73,24 +73,12 @@ std::size_t format_rows(int k, std::int64_t begin, std::int64_t end, const table
 } // namespace
 
 void check_tables(const table_request& request) {
-  static constexpr const char* table_name[4] = {"displacement", "strain", "stress", "tilt"};
-  std::vector<file_identity> reads;
-  for (const protected_file& r : request.reads) reads.push_back(identity_of(r.path));
-  std::array<file_identity, 4> table;
-  for (std::size_t k = 0; k < 4; ++k) {
-    if (!request.selected[k]) continue;
-    const std::string& path = request.path[k];
-    check_writable(path);
-    table[k] = identity_of(path);
-    for (std::size_t r = 0; r < reads.size(); ++r)
-      if (same_file(table[k], reads[r]))
-        throw io_error("cannot write '" + path + "': it is " + request.reads[r].what + " '" + request.reads[r].path +
-                       "'");
-    for (std::size_t j = 0; j < k; ++j)
-      if (request.selected[j] && same_file(table[k], table[j]))
-        throw io_error("cannot write '" + path + "': the " + table_name[j] + " and " + table_name[k] +
-                       " tables would both go to this file");
-  }
+  static constexpr const char* role[4] = {"the displacement table", "the strain table", "the stress table",
+                                          "the tilt table"};
+  std::vector<named_file> outputs;
+  for (std::size_t k = 0; k < 4; ++k)
+    if (request.selected[k]) outputs.push_back({role[k], request.path[k]});
+  check_outputs(outputs, request.reads);
 }
 
 void announce_table(int k, diagnostics_sink& lines) {
@@ -105,9 +93,9 @@ void write_tables(const table_request& request, const stations& st, const const_
   const int nthreads = threads > 0 ? threads : omp_get_max_threads();
   const std::int64_t nblock = n > 0 ? (n + block_rows - 1) / block_rows : 1; // block 0 holds the header lines
   // Every table goes to its temporary first; only when all are complete are
-  // they renamed into place, one after the other, so that a failure (a full
-  // disk, a signal) leaves the earlier set as it was rather than a mix of new
-  // and old tables. A crash between two renames is the one window left.
+  // they renamed into place as a set (base/replace_set.hpp), so that a
+  // failure (a full disk, a signal, a concurrent run) leaves one whole set,
+  // never a mix of new and old tables.
   std::vector<std::unique_ptr<replacing_file>> files;
   std::vector<std::string> heads;
   std::vector<ordered_file> blocks;
@@ -137,8 +125,9 @@ void write_tables(const table_request& request, const stations& st, const const_
     ++t;
   }
   write_blocks_in_order(blocks, longest_head + static_cast<std::size_t>(block_rows) * longest_line, nthreads);
-  for (auto& f : files) f->close();
-  for (auto& f : files) f->rename();
+  std::vector<replacing_file*> set;
+  for (auto& f : files) set.push_back(f.get());
+  replace_set(set);
 }
 
 } // namespace korva

@@ -13,14 +13,12 @@
 #include "base/diagnostics.hpp"
 #include "model/fields.hpp"
 #include "model/medium.hpp"
+#include "output/output_guard.hpp"
 
 namespace korva {
 
-// A file the run reads, which no table may replace.
-struct protected_file {
-  std::string what; // e.g. "the input file"
-  std::string path;
-};
+// A file the run reads, which no table may replace (e.g. "the input file").
+using protected_file = named_file;
 
 struct table_request {
   std::array<bool, 4> selected{};    // displacements, strains, stresses, tilts
@@ -32,8 +30,8 @@ struct table_request {
 // io_error naming the table unless every selected table can be written where
 // it is to go, and goes to a file of its own: not one the run reads (the
 // input file, a Green-function table), which it would destroy, and not the
-// file of another selected table, which would keep only the last of them.
-// Checked before anything is computed.
+// file of another selected table, which would keep only the last of them
+// (output/output_guard.hpp). Checked before anything is computed.
 void check_tables(const table_request& request);
 
 // The line that announces table k (0 displacements .. 3 tilts) as it is

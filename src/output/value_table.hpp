@@ -4,7 +4,7 @@
 // name, line 3 "#   X_m" in 16 characters, then "Y_m" and the labels each
 // left-aligned in 12 (the last one unpadded), then one line of 12-character
 // (E12.4) fields per station: x, y and the values. Written whole to a
-// temporary file and renamed into place (base/replacing_file.hpp).
+// temporary file and renamed into place (base/replace_set.hpp).
 
 #include <span>
 #include <string>

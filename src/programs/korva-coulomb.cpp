@@ -137,7 +137,8 @@ int run(int argc, char** argv) {
 
   korva::prepare_threads("korva-coulomb");
   quiet_sink sink;
-  const korva::stress_field f = input.empty() ? korva::stress_from_table(table) : korva::stress_from_input(input, sink);
+  const korva::stress_field f =
+      input.empty() ? korva::stress_from_table(table, out) : korva::stress_from_input(input, out, sink);
   const korva::stations st = korva::station_arrays(f.x.data(), f.y.data(), static_cast<std::int64_t>(f.x.size()));
   const korva::coulomb_table t =
       receiver ? korva::receiver_table(f, (*receiver)[0], (*receiver)[1], (*receiver)[2], *friction, skempton)

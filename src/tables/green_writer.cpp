@@ -8,6 +8,7 @@
 
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
+#include "base/replace_set.hpp"
 
 namespace korva {
 
@@ -101,7 +102,8 @@ void green_table_writer::rows(int first, int count, const green_record* records)
 
 void green_table_writer::commit() {
   if (next_ != nzs_) throw std::logic_error("Green-function tables committed before their last row");
-  for (auto& f : file_) f->commit();
+  std::array<replacing_file*, 3> set = {file_[0].get(), file_[1].get(), file_[2].get()};
+  replace_set(set);
 }
 
 } // namespace korva

@@ -4,9 +4,10 @@
 // line, and nzs x nr records, each value in scientific notation with nine
 // significant digits (tables/green_tables.hpp for the layout).
 //
-// The three files are written whole and renamed into place together: all
-// three temporaries are complete before the first is renamed, so a failed or
-// interrupted run leaves every earlier table as it was and none half-written.
+// The three files are written whole and replaced as a set
+// (base/replace_set.hpp): all three temporaries are complete before the first
+// is renamed, so a failed or interrupted run leaves every earlier table as it
+// was and none half-written, and two runs at once leave one run's three.
 
 #include <array>
 #include <memory>

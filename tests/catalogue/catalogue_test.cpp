@@ -305,7 +305,7 @@ std::vector<row> table_rows() {
               " Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 0, "",
               layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
       layered("table over a Green function table", {}, 2,
-              "cannot write 'grn/cl.dat': it is the clvd Green function table 'grn/cl.dat'", 0, "",
+              "cannot write 'grn/cl.dat' (the stress table): it is the clvd Green function table 'grn/cl.dat'", 0, "",
               with_lines(layered_deck(), {{l_outdir, "'grn/'"}, {l_outfile, "disp.dat strn.dat cl.dat tilt.dat"}})),
       // A value after the nzs x nr records: the header does not describe the
       // body. Text there ends the table, whatever follows it.
@@ -417,9 +417,9 @@ std::vector<row> catalogue() {
       {"table file is a directory", with({{l_outfile, ". strn.dat strs.dat tilt.dat"}}), 2, "out/."},
       // Each table goes to a file of its own that the run does not read.
       {"table over the input file", with({{l_outdir, "'./'"}, {l_outfile, "in.inp strn.dat strs.dat tilt.dat"}}), 2,
-       "cannot write './in.inp': it is the input file 'in.inp'"},
+       "cannot write './in.inp' (the displacement table): it is the input file 'in.inp'"},
       {"four identical table names", with({{l_outfile, "d.dat d.dat d.dat d.dat"}}), 2,
-       "cannot write 'out/d.dat': the displacement and strain tables would both go to this file"},
+       "cannot write 'out/d.dat' (the strain table): it is the displacement table 'out/d.dat'"},
       {"two tables as one file, one of them not selected",
        with({{l_iout, "1 0 1 1"}, {l_outfile, "disp.dat disp.dat strs.dat tilt.dat"}}), 0, ""},
       // A bare name that begins with "#" makes its line a comment: the selectors

@@ -90,6 +90,17 @@ command_line parse_command_line(int argc, const char* const* argv, std::string_v
   return c;
 }
 
+std::string canonical(const command_line& c) {
+  switch (c.what) {
+  case command_line::action::help: return "--help";
+  case command_line::action::version: return "--version";
+  case command_line::action::wrong: return "a wrong command line (" + c.why + ")";
+  case command_line::action::run: break;
+  }
+  std::string text = c.tables_per_rank ? "--tables-per-rank " : "";
+  return text + (c.file ? "'" + *c.file + "'" : "(no input file)");
+}
+
 int answer(const command_line& c, std::string_view program, std::string_view version) {
   const std::string p(program);
   switch (c.what) {

@@ -20,6 +20,11 @@ struct command_line {
 // The command line of the program named program ("korva" or "korva-mpi").
 command_line parse_command_line(int argc, const char* const* argv, std::string_view program = "korva");
 
+// The command line as the options it gives, in one order whatever order
+// they were written in ("--tables-per-rank 'in.inp'", "--help", "(no input
+// file)"): the ranks of korva-mpi compare theirs.
+std::string canonical(const command_line& c);
+
 // The answer to --help, --version or a wrong command line, written to
 // standard output (help, version) or standard error (wrong) for the program
 // named program, and the exit status to end with.

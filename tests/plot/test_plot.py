@@ -727,6 +727,77 @@ class Refusals(Scratch):
                 self.assertFalse(os.path.exists(self.path("f.png")))
 
 
+    def test_figure_never_replaces_what_it_is_drawn_from(self):
+        """--out over the table or the input file (directly, through a link, a
+        hard link or another spelling), or a default name that is the table
+        itself, is refused before anything is drawn: status 2, the files as
+        they were."""
+        x, y = samples.grid_points(3, 0.0, 2.0, 2, 0.0, 1.0)
+        samples.write_table(self.path("t.dat"), "disp", "in.inp", x, y, [[1.0] * 6] * 3)
+        samples.write_table(self.path("t.png"), "disp", "in.inp", x, y, [[1.0] * 6] * 3)
+        with open(self.path("in.inp"), "w") as f:
+            f.write("2\n3 0 2\n2 0 1\n'out/'\n1 0 0 0\na b c d\n0\n0\n0 3e10 3e10\n")
+        os.symlink("t.dat", self.path("link.png"))
+        os.link(self.path("in.inp"), self.path("hard.png"))
+        table, png, inp = self.path("t.dat"), self.path("t.png"), self.path("in.inp")
+        cases = [
+            ("--out the table", ["--table", table, "--out", table], f"'{table}' (the figure): it is the table '{table}'"),
+            ("--out another spelling of the table", ["--table", table, "--out", self.dir + "/./t.dat"],
+             f"(the figure): it is the table '{table}'"),
+            ("--out a link to the table", ["--table", table, "--out", self.path("link.png")],
+             f"'{self.path('link.png')}' (the figure): it is the table '{table}'"),
+            ("--out the input file", ["--table", table, "--input", inp, "--out", inp],
+             f"'{inp}' (the figure): it is the input file '{inp}'"),
+            ("--out a hard link to the input file", ["--table", table, "--input", inp, "--out", self.path("hard.png")],
+             f"(the figure): it is the input file '{inp}'"),
+            ("a table named *.png, default name", ["--table", png], f"'{png}' (the figure): it is the table '{png}'"),
+            ("--out a directory", ["--table", table, "--out", self.dir], "it is a directory"),
+            ("--out in a missing directory", ["--table", table, "--out", self.path("no/f.png")],
+             "directory '" + self.path("no") + "': No such file or directory"),
+        ]
+        def contents(name):
+            with open(self.path(name), "rb") as f:
+                return f.read()
+
+        before = {n: contents(n) for n in ("t.dat", "t.png", "in.inp")}
+        for label, argv, message in cases:
+            with self.subTest(label):
+                r = run_tool(*argv)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertTrue(r.stderr.startswith("korva-plot: cannot write '"), r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertEqual({n: contents(n) for n in before}, before)
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["hard.png", "in.inp", "link.png", "t.dat", "t.png"])
+
+    def test_figure_replaces_the_earlier_one_only_when_complete(self):
+        """A file-size limit that the figure exceeds: status 1 naming the
+        write error, the earlier figure as it was, no temporary; without the
+        limit the figure replaces it, and keeps its permissions."""
+        import resource
+        x, y = samples.grid_points(3, 0.0, 2.0, 2, 0.0, 1.0)
+        samples.write_table(self.path("t.dat"), "disp", "in.inp", x, y, [[1.0] * 6] * 3)
+        with open(self.path("f.png"), "wb") as f:
+            f.write(b"earlier figure")
+        os.chmod(self.path("f.png"), 0o640)
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        r = subprocess.run([sys.executable, TOOL, "--table", self.path("t.dat"), "--out", self.path("f.png")],
+                           capture_output=True, text=True, timeout=120, preexec_fn=limited)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("korva-plot: cannot write the figure:", r.stderr)
+        with open(self.path("f.png"), "rb") as f:
+            self.assertEqual(f.read(), b"earlier figure")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["f.png", "t.dat"])
+        r = run_tool("--table", self.path("t.dat"), "--out", self.path("f.png"), "--size", "400x300")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertPng(self.path("f.png"), 400, 300)
+        self.assertEqual(os.stat(self.path("f.png")).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["f.png", "t.dat"])
+
+
 if __name__ == "__main__":
     args = sys.argv[1:]
     if len(args) < 2 or args[0] != "--tool":

@@ -7,6 +7,7 @@ import sys
 
 from . import __version__
 from .errors import UnreadableFile
+from .output import Refused, check_output
 
 EXIT_UNREADABLE = 2
 
@@ -137,8 +138,8 @@ def _model(args, table):
 
 def make_figure(args):
     """The figure that the command line `args` asks for, not yet written, and
-    the name it is to be written under. UnreadableFile for a file that cannot
-    be read; UnknownComponent for a component the table does not have."""
+    the input file it shows (None without one). UnreadableFile for a file that
+    cannot be read; UnknownComponent for a component the table does not have."""
     from .tables import read_table
     from .layout import Profile, find_layout
     table = read_table(args.table)
@@ -179,21 +180,38 @@ def make_figure(args):
         maps.draw_maps(fig, layout, table, shown, model, arrows, coords, title, note_text)
     elif shown:
         profiles.draw_profiles(fig, layout, table, shown, model, coords)
-    out = args.out or os.path.splitext(args.table)[0] + ".png"
-    return fig, out
+    return fig, model
+
+
+def figure_path(args):
+    """Where the figure goes: --out, or the table's name with .png."""
+    return args.out or os.path.splitext(args.table)[0] + ".png"
+
+
+def _check_out(out, args, model=None):
+    reads = [("the table", args.table), ("the input file", args.input)]
+    if model is not None:
+        reads.append(("the input file", model.path))
+    check_output(out, "the figure", reads)
 
 
 def main(argv=None):
     parser = _parser()
     args = parser.parse_args(argv)
+    out = figure_path(args)
     try:
+        # Before anything is read or drawn: the figure must not replace a
+        # file it is drawn from (a table named *.png, say) and must be
+        # writable; then again with the input file that the table names.
+        _check_out(out, args)
         try:
-            fig, out = make_figure(args)
+            fig, model = make_figure(args)
         except UnknownComponent as e:
             parser.error(str(e))
+        _check_out(out, args, model)
         from . import figures
         figures.save(fig, out)
-    except UnreadableFile as e:
+    except (UnreadableFile, Refused) as e:
         print(f"korva-plot: {e}", file=sys.stderr)
         return EXIT_UNREADABLE
     except OSError as e:

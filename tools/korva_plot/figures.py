@@ -227,9 +227,14 @@ def add_note(fig, note, centred):
 
 
 def save(fig, path):
-    # No tight bounding box: the image keeps exactly the size asked for.
-    fig.savefig(path, format="png", dpi=fig.dpi)
-    plt.close(fig)
+    """Writes the figure as a PNG at `path`, replacing an earlier file only
+    once complete (output.write_replacing)."""
+    from .output import write_replacing
+    try:
+        # No tight bounding box: the image keeps exactly the size asked for.
+        write_replacing(path, lambda f: fig.savefig(f, format="png", dpi=fig.dpi))
+    finally:
+        plt.close(fig)
 
 
 def nice_step(span, count):

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/errors.hpp"
+#include "base/temporaries.hpp"
 
 namespace korva {
 
@@ -33,6 +34,13 @@ directory_lock::directory_lock(const std::string& dir, const std::string& for_pa
     if (::fstat(fd, &held) == 0 && ::stat(file_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
       fd_ = fd;
+      // Held: a signal or an exit from now on removes it as the release
+      // does, before the process dies and the lock with it.
+      if (file_.size() < temporaries::path_room) {
+        slot_ = temporaries::take();
+        std::memcpy(temporaries::path(slot_), file_.c_str(), file_.size() + 1);
+        temporaries::arm(slot_);
+      }
       return;
     }
     ::close(fd);
@@ -42,9 +50,12 @@ directory_lock::directory_lock(const std::string& dir, const std::string& for_pa
 directory_lock::~directory_lock() {
   // Removed while held, so that whoever opened it meanwhile starts again.
   // Another user's lock file in a sticky directory cannot be removed; it
-  // stays and serves as well.
+  // stays and serves as well. The handlers forget it first: once it is
+  // removed, the name may be another process's lock file.
+  if (slot_ >= 0) temporaries::disarm(slot_);
   ::unlink(file_.c_str());
   ::close(fd_);
+  if (slot_ >= 0) temporaries::give_back(slot_);
 }
 
 } // namespace korva

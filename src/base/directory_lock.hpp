@@ -9,8 +9,9 @@
 // keeps no trace of it. A waiting process may have opened the file just
 // before it was removed; it checks, once it holds the lock, that its file is
 // still the one of that name, and starts again when it is not. A lock file
-// left by a process that died is taken over by the next run (a flock dies
-// with its holder) and removed by it.
+// left by a process that was killed (SIGKILL) is taken over by the next run
+// (a flock dies with its holder) and removed by it; any other ending signal
+// or an exit removes it while it is held.
 
 #include <string>
 
@@ -31,6 +32,7 @@ public:
 private:
   std::string file_;
   int fd_ = -1;
+  int slot_ = -1; // while held, the handlers remove it too (base/temporaries.hpp)
 };
 
 } // namespace korva

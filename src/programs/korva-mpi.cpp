@@ -8,6 +8,7 @@
 #include "app/command_line.hpp"
 #include "app/mpi/collectives.hpp"
 #include "app/mpi/distributed.hpp"
+#include "app/mpi/teardown.hpp"
 #include "app/threads.hpp"
 #include "base/errors.hpp"
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     else
       korva::mpi::work(comm, keep);
   }
+  // The ranks of a run end their parts in lead and work (app/mpi/teardown.hpp).
+  korva::mpi::outcome_decided();
   MPI_Comm_free(&comm);
   MPI_Finalize();
   return status;

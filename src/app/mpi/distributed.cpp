@@ -11,6 +11,7 @@
 #include "app/kormain.hpp"
 #include "app/mpi/collectives.hpp"
 #include "app/mpi/node_tables.hpp"
+#include "app/mpi/teardown.hpp"
 #include "app/progress.hpp"
 #include "base/diagnostic_bytes.hpp"
 #include "base/errors.hpp"
@@ -256,13 +257,18 @@ int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep
   } catch (...) {
     f = caught();
   }
-  return report(routes.finish(f));
+  const int status = report(routes.finish(f));
+  // Before routes, whose window of tables the other ranks free with this one.
+  outcome_decided();
+  return status;
 }
 
 void work(MPI_Comm comm, tables_kept keep) {
   // Made at the same point as the first rank's, and kept to the end of the
   // run: the other ranks of this machine may compute from its tables.
   node_tables shared(comm);
+  // Every return below ends this rank's part; the window is freed after it.
+  const decided_at_end decided;
   std::string bytes;
   if (!broadcast_bytes(comm, bytes, root)) return;
   const problem p = problem_from_bytes(bytes);

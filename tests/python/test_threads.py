@@ -177,3 +177,80 @@ def test_ctrl_c_runs_a_handler_of_the_program_and_still_stops_the_computation():
     line, stopped, status, err = interrupt_child("okada", "own")
     assert line.startswith("interrupted KeyboardInterrupt('korva: the computation was interrupted') [2]"), (line, err)
     assert status == 3, err
+
+
+# A child under a hostile thread setting: a limit on its address space (MB,
+# set before korva is imported) or none. It computes, reports what it got,
+# and computes again to show the interpreter goes on.
+HOSTILE = r"""
+import resource, sys, warnings
+import numpy as np
+if sys.argv[1] != "none":
+    limit = int(sys.argv[1]) << 20
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+import korva
+x = np.linspace(-1e4, 1e4, 5000)
+rects = np.array([[1.0, -5e3, -3e3, 1e3, 4e3, 3e3, 30.0, 45.0, 90.0]])
+with warnings.catch_warnings(record=True) as seen:
+    warnings.simplefilter("always")
+    try:
+        got = "computed %r" % float(np.abs(korva.okada(x, x, rects, 3e10, 3e10).disp).max())
+    except Exception as e:
+        got = "raised " + type(e).__name__
+print(got)
+print("warned", [str(w.message) for w in seen if w.category is RuntimeWarning])
+print("again", float(np.abs(korva.okada(x, x, rects, 3e10, 3e10).disp).max()))
+"""
+
+
+@pytest.mark.parametrize("setting, limit", [
+    ({"OMP_NUM_THREADS": "10000"}, "none"),
+    ({"OMP_NUM_THREADS": "2147483648"}, "none"),
+    ({"OMP_STACKSIZE": "100G"}, "none"),
+    ({"OMP_NUM_THREADS": "64"}, "400"),
+    ({"OMP_NUM_THREADS": "64", "OMP_STACKSIZE": "64M"}, "1500"),
+])
+def test_hostile_thread_settings_give_a_capped_computation_and_the_interpreter_goes_on(setting, limit):
+    serial = korva.okada(np.linspace(-1e4, 1e4, 5000), np.linspace(-1e4, 1e4, 5000),
+                         np.array([[1.0, -5e3, -3e3, 1e3, 4e3, 3e3, 30.0, 45.0, 90.0]]), 3e10, 3e10)
+    expected = repr(float(np.abs(serial.disp).max()))
+    env = dict(os.environ, **setting)
+    child = subprocess.run([sys.executable, "-c", HOSTILE, limit], capture_output=True, text=True, env=env,
+                           timeout=240)
+    assert child.returncode == 0, child.stderr
+    lines = child.stdout.splitlines()
+    # The same bits on however many threads the team was capped at.
+    assert lines[0] == "computed " + expected, child.stdout + child.stderr
+    assert lines[2] == "again " + expected
+    # A capped team says so once, as a warning, never through the runtime's exit.
+    warned = eval(lines[1][len("warned "):])
+    assert all(w.startswith("korva: computing on ") for w in warned), warned
+    if "2147483648" in setting.values() or limit == "400":
+        assert len(warned) == 1, warned
+
+
+FORKED = r"""
+import multiprocessing, os, sys
+import numpy as np
+import korva
+x = np.linspace(-1e4, 1e4, 20000)
+rects = np.array([[1.0, -5e3, -3e3, 1e3, 4e3, 3e3, 30.0, 45.0, 90.0]])
+tables = korva.halfspace_tables(3e10, 3e10, 0.0, r=(0, 4e4, 81), zs=(0, 12e3, 25))
+def job(k):
+    return korva.okada(x + k, x, rects, 3e10, 3e10).disp, korva.layered(x + k, x, rects, tables).disp
+if __name__ == "__main__":
+    here = [job(k) for k in range(3)]
+    with multiprocessing.get_context("fork").Pool(3) as pool:
+        there = pool.map(job, range(3))
+    same = all(np.array_equal(a[i], b[i]) for a, b in zip(here, there) for i in range(2))
+    print("same" if same else "different")
+"""
+
+
+def test_multiprocessing_with_fork_after_a_call_computes_in_the_children():
+    # The parent's team does not survive the fork: the children compute on
+    # one thread, with the same bits, instead of waiting for it for ever.
+    env = dict(os.environ, OMP_NUM_THREADS="4")
+    child = subprocess.run([sys.executable, "-c", FORKED], capture_output=True, text=True, env=env, timeout=120)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout == "same\n", child.stderr

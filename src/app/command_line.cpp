@@ -111,7 +111,7 @@ int answer(const command_line& c, std::string_view program, std::string_view ver
                stdout);
     return 0;
   case command_line::action::version:
-    std::printf("%s %.*s\n", p.c_str(), static_cast<int>(version.size()), version.data());
+    std::printf("%s %.*s\nMIT licence: see LICENSE\n", p.c_str(), static_cast<int>(version.size()), version.data());
     return 0;
   case command_line::action::wrong:
     std::fprintf(stderr, "%s: %s\n%srun '%s --help' for more\n", p.c_str(), c.why.c_str(), usage(program).c_str(),

@@ -187,7 +187,7 @@ int run_table_program(const table_program& p, int argc, char** argv,
     table_options o;
     switch (read_options(p, argc, argv, o)) {
     case asked::help: std::fputs(table_program_usage(p).c_str(), stdout); return 0;
-    case asked::version: std::printf("%s %s\n", p.name, p.version); return 0;
+    case asked::version: std::printf("%s %s\nMIT licence: see LICENSE\n", p.name, p.version); return 0;
     case asked::run: break;
     }
     check_table_outputs(p, o);

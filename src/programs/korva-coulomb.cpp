@@ -107,7 +107,7 @@ int run(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     } else if (opt == "--version") {
-      std::printf("korva-coulomb %s\n", KORVA_VERSION);
+      std::printf("korva-coulomb %s\nMIT licence: see LICENSE\n", KORVA_VERSION);
       return 0;
     } else if (opt == "--input") {
       input = a.next("--input FILE");

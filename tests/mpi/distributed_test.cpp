@@ -288,7 +288,7 @@ TEST(Mpi, CommandLineAnsweredOnce) {
   EXPECT_EQ(help.out.find("usage:", 1), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("OMP_NUM_THREADS"), std::string::npos);
   const run_result version = run_mpi(dir, 3, {"--version"});
-  EXPECT_EQ(version.out, std::string("korva-mpi ") + KORVA_VERSION_TEXT + "\n");
+  EXPECT_EQ(version.out, std::string("korva-mpi ") + KORVA_VERSION_TEXT + "\nMIT licence: see LICENSE\n");
   const run_result wrong = run_mpi(dir, 2, {"a.inp", "b.inp"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.find("korva-mpi: one input file at most, not 'a.inp' and 'b.inp'\n"), 0u) << wrong.err;

@@ -15,16 +15,43 @@ namespace korva {
 
 namespace {
 
-// The reply to the prompt, or the file of the command line in its place.
-std::string input_reply(const std::optional<std::string>& file) {
-  if (file) return *file;
+// A control character in a file name (a NUL, a carriage return, an escape)
+// would open a file other than the one the tables' line 2 shows, or none.
+void refuse_control_characters(std::string_view name, const char* what) {
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(name[k]);
+    if (c < 32 || c == 127)
+      throw io_error(std::string(what) + " holds a control character (code " + std::to_string(c) + " at character " +
+                     std::to_string(k + 1) + "): no file name holds one");
+  }
+}
+
+// The typed reply to the prompt: a name of at most 80 characters (trailing
+// blanks are no part of it). A longer one is refused rather than cut: the cut
+// name may well exist and run another file.
+std::string typed_reply() {
   exact_text(" Please type the file name of input data: "); // format (a,$): no line end
   flush_terminal();
   std::string reply;
   if (!std::getline(std::cin, reply))
     throw io_error("standard input ended before the name of the input file was typed");
   if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+  const std::size_t length = reply.find_last_not_of(' ') + 1;
+  reply.resize(length);
+  refuse_control_characters(reply, "the typed name of the input file");
+  if (length > std::tuple_size_v<name80>)
+    throw io_error("the typed name of the input file has " + std::to_string(length) +
+                   " characters, more than the 80 a typed name may have (give a longer path on the command line)");
   return reply;
+}
+
+// The file to read: the typed reply, or the path of the command line, which
+// is opened whole however long it is; the tables' line 2 shows its first 80
+// characters up to the first blank, as it shows a typed name.
+run_request input_request(const std::optional<std::string>& file) {
+  if (file) refuse_control_characters(*file, "the input file's name on the command line");
+  const std::string path = file ? *file : typed_reply();
+  return {path, make_name80(path), true};
 }
 
 } // namespace
@@ -32,12 +59,13 @@ std::string input_reply(const std::optional<std::string>& file) {
 void kormain(const std::optional<std::string>& file, station_routes& routes) {
   warnings = warnings_t{};
   startup_banner();
-  const name80 inputfile = make_name80(input_reply(file));
+  check_terminal(); // lines that cannot be written stop the run before anything is read
+  const run_request request = input_request(file);
   terminal_sink sink;
-  run_sequence({std::string(trimmed(inputfile)), inputfile, true}, routes, sink);
+  run_sequence(request, routes, sink);
   sink.close();
   closing_banner(warnings.nwarn);
-  flush_terminal();
+  check_terminal();
 }
 
 void kormain(const std::optional<std::string>& file) {

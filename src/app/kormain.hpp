@@ -12,8 +12,11 @@
 namespace korva {
 
 // With no file the name of the input file is asked for on standard input;
-// with one, the prompt is left out and file is taken as the typed reply would
-// be (its first 80 characters). The stations are computed through routes:
+// with one, the prompt is left out and file is opened whole (the tables'
+// line 2 shows its first 80 characters, as for a typed name). A typed name
+// longer than 80 characters, and a name with a control character, are
+// refused (io_error). Standard output is checked after the start-up banner
+// and at the end: io_error when what was written did not arrive. The stations are computed through routes:
 // in this process (app/terminal_routes.hpp), or shared out by a distributed
 // run, whose first rank calls kormain while the others compute their blocks.
 void kormain(const std::optional<std::string>& file, station_routes& routes);

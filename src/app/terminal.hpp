@@ -15,5 +15,9 @@ void exact_line(std::string_view text);
 // Text with no line end (the prompt).
 void exact_text(std::string_view text);
 void flush_terminal();
+// Flushes standard output and checks that everything written to it arrived:
+// io_error when a write failed (a full disk, a closed pipe, /dev/full), so
+// that a run whose lines were lost does not end as a success.
+void check_terminal();
 
 } // namespace korva

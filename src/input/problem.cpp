@@ -19,6 +19,24 @@ namespace {
 
 [[noreturn]] void stop(const char* message) { throw stop_error(message); }
 
+std::string show(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// A line of n points from first on, point i at i step + first: each is a
+// finite number when the step and the far end are. Ends far apart (+-1e308)
+// give an infinite step, and points beyond the range of a double would reach
+// the tables as infinities and the results as NaN.
+void check_line_of_points(const std::string& line, double first, double last, int n, double step) {
+  const double far_end = (n - 1) * step + first;
+  if (!std::isfinite(step) || !std::isfinite(far_end))
+    throw stop_error(" Error in input file: the " + line + " from " + show(first) + " to " + show(last) + " in " +
+                     std::to_string(n) + " points has points beyond the range of a double (step " + show(step) +
+                     ", last point " + show(far_end) + ")!");
+}
+
 // Observation points given as a list of coordinate pairs, read straight from
 // the file over as many lines as they need.
 void read_point_list(text_input& in, line180& buf, problem& v) {
@@ -64,6 +82,8 @@ void read_profile(text_input& in, line180& buf, problem& v) {
     dx = (x2 - x1) / (v.nrec - 1);
     dy = (y2 - y1) / (v.nrec - 1);
   }
+  check_line_of_points("profile along x", x1, x2, v.nrec, dx);
+  check_line_of_points("profile along y", y1, y2, v.nrec, dy);
   v.x.resize(static_cast<size_t>(v.nrec));
   v.y.resize(static_cast<size_t>(v.nrec));
   for (int i = 0; i < v.nrec; ++i) {
@@ -96,6 +116,8 @@ void read_grid(text_input& in, line180& buf, problem& v) {
   v.nrec = static_cast<int>(product);
   double dx = v.nxrec > 1 ? (v.xrec2 - v.xrec1) / (v.nxrec - 1) : 0.0;
   double dy = v.nyrec > 1 ? (v.yrec2 - v.yrec1) / (v.nyrec - 1) : 0.0;
+  check_line_of_points("grid along x", v.xrec1, v.xrec2, v.nxrec, dx);
+  check_line_of_points("grid along y", v.yrec1, v.yrec2, v.nyrec, dy);
   v.x.resize(static_cast<size_t>(v.nrec));
   v.y.resize(static_cast<size_t>(v.nrec));
   for (int iy = 0; iy < v.nyrec; ++iy) {
@@ -134,6 +156,63 @@ rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& 
     note = ". rectangle is a vertical line.";
   if (note) notes.line(" the " + iw(j + 1, 2) + note); // format (a,i2,a)
   return s;
+}
+
+const char* const table_names[4] = {"displacement", "strain", "stress", "tilt"};
+
+// A selector other than 1 means that its table is not written; 0 is the
+// usual way to say so, any other value may be a slip of the pen (a 2 meant
+// as a 1), so it is named in one note.
+void note_other_selectors(const std::array<int, 4>& iout, diagnostics_sink& notes) {
+  std::vector<std::string> named;
+  for (std::size_t k = 0; k < 4; ++k)
+    if (iout[k] != 0 && iout[k] != 1) named.push_back(std::to_string(iout[k]) + " of the " + table_names[k] + " table");
+  if (named.empty()) return;
+  std::string text = named.size() == 1 ? " ... note: output selector " : " ... note: output selectors ";
+  for (std::size_t k = 0; k < named.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + named[k];
+  text += named.size() == 1 ? " means not written ..." : " mean not written ...";
+  notes.line(text);
+}
+
+// A name left empty names the directory itself, which would be reported
+// later as a directory that cannot be written or read: say what is wrong
+// where it is written.
+void check_not_empty(const name80& name, const std::string& what, const std::string& file, long line) {
+  if (trimmed(name).empty())
+    throw io_error(file + ", line " + std::to_string(line) + ": the name of " + what + " is empty");
+}
+
+// Whether a record reads whole as a rectangle record: an integer and nine
+// reals.
+bool holds_rectangle_record(const line180& buf, const std::string& file) {
+  try {
+    record_reader r(buf, file);
+    r.read_int("");
+    for (int k = 0; k < 9; ++k) r.read_real("");
+    return true;
+  } catch (const io_error&) {
+    return false;
+  }
+}
+
+// A rectangle count smaller than the rectangle records puts a rectangle
+// record where the earth model or its data are expected, and the run would
+// take the rectangle's values for them (its number as the model, its numbers
+// as table names or moduli). Such a record reads whole as a rectangle
+// record, which neither of the two records ever does.
+void refuse_rectangle_record(const line180& buf, const std::string& file, int nrect, std::string_view expected) {
+  if (!holds_rectangle_record(buf, file)) return;
+  const std::string line = std::to_string(buf.line);
+  throw io_error(file + ", line " + line + ": expected " + std::string(expected) +
+                 ", found a rectangle record: rectangle count " + std::to_string(std::max(nrect, 0)) + ", but line " +
+                 line + " holds a rectangle record");
+}
+
+// The constants the kernels form from the moduli must be numbers too:
+// lambda = mu = 1e308 is an elastic solid whose lambda + 2 mu is infinite.
+bool derived_constants_finite(const medium& m) {
+  return std::isfinite(m.lambda + m.mu) && std::isfinite(m.lambda + 2 * m.mu) && std::isfinite(3 * m.lambda + 2 * m.mu);
 }
 
 } // namespace
@@ -185,12 +264,18 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
     const char* names[4] = {"displacements", "strains", "stresses", "tilts"};
     for (int k = 0; k < 4; ++k) v.iout[k] = r.read_int(std::string("selector of the ") + names[k] + " table");
   }
+  note_other_selectors(v.iout, notes);
 
   getdata(in, buf, "the four output file names");
   {
     record_reader r(buf, file);
     const char* names[4] = {"displacements", "strains", "stresses", "tilts"};
-    for (int k = 0; k < 4; ++k) v.outfile[k] = r.read_text(std::string("file of the ") + names[k] + " table");
+    for (int k = 0; k < 4; ++k)
+      v.outfile[k] = r.read_text(std::string("file of the ") + names[k] + " table", long_name::refuse);
+    for (std::size_t k = 0; k < 4; ++k)
+      if (v.iout[k] == 1)
+        check_not_empty(v.outfile[k], "table " + std::to_string(k + 1) + " (the " + table_names[k] + " table)", file,
+                        buf.line);
   }
 
   getdata(in, buf, "the number of rectangles");
@@ -199,11 +284,13 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
   for (int j = 0; j < v.nrect; ++j) v.rects.push_back(read_rectangle(in, buf, j, notes));
 
   getdata(in, buf, "the earth model (iearth)");
+  refuse_rectangle_record(buf, file, v.nrect, "the earth model (iearth)");
   v.iearth = record_reader(buf, file).read_int("iearth, the earth model");
   if (v.iearth < 0 || v.iearth > 1) stop(" Error in input file: wrong choice of earth model!");
 
   if (v.iearth == 0) {
     getdata(in, buf, "the homogeneous model (zrec0, lambda, mu)");
+    refuse_rectangle_record(buf, file, v.nrect, "the homogeneous model (zrec0, lambda, mu)");
     record_reader r(buf, file);
     v.zrec0 = r.read_real("zrec0, depth of the observation plane");
     v.elastic.lambda = r.read_real("lambda");
@@ -211,14 +298,26 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
     // Moduli no elastic solid has would make every result meaningless.
     if (!is_elastic(v.elastic))
       stop(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");
+    if (!derived_constants_finite(v.elastic))
+      throw stop_error(" Error in input file: elastic constants beyond the range of a double (lambda = " +
+                       show(v.elastic.lambda) + ", mu = " + show(v.elastic.mu) + ": lambda + 2 mu is not finite)!");
+    // The closed-form solution holds in the medium only: for a plane above
+    // the free surface it gives numbers (metres of displacement for a metre
+    // of slip) that mean nothing, as it does for a rectangle above it.
+    if (v.zrec0 < 0)
+      throw stop_error(" Error in input file: the observation plane of record 9 lies above the surface (zrec0 = " +
+                       show(v.zrec0) + " m)!");
     for (std::size_t j = 0; j < v.rects.size(); ++j) check_below_surface(v.rects[j], static_cast<int>(j) + 1);
   } else {
     getdata(in, buf, "the Green function directory and table files");
+    refuse_rectangle_record(buf, file, v.nrect, "the Green function directory and table files");
     record_reader r(buf, file);
     v.grndir = r.read_text("Green function directory");
-    v.grnfile[0] = r.read_text("strike-slip table file");
-    v.grnfile[1] = r.read_text("dip-slip table file");
-    v.grnfile[2] = r.read_text("clvd table file");
+    const char* sources[3] = {"strike-slip", "dip-slip", "clvd"};
+    for (std::size_t k = 0; k < 3; ++k) {
+      v.grnfile[k] = r.read_text(std::string(sources[k]) + " table file", long_name::refuse);
+      check_not_empty(v.grnfile[k], std::string("the ") + sources[k] + " Green function table", file, buf.line);
+    }
   }
   return v;
 }

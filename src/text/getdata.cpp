@@ -11,9 +11,17 @@ void getdata(text_input& in, line180& buf, std::string_view expected) {
   std::string_view line;
   for (;;) {
     // Two columns more than a record holds tell a longer line from one ending in a carriage return.
-    if (!in.next_line(line, line_columns + 2))
-      throw io_error(in.name() + ", line " + std::to_string(in.last_line() + 1) + ": expected " +
-                     std::string(expected) + ", found the end of the file");
+    if (!in.next_line(line, line_columns + 2)) {
+      std::string message = in.name() + ", line " + std::to_string(in.last_line() + 1) + ": expected " +
+                            std::string(expected) + ", found the end of the file";
+      // A file from a system that ends lines with a carriage return alone is
+      // one long line here: say why its records ran out.
+      if (in.last_line_holds_return())
+        message += " (line " + std::to_string(in.last_line()) +
+                   " holds carriage returns within it: the line ends are carriage returns only, and a line "
+                   "end must be a line feed or a carriage return and a line feed)";
+      throw io_error(message);
+    }
     std::string_view cols = line.substr(0, std::min<size_t>(line.size(), line_columns));
     auto first = cols.find_first_not_of(' ');
     if (first == std::string_view::npos || cols[first] == '#') continue;

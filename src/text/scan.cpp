@@ -9,7 +9,9 @@
 
 namespace korva {
 
-namespace {} // namespace
+namespace {
+constexpr std::size_t name_columns = std::tuple_size_v<name80>;
+} // namespace
 
 bool parse_int(std::string_view token, int& value) {
   if (token.empty()) return false;
@@ -184,7 +186,7 @@ std::pair<double, double> value_scanner::read_pair(std::string_view what) {
   return {xy[0], xy[1]};
 }
 
-name80 value_scanner::read_text(std::string_view what) {
+name80 value_scanner::read_text(std::string_view what, long_name rule) {
   constexpr std::string_view kind = "a name";
   begin_value(kind, what);
   std::string text;
@@ -213,6 +215,17 @@ name80 value_scanner::read_text(std::string_view what) {
     while (p_ < end_ && *p_ != ' ' && *p_ != '\t' && *p_ != ',' && *p_ != '/' && *p_ != '\n' && *p_ != '\r')
       text += *p_++;
   }
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c < 32 || c == 127)
+      fail("a name without control characters", what,
+           quote_found(text) + " (character " + std::to_string(k + 1) + " is the control code " + std::to_string(c) +
+               ")");
+  }
+  const std::size_t length = text.find_last_not_of(' ') + 1; // trailing blanks are no part of a name
+  if (rule == long_name::refuse && length > name_columns)
+    fail("a name of at most " + std::to_string(name_columns) + " characters", what,
+         quote_found(text) + ", of " + std::to_string(length) + " characters");
   first_value_ = false;
   return make_name80(text);
 }

@@ -12,6 +12,10 @@
 //   - coordinate pairs: "(x, y)";
 //   - character values: quoted with ' or " (a doubled delimiter stands for one),
 //     or bare, ending at a blank, tab, comma or slash; kept to 80 characters.
+//     A name names a file or a directory, and no control character (NUL, a
+//     tab, a carriage return, ...) belongs in one: the system would see a
+//     name cut at a NUL, or one that no listing shows as it was typed, so
+//     such a name is refused.
 //
 // value_scanner works on a range of characters. Reading a record from a line
 // buffer uses the range as it is; reading straight from a file (point lists,
@@ -48,12 +52,18 @@ inline bool ends_number(char c) {
 bool parse_int(std::string_view token, int& value);
 bool parse_real(std::string_view token, double& value);
 
+// What a name longer than 80 characters becomes: its first 80 (a directory,
+// of which only the text before the first blank counts and whose rule refuses
+// a text without one), or refused (a file name, which cut would name another
+// file).
+enum class long_name { cut, refuse };
+
 class value_scanner {
 public:
   int read_int(std::string_view what);
   double read_real(std::string_view what);
   std::pair<double, double> read_pair(std::string_view what);
-  name80 read_text(std::string_view what);
+  name80 read_text(std::string_view what, long_name rule = long_name::cut);
 
 protected:
   value_scanner() = default;

@@ -62,9 +62,17 @@ bool text_input::refill(const char*& keep) {
     eof_ = true;
     return false;
   }
+  const void* last_feed = ::memrchr(base + kept, '\n', static_cast<size_t>(got));
+  if (last_feed) line_start_ = file_end_ + (static_cast<const char*>(last_feed) - (base + kept)) + 1;
   end_ += got;
   file_end_ += got;
+  if (file_end_ - line_start_ > longest_value_line) line_too_long(longest_value_line);
   return true;
+}
+
+void text_input::line_too_long(long long bound) const {
+  throw io_error(name_ + ", line " + std::to_string(line_) + ": the line runs beyond " + std::to_string(bound) +
+                 " characters, more than any input needs; the reader stops here");
 }
 
 void text_input::seek(long long offset, long line) {
@@ -72,6 +80,7 @@ void text_input::seek(long long offset, long line) {
     throw io_error("cannot read '" + name_ + "': " + std::strerror(errno));
   p_ = end_ = buf_.get();
   file_end_ = offset;
+  line_start_ = offset;
   eof_ = false;
   line_ = line;
 }
@@ -83,6 +92,7 @@ bool text_input::next_line(std::string_view& line, size_t limit) {
     nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
     if (nl) break;
     if (static_cast<size_t>(end_ - start) > limit) return finish_long_line(start, limit, line);
+    if (end_ - start > longest_record_line) line_too_long(longest_record_line);
     size_t scanned = static_cast<size_t>(end_ - start);
     p_ = end_;
     if (!refill(start)) break;
@@ -95,6 +105,7 @@ bool text_input::next_line(std::string_view& line, size_t limit) {
   }
   line = std::string_view(start, std::min(static_cast<size_t>(stop - start), limit));
   if (line.size() == static_cast<size_t>(stop - start) && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  inner_return_ = std::memchr(line.data(), '\r', line.size()) != nullptr;
   p_ = nl ? nl + 1 : end_;
   last_line_ = line_;
   ++line_;
@@ -105,11 +116,14 @@ bool text_input::next_line(std::string_view& line, size_t limit) {
 // stream past to the line end.
 bool text_input::finish_long_line(const char* start, size_t limit, std::string_view& line) {
   long_line_.assign(start, limit);
+  const long long line_begins = offset() - (p_ - start);
   p_ = end_;
   for (;;) {
     const char* keep = p_;
     if (!refill(keep)) break;
     const char* nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+    const long long length = (nl ? file_end_ - (end_ - nl) : file_end_) - line_begins;
+    if (length > longest_record_line) line_too_long(longest_record_line);
     if (nl) {
       p_ = nl + 1;
       break;
@@ -117,6 +131,7 @@ bool text_input::finish_long_line(const char* start, size_t limit, std::string_v
     p_ = end_;
   }
   line = long_line_;
+  inner_return_ = std::memchr(line.data(), '\r', line.size()) != nullptr;
   last_line_ = line_;
   ++line_;
   return true;

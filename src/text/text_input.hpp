@@ -12,6 +12,18 @@
 
 namespace korva {
 
+// How long a line may be. A record holds 180 significant columns, but a
+// remark may trail its values and a comment line may be of any length: a line
+// of a record or a comment may run to 2^20 times the 180 columns (188 743 680
+// characters), streaming past without being kept. Values read straight from
+// the file (a point list, a table body) may all stand on one line: such a
+// line may run to 2^30 characters, more than the largest table needs. Beyond
+// either bound the reader stops with the file and the line, so that an
+// endless line (a device of zeros, a pipe that never ends its line) ends the
+// run instead of being read forever.
+inline constexpr long long longest_record_line = (1LL << 20) * 180;
+inline constexpr long long longest_value_line = 1LL << 30;
+
 class text_input : public value_scanner {
 public:
   // Opens an existing file; io_error naming the path when it cannot.
@@ -26,10 +38,14 @@ public:
   // line feed belongs to the line end), cut to its first `limit` characters:
   // the rest of a longer line streams past without being kept, so a file with
   // no line end costs no more memory than a short one. The view lives until
-  // the next read. False at the end of the file.
+  // the next read. False at the end of the file; io_error naming the file
+  // and the line when the line runs beyond longest_record_line.
   bool next_line(std::string_view& line, size_t limit = 4096);
   // Number of the line last returned by next_line.
   long last_line() const { return last_line_; }
+  // Whether the kept part of that line holds a carriage return that ends no
+  // line: the mark of a file whose line ends are carriage returns only.
+  bool last_line_holds_return() const { return inner_return_; }
 
   // Skip what is left of the line that holds the cursor. False when the file
   // has ended without a line end.
@@ -51,6 +67,9 @@ protected:
 
 private:
   bool finish_long_line(const char* start, size_t limit, std::string_view& line);
+  [[noreturn]] void line_too_long(long long bound) const;
+
+  long long line_start_ = 0; // position in the file just after the last line feed read
 
   int fd_ = -1;
   std::string name_;
@@ -60,6 +79,7 @@ private:
   bool eof_ = false;
   long long file_end_ = 0; // position in the file of end_
   long last_line_ = 0;
+  bool inner_return_ = false;
 };
 
 } // namespace korva

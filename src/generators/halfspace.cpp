@@ -3,10 +3,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
+#include "generators/finite_rows.hpp"
 #include "okada/dc3d0.hpp"
 
 namespace korva {
@@ -74,6 +78,35 @@ constexpr int dc_f[7] = {0, 1, 3, 4, 5, 6, 9};
 constexpr int dc_g[3] = {2, 7, 8};
 constexpr int cl_f[7] = {0, 1, 2, 3, 4, 5, 6};
 
+// The point-source kernel takes its coordinates in single precision: a grid
+// value beyond its range becomes infinite, and a distance or depth below its
+// smallest normal number becomes zero, so that the table would hold the
+// values of another place (the zero distance's for a distance of 1e-300 m).
+// Every distance, depth and step must therefore be zero or within that
+// range; the grid's ends and steps bound all its values.
+void check_single_range(const green_header& h) {
+  const double dr = (h.rmax - h.rmin) / (h.nr - 1), dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  const struct {
+    const char* what;
+    double value;
+    bool may_be_zero;
+  } values[] = {{"first distance", h.rmin, true},      {"last distance", h.rmax, false},
+                {"distance step", dr, false},          {"first source depth", h.zsmin, true},
+                {"last source depth", h.zsmax, false}, {"source depth step", dzs, false},
+                {"observation depth", h.zrec0, true}};
+  const double smallest = std::numeric_limits<float>::min(), largest = std::numeric_limits<float>::max();
+  for (const auto& v : values) {
+    const double a = std::fabs(v.value);
+    if ((a == 0 && v.may_be_zero) || (a >= smallest && a <= largest)) continue;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the %s %.6g m lies outside single precision (%.6g to %.6g m, or 0), in which "
+                  "the point-source kernel takes the grid",
+                  v.what, v.value, smallest, largest);
+    throw io_error(text);
+  }
+}
+
 } // namespace
 
 halfspace_record halfspace_values(const green_header& h, double r, double zs) {
@@ -92,6 +125,8 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
 }
 
 void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress) {
+  check_single_range(h);
+  finite_rows checked(h, out); // no infinity or NaN reaches a table
   const double dr = (h.rmax - h.rmin) / (h.nr - 1);
   const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
   const size_t nr = static_cast<size_t>(h.nr);
@@ -112,7 +147,7 @@ void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* p
       });
     }
     guard.rethrow();
-    out.rows(first, count, rows.data());
+    checked.rows(first, count, rows.data());
   }
 }
 

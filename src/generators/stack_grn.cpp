@@ -10,6 +10,7 @@
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
 #include "generators/depth_kernel.hpp"
+#include "generators/finite_rows.hpp"
 #include "generators/halfspace.hpp"
 #include "generators/hankel_forms.hpp"
 #include "generators/layer_stack.hpp"
@@ -281,6 +282,7 @@ void check_stack_grid(const earth_model& model, const green_header& h, const sta
 
 void stack_rows(const earth_model& model, const green_header& h, const stack_settings& settings, green_row_sink& out,
                 progress_sink* progress) {
+  finite_rows checked(h, out); // no infinity or NaN reaches a table
   layered_plan plan = plan_of(model, h, settings);
   const layer_stack& st = plan.st;
   wavenumber_grid& grid = plan.grid;
@@ -368,7 +370,7 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
         });
     }
     guard.rethrow();
-    out.rows(first, count, rows.data());
+    checked.rows(first, count, rows.data());
     first += count;
   }
 }

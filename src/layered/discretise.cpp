@@ -1,6 +1,7 @@
 #include "layered/discretise.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -42,6 +43,71 @@ std::string count_text(double n) {
   return text;
 }
 
+// The five weights of each point source of a rectangle cut into patches of
+// dl by dw: slip times patch area times the double couple's components. An
+// extent of zero adds no factor: a point carries the slip, a line the slip
+// times its patch length.
+std::array<double, 5> patch_weights(const rectangle& rc, double dl, double dw) {
+  const double phi = rc.strike * deg2rad_single;
+  const double delta = rc.dip * deg2rad_single;
+  const double lam = rc.rake * deg2rad_single;
+  const double cs = std::cos(phi), ss = std::sin(phi);
+  const double c2s = std::cos(2 * phi), s2s = std::sin(2 * phi);
+  const double cd = std::cos(delta), sd = std::sin(delta);
+  const double c2d = std::cos(2 * delta), s2d = std::sin(2 * delta);
+  const double cr = std::cos(lam), sr = std::sin(lam);
+  double m = rc.slip;
+  if (dl > 0) m *= dl;
+  if (dw > 0) m *= dw;
+  return {
+      m * (cr * sd * c2s + 0.5 * sr * s2d * s2s), // xy
+      -m * (cr * cd * cs + sr * c2d * ss),        // xz
+      m * sr * s2d,                               // zz
+      m * (0.5 * sr * s2d * c2s - cr * sd * s2s), // (xx - yy)/2
+      m * (sr * c2d * cs - cr * cd * ss),         // yz
+  };
+}
+
+std::string show(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+// The superposition sums weight times table value over every point source
+// into every station, in double precision. A slip whose weights, or whose
+// sum of weights over all point sources, is beyond the range of a double
+// would give infinities and NaN at every station: such a run is refused here,
+// before anything is computed, as the homogeneous route refuses arguments
+// beyond its kernels' precision. So is a rectangle whose corners lie beyond
+// that range, which would place its point sources at infinite coordinates.
+void check_weights(std::span<const rectangle> rects, double dr, double dzs) {
+  double total = 0;
+  for (std::size_t j = 0; j < rects.size(); ++j) {
+    const rectangle& rc = rects[j];
+    const std::string which = " Error in kordisc: rectangle " + std::to_string(j + 1) + ": ";
+    const double phi = rc.strike * deg2rad_single, delta = rc.dip * deg2rad_single;
+    const double along = rc.length, down = rc.width * std::cos(delta);
+    const double far_x = rc.xs + along * std::cos(phi) - down * std::sin(phi);
+    const double far_y = rc.ys + along * std::sin(phi) + down * std::cos(phi);
+    const double far_z = rc.zs + rc.width * std::sin(delta);
+    if (!std::isfinite(far_x) || !std::isfinite(far_y) || !std::isfinite(far_z))
+      throw stop_error(which + "its extent reaches beyond the range of a double!");
+    const patches n = patches_of(rc, dr, dzs);
+    const auto w = patch_weights(rc, rc.length / n.nl, rc.width / n.nw);
+    double sum = 0;
+    for (double c : w) sum += std::fabs(c);
+    if (!std::isfinite(sum))
+      throw stop_error(which + "the weights of its point sources (slip " + show(rc.slip) + " times patches of " +
+                       show(rc.length / n.nl) + " m by " + show(rc.width / n.nw) +
+                       " m) are beyond the range of a double!");
+    total += sum * n.nl * n.nw;
+    if (!std::isfinite(total))
+      throw stop_error(which + "the weights of all point sources up to it (slip " + show(rc.slip) +
+                       ") sum to more than the range of a double!");
+  }
+}
+
 // Widths of the printed counts: the classic ones, widened only for a build
 // whose capacity would not fit them.
 constexpr int rectangle_count_width = NPSMAX > default_NPSMAX ? std::max(6, digits(NPSMAX)) : 6;
@@ -63,6 +129,7 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
   if (!(needed <= NPSMAX))
     throw stop_error(" Error in kordisc: " + count_text(needed) + " point sources needed, NPSMAX is " +
                      std::to_string(NPSMAX) + "!");
+  check_weights(rects, dr, dzs);
   point_sources ps;
   ps.reserve(static_cast<std::size_t>(needed));
   int nps = 0;
@@ -70,29 +137,13 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
     const rectangle& rc = rects[j];
     const double phi = rc.strike * deg2rad_single;
     const double delta = rc.dip * deg2rad_single;
-    const double lam = rc.rake * deg2rad_single;
     const double cs = std::cos(phi), ss = std::sin(phi);
-    const double c2s = std::cos(2 * phi), s2s = std::sin(2 * phi);
     const double cd = std::cos(delta), sd = std::sin(delta);
-    const double c2d = std::cos(2 * delta), s2d = std::sin(2 * delta);
-    const double cr = std::cos(lam), sr = std::sin(lam);
 
     const auto [nl, nw] = patches_of(rc, dr, dzs);
     const double dl = rc.length / nl;
     const double dw = rc.width / nw;
-
-    // An extent of zero adds no factor: a point carries the slip, a line the
-    // slip times its patch length.
-    double m = rc.slip;
-    if (dl > 0) m *= dl;
-    if (dw > 0) m *= dw;
-    const std::array<double, 5> w{
-        m * (cr * sd * c2s + 0.5 * sr * s2d * s2s), // xy
-        -m * (cr * cd * cs + sr * c2d * ss),        // xz
-        m * sr * s2d,                               // zz
-        m * (0.5 * sr * s2d * c2s - cr * sd * s2s), // (xx - yy)/2
-        m * (sr * c2d * cs - cr * cd * ss),         // yz
-    };
+    const std::array<double, 5> w = patch_weights(rc, dl, dw);
 
     const long long nli = static_cast<long long>(nl), nwi = static_cast<long long>(nw);
     for (long long i = 1; i <= nli; ++i) {

@@ -31,7 +31,14 @@ std::string range_text(const char* what, const char* beyond, bool from_zero, dou
 } // namespace
 
 std::optional<std::string> moduli_fault(const medium& m) {
-  if (std::isfinite(m.lambda) && std::isfinite(m.mu) && is_elastic(m)) return std::nullopt;
+  // lambda = mu = 1e308 is an elastic solid whose lambda + 2 mu, which the
+  // kernels and the stresses form, is infinite.
+  const bool derived_finite = std::isfinite(m.lambda + 2 * m.mu) && std::isfinite(3 * m.lambda + 2 * m.mu);
+  if (std::isfinite(m.lambda) && std::isfinite(m.mu) && is_elastic(m)) {
+    if (derived_finite) return std::nullopt;
+    return "the moduli must leave lambda + 2 mu and 3 lambda + 2 mu within the range of a double, not lambda = " +
+           number(m.lambda) + " and mu = " + number(m.mu);
+  }
   return "the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not lambda = " +
          number(m.lambda) + " and mu = " + number(m.mu);
 }

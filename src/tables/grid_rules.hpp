@@ -56,7 +56,8 @@ std::optional<grid_fault> grid_fault_of(const green_header& h, grid_checks check
 
 // The moduli rule alone, for a medium formed from other values (a layer's
 // velocities and density): its text as in grid_fault_of, or nothing when m
-// is an elastic solid with finite moduli.
+// is an elastic solid with finite moduli (and finite lambda + 2 mu and
+// 3 lambda + 2 mu).
 std::optional<std::string> moduli_fault(const medium& m);
 
 } // namespace korva

@@ -1,6 +1,8 @@
 #include "app/coulomb_run.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "base/errors.hpp"
@@ -72,7 +74,15 @@ stress_field stress_from_table(const std::string& path, const std::string& out) 
   for (std::int64_t i = 0; i < t.rows; ++i) {
     f.x.push_back(t.at(i, 0));
     f.y.push_back(t.at(i, 1));
-    for (std::size_t c = 0; c < 6; ++c) f.stress.push_back(t.at(i, 2 + c));
+    for (std::size_t c = 0; c < 6; ++c) {
+      // A NaN or an infinity in the table (a run beyond the kernels' range)
+      // is named where it stands: data line i is line 4 + i.
+      const double v = t.at(i, 2 + c);
+      if (!std::isfinite(v))
+        throw io_error(path + ", line " + std::to_string(4 + i) + ": expected a finite stress (" + labels[2 + c] +
+                       "), found " + std::to_string(v));
+      f.stress.push_back(v);
+    }
   }
   return f;
 }

@@ -139,6 +139,16 @@ void coulomb(std::span<const double> stress, const receiver_orientation& receive
     out.normal[k] = r.normal;
     out.cfs[k] = r.cfs;
   }
+  // Finite stresses and friction can still overflow in the traction and the
+  // friction term (1e308 Pa on two components): refused, never returned as
+  // NaN or infinities that look like results.
+  for (index i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (!std::isfinite(out.shear[k]) || !std::isfinite(out.normal[k]) || !std::isfinite(out.cfs[k]))
+      refuse(f, "the stress of " + station(i) + " resolves beyond the range of a double (shear " + show(out.shear[k]) +
+                    ", normal " + show(out.normal[k]) + ", cfs " + show(out.cfs[k]) +
+                    " Pa): the stress or the friction is too large");
+  }
 }
 
 coulomb_result coulomb(std::span<const double> stress, const receiver_orientation& receiver, double friction,
@@ -202,6 +212,9 @@ void optimal_planes(std::span<const double> stress, const sym6& regional, double
                                                                 {"rake", out.rake},     {"shear", out.shear},
                                                                 {"normal", out.normal}, {"cfs", out.cfs}};
   for (const auto& [name, values] : outputs) check_output(f, name, values, 2 * n);
+  // Stations whose values overflowed: only an isotropic field is NaN by
+  // definition; any other non-finite value is refused after the loop.
+  std::vector<unsigned char> overflowed(static_cast<std::size_t>(n), 0);
 
 #pragma omp parallel for schedule(static) if (n >= parallel_from)
   for (index i = 0; i < n; ++i) {
@@ -211,10 +224,15 @@ void optimal_planes(std::span<const double> stress, const sym6& regional, double
     optimal_pair pair;
     plane_angles a[2];
     resolved_stress r[2];
-    if (optimal_vectors(total, friction, pair)) {
+    bool total_finite = true;
+    for (double c : total) total_finite = total_finite && std::isfinite(c);
+    if (!total_finite) overflowed[static_cast<std::size_t>(i)] = 1;
+    if (total_finite && optimal_vectors(total, friction, pair)) {
       for (int j = 0; j < 2; ++j) {
         a[j] = angles_from_vectors(pair.normal[j], pair.slip[j]);
         r[j] = resolve(change, pair.normal[j], pair.slip[j], friction, skempton);
+        for (double v : {a[j].strike, a[j].dip, a[j].rake, r[j].shear, r[j].normal, r[j].cfs})
+          if (!std::isfinite(v)) overflowed[static_cast<std::size_t>(i)] = 1;
       }
       if (a[1].strike < a[0].strike || (a[1].strike == a[0].strike && a[1].dip < a[0].dip)) {
         std::swap(a[0], a[1]);
@@ -234,6 +252,11 @@ void optimal_planes(std::span<const double> stress, const sym6& regional, double
       out.cfs[k] = r[j].cfs;
     }
   }
+  for (index i = 0; i < n; ++i)
+    if (overflowed[static_cast<std::size_t>(i)])
+      refuse(f, "the stress of " + station(i) +
+                    " with the regional stress lies beyond the range of a double in its principal axes or on its "
+                    "optimal planes: the stresses or the friction are too large");
 }
 
 optimal_result optimal_planes(std::span<const double> stress, const sym6& regional, double friction, double skempton) {

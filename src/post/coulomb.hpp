@@ -44,7 +44,11 @@
 //     finite; strike and rake any angle (taken modulo 360); dip in [0, 180]
 //     degrees, where a dip above 90 is the plane seen from its other side;
 //   - friction: finite, >= 0; skempton: within [0, 1];
-//   - output spans: exactly one value per station (two for optimal planes).
+//   - output spans: exactly one value per station (two for optimal planes);
+//   - results within the range of a double: finite stresses and friction whose
+//     traction, friction term or principal axes overflow (1e308 Pa) are
+//     refused after the computation, naming the first such station, rather
+//     than returned as NaN (which only an isotropic field gives, below).
 // Degrees are converted with the double pi/180, after an exact reduction to
 // [-45, 45] degrees (plane.hpp); everything is in double precision.
 //

@@ -297,6 +297,20 @@ std::vector<row> table_rows() {
               header_fault(elastic_rule + "3e+10 and mu = -3e+10")),
       layered("tables with lambda -1e11", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 -1.0e11 3.0e10"), 1,
               header_fault(elastic_rule + "-1e+11 and mu = 3e+10")),
+      layered("tables with lambda = mu = 1e308", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 1.0e308 1.0e308"), 1,
+              header_fault("the moduli must leave lambda + 2 mu and 3 lambda + 2 mu within the range of a double, not "
+                           "lambda = 1e+308 and mu = 1e+308")),
+      // Slip 1e303 on a patch of 1000 m by 1000 m: weights of 1e309.
+      layered("slip whose weights overflow", {}, 1,
+              " Error in kordisc: rectangle 1: the weights of its point sources (slip 1e+303 times patches of 1000 m "
+              "by 1000 m) are beyond the range of a double!",
+              0, "",
+              layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0e303 500.0 0.0 1250.0 1000.0 1000.0 0.0 90.0 0.0")),
+      layered("Green table name of 81 characters", {}, 2,
+              "expected a name of at most 80 characters (dip-slip table file)", 10, "in.inp",
+              layered_deck("'grn/' ss.dat " + std::string(81, 'd') + " cl.dat")),
+      layered("Green table name empty", {}, 2, "the name of the dip-slip Green function table is empty", 10, "in.inp",
+              layered_deck("'grn/' ss.dat \"\" cl.dat")),
       layered("tables with zrec0 negative", all_with("3 0.0 5000.0 3 0.0 4000.0 -10.0 3.0e10 3.0e10"), 1,
               header_fault("the observation plane lies in the medium, at a depth >= 0, not -10")),
       // The tables' steps are 2500 m along strike and 2000 m down a vertical
@@ -346,8 +360,19 @@ std::vector<row> catalogue() {
       {"missing file", join(base), 2, "nothere.inp", 0, "nothere.inp\n"},
       {"empty reply", join(base), 2, "", 0, "\n"},
       {"no reply at all", join(base), 2, "standard input", 0, ""},
-      {"reply of 100 characters is cut to 80", join(base), 2, "'" + std::string(80, 'n') + "'", 0,
+      // A cut name may exist and run another file: a longer reply is refused.
+      {"reply of 100 characters", join(base), 2,
+       "the typed name of the input file has 100 characters, more than the 80 a typed name may have", 0,
        std::string(100, 'n') + "\n"},
+      {"reply of 80 characters and trailing blanks", join(base), 2, "'" + std::string(80, 'n') + "'", 0,
+       std::string(80, 'n') + "   \n"},
+      {"reply with an escape character", join(base), 2,
+       "the typed name of the input file holds a control character (code 27 at character 3)", 0, "in\x1b.inp\n"},
+      // An endless line ends the run with the file and the line.
+      {"input file /dev/zero", "", 2, "the line runs beyond 188743680 characters", 1, "/dev/zero\n", "/dev/zero"},
+      {"line ends of carriage returns only", join(base, "\r"), 2,
+       "found the end of the file (line 1 holds carriage returns within it: the line ends are carriage returns only",
+       2},
       {"tab before # is not a comment", "\t# tab first\n" + join(base), 2, "expected an integer", 1},
       {"mode line of 1 MB of digits", std::string(1 << 20, '2') + "\n" + first(11).substr(2), 2, "expected an integer",
        1},
@@ -376,6 +401,11 @@ std::vector<row> catalogue() {
       {"grid counts whose 32-bit product wraps to 0", grid("65536 0 1", "65536 0 1"), 1, wrong_nrec},
       {"grid counts whose 32-bit product wraps to 1", grid("641 0 1", "6700417 0 1"), 1, wrong_nrec},
       {"grid count INT_MAX", grid("2147483647 0 1", "1 0 1"), 1, wrong_nrec},
+      // Ends whose step or points are beyond the range of a double.
+      {"grid ends at -1e308 and 1e308", with({{l_nx, "3 -1.0e308 1.0e308"}}), 1,
+       " Error in input file: the grid along x from -1e+308 to 1e+308 in 3 points has points beyond the range of a "
+       "double (step inf, last point inf)!"},
+      {"grid of one point along y, yrec2 -1e308 not used", with({{l_ny, "1 0.0 -1.0e308"}}), 0, ""},
 
       // Record 2, profile mode: nrec is checked only after the end points are read.
       {"profile of NRECMAX points", "1\n500000\n(0, 0) (1000, 500)\n" + tail_records(), 0, ""},
@@ -387,6 +417,9 @@ std::vector<row> catalogue() {
        3},
       {"profile pair without its comma", "1\n5\n(0 0) (1, 1)\n" + tail_records(), 2, "(start point", 3},
       {"profile pair not closed", "1\n5\n(0, 0 (1, 1)\n" + tail_records(), 2, "(start point", 3},
+      {"profile ends at -1e308 and 1e308", "1\n3\n(0, -1.0e308) (0, 1.0e308)\n" + tail_records(), 1,
+       " Error in input file: the profile along y from -1e+308 to 1e+308 in 3 points has points beyond the range of "
+       "a double (step inf, last point inf)!"},
       {"profile end point NaN", "1\n5\n(0, 0) (nan, 1)\n" + tail_records(), 2, "(end point", 3},
 
       // Record 2, list mode: the pairs are read straight from the file.
@@ -426,6 +459,19 @@ std::vector<row> catalogue() {
       // become the directory and the file names the selectors.
       {"bare output directory beginning with #", with({{l_outdir, "#out/"}}), 2,
        "(selector of the displacements table)", l_outfile},
+      {"selectors other than 0 and 1 mean not written", with({{l_iout, "1 2 -1 1"}}), 0, ""},
+      {"empty name of a table written", with({{l_outfile, "disp.dat '' strs.dat tilt.dat"}}), 2,
+       "the name of table 2 (the strain table) is empty", l_outfile},
+      {"empty name of a table not written", with({{l_iout, "1 0 1 1"}, {l_outfile, "disp.dat '' strs.dat tilt.dat"}}),
+       0, ""},
+      {"table name of 81 characters", with({{l_outfile, "disp.dat " + std::string(81, 's') + " strs.dat tilt.dat"}}), 2,
+       "expected a name of at most 80 characters (file of the strains table), found 'sss", l_outfile},
+      {"table name with a NUL", with({{l_outfile, std::string("disp.dat 'st\0rn.dat' strs.dat tilt.dat", 38)}}), 2,
+       "expected a name without control characters (file of the strains table), found 'st?rn.dat' (character 3 is "
+       "the control code 0)",
+       l_outfile},
+      {"output directory with a tab", with({{l_outdir, "'out/\t'"}}), 2,
+       "expected a name without control characters (output directory)", l_outdir},
       {"three selectors", with({{l_iout, "1 1 1"}}), 2, "(selector of the tilts table)", l_iout},
       {"selector a word", with({{l_iout, "1 1 yes 1"}}), 2, "(selector of the stresses table)", l_iout},
       {"selector a real", with({{l_iout, "1.0 1 1 1"}}), 2, "(selector of the displacements table)", l_iout},
@@ -446,6 +492,20 @@ std::vector<row> catalogue() {
       {"NRECTMAX rectangles", grid("1 0 0", "1 0 0", 1000), 0, ""},
       {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1, too_many_rects},
       {"more rectangles announced than given", with({{l_nrect, "3"}}), 2, "(slip of rectangle 3)", l_iearth},
+      // Fewer announced than given: a rectangle record where the earth model
+      // or its data stand would be taken for them.
+      {"rectangle count 1 of 2", with({{l_nrect, "1"}}), 2,
+       "expected the earth model (iearth), found a rectangle record: rectangle count 1, but line 9 holds a rectangle "
+       "record",
+       l_rect2},
+      {"rectangle count 0, the first record read as the layered model", with({{l_nrect, "0"}, {l_rect1, "1"}}), 2,
+       "expected the Green function directory and table files, found a rectangle record: rectangle count 0, but line "
+       "9 holds a rectangle record",
+       l_rect2},
+      {"rectangle count 0, the first record read as the homogeneous model", with({{l_nrect, "0"}, {l_rect1, "0"}}), 2,
+       "expected the homogeneous model (zrec0, lambda, mu), found a rectangle record: rectangle count 0, but line 9 "
+       "holds a rectangle record",
+       l_rect2},
       {"rectangle number a word", with({{l_rect1, "one 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0 90.0"}}), 2,
        "(number of rectangle 1)", l_rect1},
       {"rectangle with nine values", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0"}}), 2,
@@ -524,6 +584,13 @@ std::vector<row> catalogue() {
       {"lambda Inf", with({{l_model, "0.0 Inf 3.0e10"}}), 2, "(lambda)", l_model},
       {"mu NaN", with({{l_model, "0.0 3.0e10 nan"}}), 2, "(mu)", l_model},
       {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, wrong_elastic},
+      {"lambda = mu = 1e308", with({{l_model, "0.0 1.0e308 1.0e308"}}), 1,
+       " Error in input file: elastic constants beyond the range of a double (lambda = 1e+308, mu = 1e+308: lambda + "
+       "2 mu is not finite)!"},
+      // The closed form means nothing above the free surface.
+      {"observation plane above the surface", with({{l_model, "-1000.0 3.0e10 3.0e10"}}), 1,
+       " Error in input file: the observation plane of record 9 lies above the surface (zrec0 = -1000 m)!"},
+      {"observation plane at -0", with({{l_model, "-0.0 3.0e10 3.0e10"}}), 0, ""},
       {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1, wrong_elastic},
       {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1, wrong_elastic},
       {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1, wrong_elastic},
@@ -716,6 +783,11 @@ std::vector<grn_row> grn_rows() {
           }(),
           "a second model file 'other.mod' after 'crust.mod'"),
       {"no model", "", good_grid, 2, "korva-grn: the earth model file is needed"},
+      // Steps far below a metre: the wavenumber integrals give NaN.
+      grid_row("distance step of 5e-301 m", grid_with({{"--r", {"0", "1e-300", "3"}}}),
+               "the grid gives table values that are not finite numbers: uz of the strike-slip source at distance "
+               "5e-301 m and source depth 0 m is -nan (observation depth 0 m); distances, depths and their steps must "
+               "stay within what double precision evaluates"),
   };
   for (grid_case& c : shared_grid_cases()) rows.push_back(grid_row(c.label, c.grid, c.message));
   return rows;
@@ -747,6 +819,18 @@ std::vector<grn_row> hsgrn_rows() {
       {"no --mu", "", grid_with({}), 2, "korva-hsgrn: --lambda, --mu, --zrec, --r, --zs and --out are all needed"},
       {"a model file", "", with_medium({"crust.mod"}), 2, "korva-hsgrn: unexpected argument 'crust.mod'"},
   };
+  // The point-source kernel takes the grid in single precision: beyond its
+  // range values overflow to NaN, below its smallest number a distance is 0.
+  const std::string single = " m lies outside single precision (1.17549e-38 to 3.40282e+38 m, or 0), in which the "
+                             "point-source kernel takes the grid";
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>> beyond = {
+      {"the last distance 1e+308", {{"--r", {"0", "1e308", "3"}}}},
+      {"the observation depth 1e+308", {{"--zrec", {"1e308"}}}},
+      {"the last distance 1e-300", {{"--r", {"0", "1e-300", "3"}}}},
+      {"the source depth step 1e-38", {{"--zs", {"0", "4e-38", "5"}}}},
+  };
+  for (const auto& [value, change] : beyond)
+    rows.push_back({value, "", with_medium(grid_with(change)), 2, "korva-hsgrn: " + value + single});
   for (grid_case& c : shared_grid_cases())
     rows.push_back({c.label, "", with_medium(c.grid), 2, "korva-hsgrn: " + c.message});
   return rows;

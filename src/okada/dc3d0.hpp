@@ -5,8 +5,11 @@
 // Source frame: x along strike, y horizontal, z up, the medium z <= 0; the
 // source at (0, 0, -depth). dip in degrees, alpha = (lambda + mu)/(lambda +
 // 2 mu). pot1 and pot2 are the strike-slip and dip-slip potencies (moment over
-// the shear modulus, m^3); the tensile pot3 and inflation pot4 are not
-// supported and must be 0 (asserted in debug builds). Outputs in potency per
+// the shear modulus, m^3); pot3 is the tensile potency (opening times area,
+// m^3: the moment tensor pot3 (lambda I + 2 mu n n), n the normal of the
+// plane, Okada's intensity of the isotropic part over lambda) and pot4 the
+// inflation potency (moment tensor mu pot4 I, the intensity over mu; a small
+// cavity of volume change dV is pot4 = (lambda + 2 mu)/mu dV). Outputs in potency per
 // length squared (per length cubed for the derivatives): ux, uy, uz, uxx, uyx,
 // uzx, uxy, uyy, uzy, uxz, uyz, uzz, with uyx = d(uy)/dx.
 //

@@ -12,12 +12,21 @@
 //   From c1:    p = y cd + d sd, q = y sd - d cd, s = p sd + q cd,
 //               t = p cd - q sd, r and its powers, qr = 3q/r^5,
 //               qrx = 5 qr x/r^2, a3, a5, b3, c3 (1 - k x^2/r^2 etc.),
-//               uy0, vy0, uz0, vz0.
+//               uy0, vy0, uz0, vz0, wy0 = uy0 + sd, wz0 = uz0 + cd.
 //   Chains of products and quotients read from left to right.
+//
+// The tensile source (pot3, the potency of an opening: opening times area,
+// moment tensor pot3 (lambda I + 2 mu n n)) follows Okada (1992); the
+// inflation (pot4) is not formed here but by dc3d0 as three orthogonal
+// openings (okada/dc3d0.cpp). The tensile terms are the
+// limit of the finite source's tensile terms over a vanishing rectangle
+// (their B and C parts split so that C has the station z alone as its
+// factor, c = d + z being the source depth); their derivatives are those of
+// the displacements term by term. The tests compare them with differences,
+// with a small rectangle, with the free surface's tractions, with elastic
+// equilibrium and (summed over three orthogonal planes) with Mogi's solution.
 
 #include "okada/kernels_point.hpp"
-
-#include <cassert>
 
 namespace korva {
 
@@ -32,8 +41,7 @@ void add_scaled(vec12& u, double pot, const vec12& du) {
 
 vec12 ua0(double x, double y, double d, double pot1, double pot2, double pot3, double pot4, const c0_t& c0,
           const c1_t& c1) {
-  assert(pot3 == 0 && pot4 == 0 && "tensile and inflation potencies are not supported");
-  (void)pot3, (void)pot4;
+  (void)pot4; // dc3d0 forms the inflation (okada/dc3d0.cpp)
   const double alp1 = c0.alp1, alp2 = c0.alp2, sd = c0.sd, cd = c0.cd, s2d = c0.s2d, c2d = c0.c2d;
   const double p = c1.p, q = c1.q, s = c1.s, t = c1.t, xy = c1.xy, x2 = c1.x2;
   const double r3 = c1.r3, r5 = c1.r5, qr = c1.qr, qrx = c1.qrx, a3 = c1.a3, a5 = c1.a5;
@@ -74,13 +82,30 @@ vec12 ua0(double x, double y, double d, double pot1, double pot2, double pot3, d
     };
     add_scaled(u, pot2, du);
   }
+  if (pot3 != 0) {
+    const double wy0 = c1.wy0, wz0 = c1.wz0;
+    const vec12 du{
+        alp1 * x / r3 - alp2 * x * q * qr,
+        alp1 * t / r3 - alp2 * y * q * qr,
+        alp1 * s / r3 - alp2 * d * q * qr,
+        alp1 * a3 / r3 - alp2 * q * qr * a5,
+        -alp1 * 3 * x * t / r5 + alp2 * y * q * qrx,
+        -alp1 * 3 * x * s / r5 + alp2 * d * q * qrx,
+        -alp1 * 3 * xy / r5 - alp2 * x * 3 * q / r5 * wy0,
+        alp1 * (c2d / r3 - 3 * y * t / r5) - alp2 * (q * qr + 3 * y * q / r5 * wy0),
+        alp1 * (s2d / r3 - 3 * y * s / r5) - alp2 * 3 * d * q / r5 * wy0,
+        alp1 * 3 * x * d / r5 - alp2 * x * 3 * q / r5 * wz0,
+        -alp1 * (s2d / r3 - 3 * d * t / r5) - alp2 * 3 * y * q / r5 * wz0,
+        alp1 * (c2d / r3 + 3 * d * s / r5) + alp2 * (q * qr - 3 * d * q / r5 * wz0),
+    };
+    add_scaled(u, pot3, du);
+  }
   return u;
 }
 
 vec12 ub0(double x, double y, double d, double z, double pot1, double pot2, double pot3, double pot4, const c0_t& c0,
           const c1_t& c1) {
-  assert(pot3 == 0 && pot4 == 0 && "tensile and inflation potencies are not supported");
-  (void)pot3, (void)pot4;
+  (void)pot4; // dc3d0 forms the inflation (okada/dc3d0.cpp)
   const double alp3 = c0.alp3, sd = c0.sd, sdcd = c0.sdcd;
   const double p = c1.p, xy = c1.xy, x2 = c1.x2, y2 = c1.y2, d2 = c1.d2;
   const double r = c1.r, r2 = c1.r2, r3 = c1.r3, r5 = c1.r5, qr = c1.qr, qrx = c1.qrx, a3 = c1.a3, a5 = c1.a5;
@@ -135,13 +160,31 @@ vec12 ub0(double x, double y, double d, double z, double pot1, double pot2, doub
     };
     add_scaled(u, pot2, du);
   }
+  if (pot3 != 0) {
+    const double q = c1.q, sdsd = c0.sdsd, wy0 = c1.wy0, wz0 = c1.wz0;
+    const double qqr = q * qr; // 3 q^2/r^5
+    const vec12 du{
+        x * qqr - alp3 * fi3 * sdsd,
+        y * qqr - alp3 * fi1 * sdsd,
+        c * qqr - alp3 * fi5 * sdsd,
+        qqr * a5 - alp3 * fj3 * sdsd,
+        -y * q * qrx - alp3 * fj1 * sdsd,
+        -c * q * qrx - alp3 * fk3 * sdsd,
+        3 * x / r5 * q * wy0 - alp3 * fj1 * sdsd,
+        qqr + 3 * y / r5 * q * wy0 - alp3 * fj2 * sdsd,
+        3 * c / r5 * q * wy0 - alp3 * fk1 * sdsd,
+        3 * x / r5 * q * wz0 + alp3 * fk3 * sdsd,
+        3 * y / r5 * q * wz0 + alp3 * fk1 * sdsd,
+        3 * c / r5 * q * wz0 - alp3 * a3 / r3 * sdsd,
+    };
+    add_scaled(u, pot3, du);
+  }
   return u;
 }
 
 vec12 uc0(double x, double y, double d, double z, double pot1, double pot2, double pot3, double pot4, const c0_t& c0,
           const c1_t& c1) {
-  assert(pot3 == 0 && pot4 == 0 && "tensile and inflation potencies are not supported");
-  (void)pot3, (void)pot4;
+  (void)pot4; // dc3d0 forms the inflation (okada/dc3d0.cpp)
   const double alp4 = c0.alp4, alp5 = c0.alp5, sd = c0.sd, cd = c0.cd, sdcd = c0.sdcd;
   const double s2d = c0.s2d, c2d = c0.c2d;
   const double p = c1.p, q = c1.q, s = c1.s, t = c1.t, x2 = c1.x2, y2 = c1.y2, d2 = c1.d2;
@@ -194,6 +237,34 @@ vec12 uc0(double x, double y, double d, double z, double pot1, double pot2, doub
         3 / r5 * (-alp4 * d * a5 * sdcd - alp5 * c * (s2d - 10 * d * t / r2 + p * qr5 * c7)),
     };
     add_scaled(u, pot2, du);
+  }
+  if (pot3 != 0) {
+    // C = 3 (x, y, -d) g/r^5 and the terms of the plane; g and its gradient
+    // (c is the source depth, a constant).
+    const double q2 = q * q, r4 = r2 * r2;
+    const double g = -alp4 * s + alp5 * (5 * c * q2 / r2 - z);
+    const double gx = -10 * alp5 * c * q2 * x / r4;
+    const double gy = -alp4 * s2d + 10 * alp5 * c * q * (sd - q * y / r2) / r2;
+    const double gz = -alp4 * c2d + alp5 * (10 * c * q * (cd + q * d / r2) / r2 - 1);
+    const double k = 2 - c2d; // of the plane's term alp4 (3 q^2/r^5 - k/r^3)
+    const vec12 du{
+        3 * x / r5 * g,
+        alp4 * s2d / r3 + 3 * y / r5 * g - 6 * alp5 * c * q * sd / r5,
+        -3 * d / r5 * g + alp4 * (3 * q2 / r5 - k / r3) - 6 * alp5 * c * q * cd / r5,
+        3 / r5 * (g * a5 + x * gx),
+        -3 * alp4 * s2d * x / r5 + 3 * y / r5 * (gx - 5 * x * g / r2) + 30 * alp5 * c * q * sd * x / r7,
+        -3 * d / r5 * (gx - 5 * x * g / r2) + alp4 * x * (3 * k / r5 - 15 * q2 / r7) + 30 * alp5 * c * q * cd * x / r7,
+        3 * x / r5 * (gy - 5 * y * g / r2),
+        -3 * alp4 * s2d * y / r5 + 3 * g / r5 + 3 * y / r5 * (gy - 5 * y * g / r2) -
+            6 * alp5 * c * sd * (sd / r5 - 5 * q * y / r7),
+        -3 * d / r5 * (gy - 5 * y * g / r2) + alp4 * (6 * q * sd / r5 - 15 * q2 * y / r7 + 3 * k * y / r5) -
+            6 * alp5 * c * cd * (sd / r5 - 5 * q * y / r7),
+        3 * x / r5 * (gz + 5 * d * g / r2),
+        3 * alp4 * s2d * d / r5 + 3 * y / r5 * (gz + 5 * d * g / r2) - 6 * alp5 * c * sd * (cd / r5 + 5 * q * d / r7),
+        3 * g / r5 - 3 * d / r5 * (gz + 5 * d * g / r2) + alp4 * (6 * q * cd / r5 + 15 * q2 * d / r7 - 3 * k * d / r5) -
+            6 * alp5 * c * cd * (cd / r5 + 5 * q * d / r7),
+    };
+    add_scaled(u, pot3, du);
   }
   return u;
 }

@@ -3,9 +3,9 @@
 // image source, B and C for the image source only (C is multiplied by the
 // station z). c0 must hold the medium and dip constants and c1 the station
 // constants of the same offsets (x, y, d). Each potency is divided by 2 pi; a
-// potency that is exactly 0 costs nothing. Only strike-slip (pot1) and
-// dip-slip (pot2) terms exist: pot3 and pot4 must be 0 (asserted in debug
-// builds).
+// potency that is exactly 0 costs nothing. pot1 strike-slip, pot2 dip-slip,
+// pot3 tensile (okada/dc3d0.hpp); pot4 is not read: dc3d0 forms the inflation
+// from three tensile sources.
 
 #include "okada/dccon.hpp"
 

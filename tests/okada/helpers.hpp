@@ -40,12 +40,13 @@ inline result eval(const rect& r, float x, float y, float z) {
 struct point {
   float alpha = 2.0f / 3.0f;
   float depth, dip, pot1, pot2;
+  float pot3 = 0, pot4 = 0; // tensile, inflation
 };
 
 inline result eval(const point& p, float x, float y, float z) {
   result o;
   auto& u = o.u;
-  dc3d0(p.alpha, x, y, z, p.depth, p.dip, p.pot1, p.pot2, 0.0f, 0.0f, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
+  dc3d0(p.alpha, x, y, z, p.depth, p.dip, p.pot1, p.pot2, p.pot3, p.pot4, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
         u[8], u[9], u[10], u[11], o.iret);
   return o;
 }

@@ -53,12 +53,24 @@ std::vector<source_case> sources() {
   for (const rect& r : openings) {
     s.push_back({"opening dip " + std::to_string(r.dip), [r](float x, float y, float z) { return eval(r, x, y, z); }});
   }
+  // Tensile and inflation point sources, alone and with slip.
+  const point new_points[] = {
+      {2.0f / 3.0f, 4, 70, 0, 0, 1, 0},
+      {0.6f, 3, 90, 0.5f, 0, -1, 0},
+      {0.75f, 2.5f, 25, 0, 0, 0, 1},
+      {2.0f / 3.0f, 3.5f, 55, 0.3f, -0.2f, 0.7f, -0.4f},
+  };
+  for (const point& p : new_points) {
+    s.push_back({"tensile/inflation point dip " + std::to_string(p.dip),
+                 [p](float x, float y, float z) { return eval(p, x, y, z); }});
+  }
   return s;
 }
 
 double alpha_of(const std::string& label, int index) {
   (void)label;
-  const double alphas[] = {2.0 / 3.0, 2.0 / 3.0, 0.75, 0.6, 2.0 / 3.0, 0.75, 0.6, 2.0 / 3.0, 0.6, 0.75, 2.0 / 3.0};
+  const double alphas[] = {2.0 / 3.0, 2.0 / 3.0, 0.75,      0.6,       2.0 / 3.0, 0.75, 0.6,      2.0 / 3.0,
+                           0.6,       0.75,      2.0 / 3.0, 2.0 / 3.0, 0.6,       0.75, 2.0 / 3.0};
   return static_cast<double>(static_cast<float>(alphas[index]));
 }
 
@@ -220,20 +232,43 @@ TEST(HalfSpaceLaws, DisplacementJumpsByTheDislocationAcrossThePlane) {
   }
 }
 
+// Mogi's small spherical source at depth d changing its volume by dV: at the
+// free surface, with Poisson's ratio 0.3, u_r = (1 - nu) dV r/(pi R^3) and
+// the uplift u_z = (1 - nu) dV d/(pi R^3) (z up here), R^2 = r^2 + d^2. Its
+// moment tensor (lambda + 2 mu) dV I is that of pot4 = (lambda + 2 mu)/mu dV.
+TEST(HalfSpaceLaws, InflationAtTheSurfaceIsMogisSource) {
+  const double nu = 0.3, lm = 2 * nu / (1 - 2 * nu);
+  const float alpha = static_cast<float>((lm + 1) / (lm + 2));
+  const double dv = 1e6, d = 2500;
+  const point mogi{alpha, static_cast<float>(d), 50, 0, 0, 0, static_cast<float>((lm + 2) * dv)};
+  for (const station& st : {station{0, 0}, station{1000, 0}, station{-700, 2400}, station{3000, -4000}}) {
+    SCOPED_TRACE(testing::Message() << "station " << st.x << " " << st.y);
+    const result o = eval(mogi, st.x, st.y, 0);
+    ASSERT_EQ(o.iret, 0);
+    const double r2 = static_cast<double>(st.x * st.x + st.y * st.y), big_r3 = std::pow(r2 + d * d, 1.5);
+    const double f = (1 - nu) * dv / (3.141592653589793 * big_r3);
+    EXPECT_NEAR(o.u[0], f * static_cast<double>(st.x), 1e-6 * f * d);
+    EXPECT_NEAR(o.u[1], f * static_cast<double>(st.y), 1e-6 * f * d);
+    EXPECT_NEAR(o.u[2], f * d, 1e-6 * f * d);
+  }
+}
+
 // A rectangle of side 2a = 0.1 with dislocation D, seen from several metres,
 // is a point source of potency D (2a)^2 at its centre.
 TEST(HalfSpaceLaws, SmallRectangleFarAwayIsAPointSource) {
   const float a = 0.05f;
   struct small_case {
-    float depth, dip, d1, d2;
+    float depth, dip, d1, d2, d3;
   };
-  const small_case cases[] = {{4, 70, 1, 0}, {4, 70, 0, 1}, {3, 90, 0.5f, -1}, {6, 25, -1, 0.3f}};
+  const small_case cases[] = {{4, 70, 1, 0, 0},       {4, 70, 0, 1, 0},  {3, 90, 0.5f, -1, 0}, {6, 25, -1, 0.3f, 0},
+                              {4, 70, 0, 0, 1},       {3, 90, 0, 0, -1}, {5, 40, 0, 0, 1},     {6, 25, 0.2f, 0, 0.8f},
+                              {3.5f, 89.5f, 0, 0, 1}, {4, 0, 0, 0, 1}};
   const station far[] = {{5, 3}, {-4, -2}, {1, 6}};
   for (const small_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "dip " << c.dip << " slip " << c.d1 << " " << c.d2);
-    const rect r{2.0f / 3.0f, c.depth, c.dip, -a, a, -a, a, c.d1, c.d2};
+    SCOPED_TRACE(testing::Message() << "dip " << c.dip << " slip " << c.d1 << " " << c.d2 << " opening " << c.d3);
+    const rect r{2.0f / 3.0f, c.depth, c.dip, -a, a, -a, a, c.d1, c.d2, c.d3};
     const float area = (2 * a) * (2 * a);
-    const point p{2.0f / 3.0f, c.depth, c.dip, c.d1 * area, c.d2 * area};
+    const point p{2.0f / 3.0f, c.depth, c.dip, c.d1 * area, c.d2 * area, c.d3 * area};
     for (const station& st : far) {
       for (float z : {0.0f, -2.0f}) {
         SCOPED_TRACE(testing::Message() << "station " << st.x << " " << st.y << " " << z);

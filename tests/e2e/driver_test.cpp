@@ -81,12 +81,18 @@ TEST(Driver, FailuresEndWithTheirStatusAndMessage) {
   }
 }
 
-TEST(Driver, ReplyIsCutTo80CharactersAndTrailingBlanksDropped) {
+// A reply of up to 80 characters names the file; a longer one is refused,
+// not cut: the cut name might exist and run another file.
+TEST(Driver, ReplyOfAtMost80CharactersAndTrailingBlanksDropped) {
   scratch_dir dir;
   std::string name(80, 'n');
   dir.write(name, small_run);
-  run_result r = run_korva(dir, name + "-ignored-beyond-column-80");
+  run_result r = run_korva(dir, name + "   ");
   EXPECT_EQ(r.status, 0) << r.err;
+  r = run_korva(dir, name + "-beyond-column-80");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "korva: the typed name of the input file has 97 characters, more than the 80 a typed name may have "
+                   "(give a longer path on the command line)\n");
   r = run_korva(dir, name.substr(0, 10) + "   ");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "korva: cannot open 'nnnnnnnnnn' for reading: No such file or directory\n");

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -167,6 +168,14 @@ int wanted_threads() {
   // an int: 2^31 comes back as -2^31.
   if (wanted < 1) wanted = std::numeric_limits<int>::max();
   wanted = std::min<long long>(wanted, omp_get_thread_limit());
+  // More threads than processors only share them, and each brings its
+  // stack and its workspace: 28 000 threads of korva-grn took 23 GB. A
+  // runaway count is held at four per processor the process may run on.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const long processors =
+      ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : ::sysconf(_SC_NPROCESSORS_ONLN);
+  wanted = std::min<long long>(wanted, 4LL * std::max(1L, processors));
   return static_cast<int>(std::max(1LL, std::min(wanted, system_thread_ceiling())));
 }
 
@@ -232,9 +241,11 @@ team_cap cap_team() {
 
 std::string team_note(const team_cap& c) {
   if (static_cast<unsigned long long>(c.possible) >= c.asked) return {};
-  const std::string why = c.error != 0 ? std::strerror(c.error) : "the system's limit on threads";
+  if (c.error == 0)
+    return "computing on " + std::to_string(c.possible) + " threads, not " + std::to_string(c.asked) +
+           ": at most four per processor (and within the system's limits on threads)";
   return "computing on " + std::to_string(c.possible) + " threads, not " + std::to_string(c.asked) +
-         ": no more could be created (" + why + ")";
+         ": no more could be created (" + std::strerror(c.error) + ")";
 }
 
 void prepare_threads(const char* program) {

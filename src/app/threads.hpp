@@ -34,8 +34,8 @@ namespace korva {
 // What the team became: the threads asked for (the runtime's count, or
 // OMP_NUM_THREADS's first number where the runtime's count overflowed an
 // int) and those it now has; error is the error of the first creation that
-// failed in the probe, or 0 when none did (the system's limit on threads
-// then capped the team).
+// failed in the probe, or 0 when none did (four per processor, or the
+// system's limit on threads, then capped the team).
 struct team_cap {
   unsigned long long asked = 1;
   int possible = 1;
@@ -61,9 +61,10 @@ int creatable_threads(int wanted, unsigned long stack_size, std::size_t keep_fre
 
 // The threads the runtime would start a region with on the calling thread
 // (omp_get_max_threads), read as a count: the largest int when the runtime's
-// own count overflowed an int (it then hands back 0 or less), and no more
-// than the system lets a process have (thread and process limits, memory
-// maps: a thread needs two).
+// own count overflowed an int (it then hands back 0 or less), no more than
+// four per processor the process may run on (more only share the processors
+// and multiply the threads' memory), and no more than the system lets a
+// process have (thread and process limits, memory maps: a thread needs two).
 int wanted_threads();
 
 } // namespace korva

@@ -49,6 +49,13 @@ Every computation releases the interpreter and runs on all cores (OpenMP;
 threads at once; the results do not depend on the number of threads.
 Ctrl-C stops a long computation at its next block of stations (or depths)
 and raises KeyboardInterrupt, as in Python's own code.
+Each Python thread's team is capped, before its first computation, at the
+threads that can be created (OMP_NUM_THREADS=10000, OMP_STACKSIZE=100G, a
+limit on the address space) and at four per processor, with one
+RuntimeWarning; the OpenMP runtime never ends the interpreter. After a fork
+(multiprocessing's "fork" start method), the child of a process that has
+computed computes on one thread, with the same results: the parent's team
+does not survive the fork, and waiting for it would hang.
 
 Errors
 ------

@@ -78,6 +78,8 @@ def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None):
         larger array (any strides). 10^6 stations and 1000 rectangles make
         48 GB: fill a memory map in blocks of stations, e.g.
         ``unit_responses(x[i:j], y[i:j], rects, lam, mu, out=G[i:j])``.
+        x and y that share memory with out are read from a copy made first;
+        an out whose values overlap one another is refused (ValueError).
 
     Returns
     -------

@@ -365,3 +365,28 @@ TEST(Mpi, ARankOutOfMemoryStopsTheRun) {
   }
 #endif
 }
+
+// Ranks started with different options (the launcher's MPMD form) walked
+// different paths and waited for each other for ever; they meet first and
+// stop with one message, status 2, nothing written.
+TEST(Mpi, RanksWithDifferentOptionsStopAtTheirFirstMeeting) {
+  scratch_dir dir;
+  dir.write("run.inp", grid(3, -1000, 1000, 2, -500, 500) +
+                           "'out/'\n1 0 0 0\nd.dat e.dat s.dat t.dat\n1\n"
+                           "1 1.0 -2000 -1000 1000 4000 3000 30 60 90\n0\n0.0 3e10 3e10\n");
+  const std::set<std::string> before = tree(dir.path().string());
+  const std::vector<std::vector<std::string>> differing = {{"--tables-per-rank", "run.inp"}, {"--help"}, {"other.inp"}};
+  for (const auto& second : differing) {
+    std::vector<std::string> argv = launcher;
+    argv.insert(argv.end(), {"-np", "1", KORVA_MPI_BINARY, "run.inp", ":", "-np", "2", KORVA_MPI_BINARY});
+    argv.insert(argv.end(), second.begin(), second.end());
+    const run_result r = run_program(KORVA_MPIEXEC, argv, dir.path().string(), "", 120, two_threads);
+    ASSERT_FALSE(r.timed_out) << second[0];
+    EXPECT_EQ(r.status, 2) << second[0] << "\n" << r.err;
+    EXPECT_EQ(r.err.find("korva-mpi: the ranks were started with different command lines: rank 0 with 'run.inp', "
+                         "rank 1 with "),
+              0u)
+        << r.err;
+    EXPECT_EQ(tree(dir.path().string()), before);
+  }
+}

@@ -72,7 +72,7 @@ from ._core import __version__
 from ._coulomb import CoulombStress, OptimalPlanes, coulomb, optimal_planes
 from ._fields import Diagnostic, Result, TableWarning
 from ._layered import Tables, halfspace_tables, layered, layered_tables, read_green_tables, unit_responses_layered
-from ._okada import dc3d, dc3d0, okada, unit_responses
+from ._okada import dc3d, dc3d0, mogi, moment_tensors, okada, point_openings, unit_responses
 from ._run import Run, Table, read_table, run
 
 __all__ = [
@@ -91,8 +91,11 @@ __all__ = [
     "halfspace_tables",
     "layered",
     "layered_tables",
+    "mogi",
+    "moment_tensors",
     "okada",
     "optimal_planes",
+    "point_openings",
     "read_green_tables",
     "read_table",
     "run",

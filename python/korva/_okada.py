@@ -3,7 +3,41 @@
 import numpy as np
 
 from . import _core
-from ._fields import Result, matrix_view, rectangles, stations
+from ._fields import Result, rectangles, stations
+
+
+def _rectangles(rects):
+    """rects as an (n, 9) or (n, 10) float64 array (the tenth column the
+    opening); one row may be given alone."""
+    r = np.asarray(rects, dtype=np.float64)
+    if r.ndim == 1 and r.shape[0] == 10:
+        return r.reshape(1, 10)
+    if r.ndim == 2 and r.shape[1] == 10:
+        return r
+    return rectangles(r)
+
+
+def _matrix_view(out, shape, nrect, nslip):
+    """The caller's matrix of unit responses, shape shape + (nrect, nslip, 3),
+    as the (n, nrect, nslip, 3) view the core fills, without a copy."""
+    if out is None:
+        return None
+    if not isinstance(out, np.ndarray):
+        raise ValueError("out must be a numpy array (or None)")
+    wanted = tuple(shape) + (nrect, nslip, 3)
+    what = "strike-slip and dip-slip" if nslip == 2 else "strike-slip, dip-slip and opening"
+    if out.shape != wanted:
+        raise ValueError(f"out must have the shape {wanted} (stations, rectangles, {what}, ux uy uz), not {out.shape}")
+    if len(shape) == 1:
+        return out
+    view = out.view()
+    try:
+        view.shape = (-1, nrect, nslip, 3)
+    except AttributeError:
+        raise ValueError(
+            f"out cannot be seen as (stations, rectangles, {nslip}, 3) without a copy: pass a contiguous array"
+        ) from None
+    return view
 
 
 def okada(x, y, rects, lam, mu, depth=0.0):
@@ -19,11 +53,14 @@ def okada(x, y, rects, lam, mu, depth=0.0):
         Station coordinates, m: x north, y east. Broadcast together, so
         ``x[:, None]`` and ``y[None, :]`` give a grid; the results have their
         shape plus the components.
-    rects : array_like, shape (n, 9) or (9,)
+    rects : array_like, shape (n, 9) or (n, 10), or one row alone
         One rectangle per row: slip, xs, ys, zs, length, width, strike, dip,
         rake (m and degrees; see the package's documentation for the
-        conventions). Each must lie in the medium (zs >= 0, and a dip that
-        turns the width upwards must not take it above the surface).
+        conventions), and optionally the opening (m, positive when the walls
+        separate; negative closes; for a line opening times the thin extent,
+        m^2, for a point the tensile potency, m^3). Nine columns mean no
+        opening. Each must lie in the medium (zs >= 0, and a dip that turns
+        the width upwards must not take it above the surface).
     lam, mu : float
         Lame's first parameter and the shear modulus, Pa (mu > 0,
         3 lam + 2 mu > 0).
@@ -50,12 +87,90 @@ def okada(x, y, rects, lam, mu, depth=0.0):
     (101, 101, 3)
     """
     shape, xs, ys = stations(x, y)
-    fields = _core.okada(xs, ys, rectangles(rects), float(lam), float(mu), float(depth))
+    fields = _core.okada(xs, ys, _rectangles(rects), float(lam), float(mu), float(depth))
     return Result(fields, shape)
 
 
-def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None):
-    """The displacements of unit strike-slip and unit dip-slip on every rectangle.
+def _point_sources(x, y, sources, kind, ncol, lam, mu, depth, rtp=False):
+    shape, xs, ys = stations(x, y)
+    s = np.asarray(sources, dtype=np.float64)
+    if s.ndim == 1 and s.shape[0] == ncol:
+        s = s.reshape(1, ncol)
+    s = np.ascontiguousarray(s)
+    fields = _core.point_sources(xs, ys, s, kind, bool(rtp), float(lam), float(mu), float(depth))
+    return Result(fields, shape)
+
+
+def moment_tensors(x, y, sources, lam, mu, depth=0.0, m_order="xyz"):
+    """The fields of point sources of any moment tensor in a homogeneous half-space.
+
+    Each tensor M (N m) is the sum of Okada's (1992) point sources: its
+    off-diagonal part three double couples on the planes of the axes, its
+    diagonal part three tensile sources (openings) on the planes normal to
+    x, y and z, whose moment tensors P (lam I + 2 mu n n) add up to the
+    diagonal (the isotropic part tr(M)/3 goes into the openings alone).
+
+    Parameters
+    ----------
+    x, y : array_like
+        Stations, m (x north, y east), as for :func:`okada`.
+    sources : array_like, shape (n, 9) or (9,)
+        x, y, depth (m, depth > 0) and Mxx, Myy, Mzz, Mxy, Myz, Mzx (N m;
+        x north, y east, z down). With ``m_order="rtp"`` the six are the
+        catalogue's Mrr, Mtt, Mpp, Mrt, Mrp, Mtp (r, theta, phi = up, south,
+        east), turned by Mxx = Mtt, Myy = Mpp, Mzz = Mrr, Mxy = -Mtp,
+        Mzx = Mrt, Myz = -Mrp (multiply dyne cm by 1e-7 first).
+    lam, mu, depth
+        As for :func:`okada`.
+
+    Returns
+    -------
+    Result
+        As :func:`okada`. A station at a source receives nothing from it.
+    """
+    if m_order not in ("xyz", "rtp"):
+        raise ValueError(f'm_order must be "xyz" (Mxx, Myy, Mzz, Mxy, Myz, Mzx) or "rtp", not {m_order!r}')
+    return _point_sources(x, y, sources, 0, 9, lam, mu, depth, m_order == "rtp")
+
+
+def mogi(x, y, sources, lam, mu, depth=0.0):
+    """The fields of Mogi sources (small spherical cavities) in a homogeneous half-space.
+
+    A cavity whose volume changes by dV (m^3; negative: deflation) has the
+    moment tensor (lam + 2 mu) dV I, Okada's inflation potency (lam + 2 mu)/mu
+    dV. Valid while the cavity's radius is much smaller than its depth; at
+    the surface ur = (1 - nu) dV r/(pi R^3) and uz = -(1 - nu) dV d/(pi R^3)
+    (uz positive down: an inflation lifts the surface).
+
+    Parameters
+    ----------
+    sources : array_like, shape (n, 4) or (4,)
+        x, y, depth (m, depth > 0), dV (m^3).
+    x, y, lam, mu, depth
+        As for :func:`okada`.
+    """
+    return _point_sources(x, y, sources, 1, 4, lam, mu, depth)
+
+
+def point_openings(x, y, sources, lam, mu, depth=0.0):
+    """The fields of point openings (tensile point sources) in a homogeneous half-space.
+
+    An opening of potency P = b A (opening times area, m^3; negative closes)
+    on a plane of the given strike and dip, moment tensor P (lam I + 2 mu n n)
+    with n the plane's normal: Okada's (1992) tensile point source.
+
+    Parameters
+    ----------
+    sources : array_like, shape (n, 6) or (6,)
+        x, y, depth (m, depth > 0), potency (m^3), strike, dip (degrees).
+    x, y, lam, mu, depth
+        As for :func:`okada`.
+    """
+    return _point_sources(x, y, sources, 2, 6, lam, mu, depth)
+
+
+def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None, opening=False):
+    """The displacements of unit strike-slip and unit dip-slip (and opening) on every rectangle.
 
     The matrix slip inversions are built from: ``G[i, j, k, c]`` is component
     c (ux, uy, uz, m per m of slip) at station i of a slip of 1 m on
@@ -71,7 +186,10 @@ def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None):
     Parameters
     ----------
     x, y, rects, lam, mu, depth
-        As for :func:`okada`.
+        As for :func:`okada` (a tenth column, the opening, is not used).
+    opening : bool
+        With True a third response per rectangle, k = 2: an opening of 1 m
+        (1 m^2 for a line, 1 m^3 for a point) and no slip.
     out : ndarray, optional
         A float64 array of shape ``x.shape + (nrect, 2, 3)`` (broadcast shape
         of x and y) to fill: preallocated, a ``numpy.memmap``, or a view of a
@@ -83,16 +201,17 @@ def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None):
 
     Returns
     -------
-    ndarray, shape (..., nrect, 2, 3)
+    ndarray, shape (..., nrect, 2, 3), or (..., nrect, 3, 3) with opening
         ``out`` when given, else a new array. The stations are computed in
         blocks of a few thousand per core, each block for every rectangle in
         turn, so that the part of ``out`` being written stays small.
     """
     shape, xs, ys = stations(x, y)
-    r = rectangles(rects)
-    view = matrix_view(out, shape, r.shape[0])
-    matrix = _core.unit_responses(xs, ys, r, float(lam), float(mu), float(depth), view)
-    return out if out is not None else matrix.reshape(tuple(shape) + (r.shape[0], 2, 3))
+    r = _rectangles(rects)
+    nslip = 3 if opening else 2
+    view = _matrix_view(out, shape, r.shape[0], nslip)
+    matrix = _core.unit_responses(xs, ys, r, float(lam), float(mu), float(depth), view, bool(opening))
+    return out if out is not None else matrix.reshape(tuple(shape) + (r.shape[0], nslip, 3))
 
 
 def _station_arrays(x, y, z):
@@ -104,7 +223,7 @@ def _station_arrays(x, y, z):
     return shape, *(np.ascontiguousarray(v).reshape(-1) for v in (xb, yb, zb))
 
 
-def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
+def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0):
     """Okada's (1992) finite rectangular source at many stations.
 
     The evaluation the homogeneous route makes for every pair of station and
@@ -115,8 +234,7 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
     Frame of the source: x along strike, y horizontal to the left of it, z
     **up** (the medium is z <= 0). The rectangle is the set of points
     (s, w cos(dip), -depth + w sin(dip)) with al1 <= s <= al2 and
-    aw1 <= w <= aw2 (w up the dip). The tensile dislocation is not
-    supported.
+    aw1 <= w <= aw2 (w up the dip).
 
     Parameters
     ----------
@@ -133,6 +251,10 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
         The extents along strike and up dip, al1 <= al2, aw1 <= aw2.
     disl1, disl2 : float
         Strike-slip and dip-slip dislocation.
+    disl3 : float
+        Tensile dislocation (the opening: the jump of the displacement along
+        the plane's normal (0, -sin dip, cos dip), positive when the walls
+        separate).
 
     Returns
     -------
@@ -146,11 +268,11 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2):
     """
     shape, xs, ys, zs = _station_arrays(x, y, z)
     u, iret = _core.dc3d(float(alpha), xs, ys, zs, float(depth), float(dip), float(al1), float(al2), float(aw1),
-                         float(aw2), float(disl1), float(disl2))
+                         float(aw2), float(disl1), float(disl2), float(disl3))
     return u.reshape(shape + (12,)), iret.reshape(shape)
 
 
-def dc3d0(alpha, x, y, z, depth, dip, pot1, pot2):
+def dc3d0(alpha, x, y, z, depth, dip, pot1, pot2, pot3=0.0, pot4=0.0):
     """Okada's (1992) point source at many stations.
 
     As :func:`dc3d`, for a point source at (0, 0, -depth) in the source frame
@@ -168,8 +290,13 @@ def dc3d0(alpha, x, y, z, depth, dip, pot1, pot2):
     dip : float
         Degrees.
     pot1, pot2 : float
-        Strike-slip and dip-slip potency (moment / mu, m^3); the tensile and
-        inflation potencies are not supported.
+        Strike-slip and dip-slip potency (moment / mu, m^3).
+    pot3 : float
+        Tensile potency (opening times area, m^3: moment tensor
+        pot3 (lam I + 2 mu n n), n the normal of the plane of the dip).
+    pot4 : float
+        Inflation potency (moment tensor mu pot4 I; a Mogi source of volume
+        change dV is pot4 = (lam + 2 mu)/mu dV).
 
     Returns
     -------
@@ -180,5 +307,6 @@ def dc3d0(alpha, x, y, z, depth, dip, pot1, pot2):
         1 at the source itself (u zero there), else 0.
     """
     shape, xs, ys, zs = _station_arrays(x, y, z)
-    u, iret = _core.dc3d0(float(alpha), xs, ys, zs, float(depth), float(dip), float(pot1), float(pot2))
+    u, iret = _core.dc3d0(float(alpha), xs, ys, zs, float(depth), float(dip), float(pot1), float(pot2), float(pot3),
+                          float(pot4))
     return u.reshape(shape + (12,)), iret.reshape(shape)

@@ -50,17 +50,23 @@ stations stations_of(const doubles& x, const doubles& y) {
 }
 
 std::vector<rectangle> rectangles_of(const contiguous_doubles& rects, bool homogeneous) {
-  if (rects.ndim() != 2 || rects.shape(1) != 9)
-    refuse("rects must have the shape (n, 9): slip, xs, ys, zs, length, width, strike, dip, rake per row");
-  static const char* const names[9] = {"slip", "xs", "ys", "zs", "length", "width", "strike", "dip", "rake"};
+  // Nine columns, or ten with the opening (homogeneous model only).
+  const py::ssize_t ncol = rects.ndim() == 2 ? rects.shape(1) : 0;
+  if (rects.ndim() != 2 || !(ncol == 9 || (homogeneous && ncol == 10)))
+    refuse(homogeneous
+               ? "rects must have the shape (n, 9) or (n, 10): slip, xs, ys, zs, length, width, strike, dip, "
+                 "rake and optionally opening per row"
+               : "rects must have the shape (n, 9): slip, xs, ys, zs, length, width, strike, dip, rake per row");
+  static const char* const names[10] = {"slip",  "xs",     "ys",  "zs",   "length",
+                                        "width", "strike", "dip", "rake", "opening"};
   const double* v = rects.data();
   std::vector<rectangle> out;
   out.reserve(static_cast<std::size_t>(rects.shape(0)));
-  for (py::ssize_t j = 0; j < rects.shape(0); ++j, v += 9) {
+  for (py::ssize_t j = 0; j < rects.shape(0); ++j, v += ncol) {
     const std::string row = "rects[" + std::to_string(j) + "]";
-    for (int c = 0; c < 9; ++c)
+    for (int c = 0; c < ncol; ++c)
       if (!std::isfinite(v[c])) refuse(row + ": " + names[c] + " is not finite: " + show(v[c]));
-    const rectangle r{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+    const rectangle r{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], ncol == 10 ? v[9] : 0.0};
     if (r.zs < 0) refuse(row + ": zs = " + show(r.zs) + " m lies above the surface (depths are positive down)");
     if (r.length < 0 || r.width < 0)
       refuse(row + ": length and width must not be negative, not " + show(r.length) + " and " + show(r.width));
@@ -94,18 +100,22 @@ py::array_t<double> new_array(std::vector<py::ssize_t> shape) { return py::array
 
 namespace korva::python {
 
-py::array unit_matrix(const py::object& out, std::int64_t n, std::int64_t nrect, unit_response_view& view) {
+py::array unit_matrix(const py::object& out, std::int64_t n, std::int64_t nrect, unit_response_view& view, int nslip) {
   if (out.is_none()) {
-    py::array_t<double> a({n, nrect, std::int64_t{2}, std::int64_t{3}});
-    view = unit_response_view::rows(a.mutable_data(), nrect);
+    py::array_t<double> a({n, nrect, std::int64_t{nslip}, std::int64_t{3}});
+    const auto per_rect = static_cast<std::ptrdiff_t>(3 * nslip);
+    view = {a.mutable_data(), per_rect * static_cast<std::ptrdiff_t>(nrect), per_rect, 3, 1};
     return a;
   }
   if (!py::isinstance<py::array>(out)) refuse("out must be a numpy array (or None)");
   py::array a = py::reinterpret_borrow<py::array>(out);
-  const std::string wanted = "(" + std::to_string(n) + ", " + std::to_string(nrect) + ", 2, 3)";
+  const std::string wanted =
+      "(" + std::to_string(n) + ", " + std::to_string(nrect) + ", " + std::to_string(nslip) + ", 3)";
   if (!a.dtype().is(py::dtype::of<double>())) refuse("out must hold float64 values in the machine's byte order");
-  if (a.ndim() != 4 || a.shape(0) != n || a.shape(1) != nrect || a.shape(2) != 2 || a.shape(3) != 3)
-    refuse("out must have the shape " + wanted + " (stations, rectangles, strike-slip and dip-slip, ux uy uz)");
+  if (a.ndim() != 4 || a.shape(0) != n || a.shape(1) != nrect || a.shape(2) != nslip || a.shape(3) != 3)
+    refuse("out must have the shape " + wanted +
+           (nslip == 2 ? " (stations, rectangles, strike-slip and dip-slip, ux uy uz)"
+                       : " (stations, rectangles, strike-slip, dip-slip and opening, ux uy uz)"));
   if (!a.writeable()) refuse("out is not writeable");
   std::ptrdiff_t stride[4];
   for (int k = 0; k < 4; ++k) {

@@ -38,7 +38,8 @@ stations stations_of(const doubles& x, const doubles& y);
 
 // rects, shape (n, 9) in the input file's order (slip, xs, ys, zs, length,
 // width, strike, dip, rake), every value finite, zs, length and width not
-// negative; in the homogeneous model also lying in the medium.
+// negative; in the homogeneous model also lying in the medium, and there also
+// (n, 10) with the opening last.
 std::vector<rectangle> rectangles_of(const contiguous_doubles& rects, bool homogeneous);
 
 // lam and mu of an elastic solid.
@@ -60,8 +61,9 @@ field<K> rows_of(py::array_t<double>& a) {
 namespace korva::python {
 
 // The matrix of unit responses: out itself when given (a float64 array of
-// shape (n, nrect, 2, 3), writeable, of any strides: a memory map or a view
-// of a larger array), else a new array; view addresses it.
-py::array unit_matrix(const py::object& out, std::int64_t n, std::int64_t nrect, unit_response_view& view);
+// shape (n, nrect, nslip, 3), writeable, of any strides: a memory map or a
+// view of a larger array), else a new array; view addresses it.
+py::array unit_matrix(const py::object& out, std::int64_t n, std::int64_t nrect, unit_response_view& view,
+                      int nslip = 2);
 
 } // namespace korva::python

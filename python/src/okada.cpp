@@ -12,9 +12,11 @@
 #include "results.hpp"
 
 #include "base/constants.hpp"
+#include "base/errors.hpp"
 #include "okada/dc3d.hpp"
 #include "okada/dc3d0.hpp"
 #include "okada/dccon.hpp"
+#include "okada/point_sources.hpp"
 #include "okada/route.hpp"
 #include "okada/unit_responses.hpp"
 
@@ -30,12 +32,9 @@ double observation_depth(double depth) {
   return depth;
 }
 
-py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
+// The route over the stations for the rectangles rs (checked).
+py::dict route(const stations& st, const std::vector<rectangle>& rs, const medium& m, double lam, double mu,
                double depth) {
-  const stations st = stations_of(x, y);
-  const std::vector<rectangle> rs = rectangles_of(rects, true);
-  const medium m = medium_of(lam, mu);
-  observation_depth(depth);
   field_arrays f(st.count);
   summary_sink sink;
   interruption stop;
@@ -51,8 +50,67 @@ py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rec
   return d;
 }
 
+py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
+               double depth) {
+  const stations st = stations_of(x, y);
+  const std::vector<rectangle> rs = rectangles_of(rects, true);
+  const medium m = medium_of(lam, mu);
+  observation_depth(depth);
+  return route(st, rs, m, lam, mu, depth);
+}
+
+// Point sources (okada/point_sources.hpp), one row each: kind 0 moment tensors
+// (x, y, depth, Mxx, Myy, Mzz, Mxy, Myz, Mzx; with rtp the catalogue's Mrr,
+// Mtt, Mpp, Mrt, Mrp, Mtp), kind 1 Mogi sources (x, y, depth, dV), kind 2
+// openings (x, y, depth, potency, strike, dip); each value finite, the depth
+// above 0 (a stop_error, ValueError, naming the source).
+std::vector<rectangle> point_rectangles(const contiguous_doubles& sources, int kind, bool rtp, const medium& m) {
+  static const char* const tensor_names[9] = {"x", "y", "depth", "Mxx", "Myy", "Mzz", "Mxy", "Myz", "Mzx"};
+  static const char* const rtp_names[9] = {"x", "y", "depth", "Mrr", "Mtt", "Mpp", "Mrt", "Mrp", "Mtp"};
+  static const char* const mogi_names[4] = {"x", "y", "depth", "dV"};
+  static const char* const opening_names[6] = {"x", "y", "depth", "potency", "strike", "dip"};
+  const int ncol = kind == 0 ? 9 : kind == 1 ? 4 : 6;
+  const char* const* names = kind == 0 ? (rtp ? rtp_names : tensor_names) : kind == 1 ? mogi_names : opening_names;
+  if (sources.ndim() != 2 || sources.shape(1) != ncol)
+    refuse("sources must have the shape (n, " + std::to_string(ncol) + "): " +
+           (kind == 0   ? std::string(rtp ? "x, y, depth, Mrr, Mtt, Mpp, Mrt, Mrp, Mtp"
+                                          : "x, y, depth, Mxx, Myy, Mzz, Mxy, Myz, Mzx")
+            : kind == 1 ? std::string("x, y, depth, dV")
+                        : std::string("x, y, depth, potency, strike, dip")) +
+           " per row");
+  std::vector<rectangle> out;
+  const double* v = sources.data();
+  for (py::ssize_t j = 0; j < sources.shape(0); ++j, v += ncol) {
+    try {
+      check_point_source(std::span<const double>(v, static_cast<std::size_t>(ncol)),
+                         std::span<const char* const>(names, static_cast<std::size_t>(ncol)),
+                         static_cast<std::size_t>(j));
+    } catch (const stop_error& e) {
+      refuse(std::string("sources[") + std::to_string(j) + "]: " + e.what());
+    }
+    if (kind == 0) {
+      const moment_tensor t =
+          rtp ? from_rtp(v[3], v[4], v[5], v[6], v[7], v[8]) : moment_tensor{v[3], v[4], v[5], v[6], v[7], v[8]};
+      add_moment_tensor(v[0], v[1], v[2], t, m, out);
+    } else if (kind == 1) {
+      add_mogi(v[0], v[1], v[2], v[3], m, out);
+    } else {
+      out.push_back(point_opening(v[0], v[1], v[2], v[3], v[4], v[5]));
+    }
+  }
+  return out;
+}
+
+py::dict point_sources(const doubles& x, const doubles& y, const contiguous_doubles& sources, int kind, bool rtp,
+                       double lam, double mu, double depth) {
+  const stations st = stations_of(x, y);
+  const medium m = medium_of(lam, mu);
+  observation_depth(depth);
+  return route(st, point_rectangles(sources, kind, rtp, m), m, lam, mu, depth);
+}
+
 py::array unit_responses(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
-                         double depth, const py::object& out) {
+                         double depth, const py::object& out, bool opening) {
   // Coordinates that share memory with out are read from a copy (aliasing.hpp).
   const doubles xs = apart_from(x, out), ys = apart_from(y, out);
   const stations st = stations_of(xs, ys);
@@ -60,12 +118,12 @@ py::array unit_responses(const doubles& x, const doubles& y, const contiguous_do
   const medium m = medium_of(lam, mu);
   observation_depth(depth);
   unit_response_view view;
-  py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);
+  py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view, opening ? 3 : 2);
   summary_sink sink;
   interruption stop;
   {
     py::gil_scoped_release free;
-    okada_unit_responses(rs, m, depth, st, 0, st.count, view, sink, stop.sink());
+    okada_unit_responses(rs, m, depth, st, 0, st.count, view, sink, stop.sink(), opening);
   }
   return matrix;
 }
@@ -131,12 +189,12 @@ float source_depth(double depth) {
 }
 
 py::tuple dc3d_all(double alpha, const doubles& x, const doubles& y, const doubles& z, double depth, double dip,
-                   double al1, double al2, double aw1, double aw2, double disl1, double disl2) {
+                   double al1, double al2, double aw1, double aw2, double disl1, double disl2, double disl3) {
   const float a = medium_constant(alpha);
   const station_floats s = station_floats_of(x, y, z);
   const float d = source_depth(depth), dp = single(dip, "dip");
   const float l1 = single(al1, "al1"), l2 = single(al2, "al2"), w1 = single(aw1, "aw1"), w2 = single(aw2, "aw2");
-  const float d1 = single(disl1, "disl1"), d2 = single(disl2, "disl2");
+  const float d1 = single(disl1, "disl1"), d2 = single(disl2, "disl2"), d3 = single(disl3, "disl3");
   if (!(l1 <= l2)) refuse("al1 = " + show(al1) + " must not exceed al2 = " + show(al2) + " (the extent along strike)");
   if (!(w1 <= w2)) refuse("aw1 = " + show(aw1) + " must not exceed aw2 = " + show(aw2) + " (the extent up dip)");
   // The rectangle's points lie at z = -depth + w sin(dip), w from aw1 to aw2:
@@ -166,7 +224,7 @@ py::tuple dc3d_all(double alpha, const doubles& x, const doubles& y, const doubl
       w.c0 = c0;
       out12 v;
       int r = 0;
-      dc3d(w, s.x[k], s.y[k], s.z[k], d, l1, l2, w1, w2, d1, d2, 0.0f, v, r);
+      dc3d(w, s.x[k], s.y[k], s.z[k], d, l1, l2, w1, w2, d1, d2, d3, v, r);
       for (int c = 0; c < 12; ++c) up[12 * i + c] = static_cast<double>(v[static_cast<std::size_t>(c)]);
       ip[i] = r;
     }
@@ -175,11 +233,12 @@ py::tuple dc3d_all(double alpha, const doubles& x, const doubles& y, const doubl
 }
 
 py::tuple dc3d0_all(double alpha, const doubles& x, const doubles& y, const doubles& z, double depth, double dip,
-                    double pot1, double pot2) {
+                    double pot1, double pot2, double pot3, double pot4) {
   const float a = medium_constant(alpha);
   const station_floats s = station_floats_of(x, y, z);
   const float d = source_depth(depth), dp = single(dip, "dip");
-  const float p1 = single(pot1, "pot1"), p2 = single(pot2, "pot2");
+  const float p1 = single(pot1, "pot1"), p2 = single(pot2, "pot2"), p3 = single(pot3, "pot3");
+  const float p4 = single(pot4, "pot4");
   const auto n = static_cast<std::int64_t>(s.x.size());
   py::array_t<double> u({n, std::int64_t{12}});
   py::array_t<int> iret(n);
@@ -196,7 +255,7 @@ py::tuple dc3d0_all(double alpha, const doubles& x, const doubles& y, const doub
       w.c0 = c0;
       out12 v;
       int r = 0;
-      dc3d0(w, s.x[k], s.y[k], s.z[k], d, p1, p2, 0.0f, 0.0f, v, r);
+      dc3d0(w, s.x[k], s.y[k], s.z[k], d, p1, p2, p3, p4, v, r);
       for (int c = 0; c < 12; ++c) up[12 * i + c] = static_cast<double>(v[static_cast<std::size_t>(c)]);
       ip[i] = r;
     }
@@ -209,11 +268,14 @@ py::tuple dc3d0_all(double alpha, const doubles& x, const doubles& y, const doub
 void bind_okada(py::module_& m) {
   m.def("okada", &okada, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"), py::arg("depth"));
   m.def("unit_responses", &unit_responses, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"),
-        py::arg("depth"), py::arg("out"));
+        py::arg("depth"), py::arg("out"), py::arg("opening"));
+  m.def("point_sources", &point_sources, py::arg("x"), py::arg("y"), py::arg("sources"), py::arg("kind"),
+        py::arg("rtp"), py::arg("lam"), py::arg("mu"), py::arg("depth"));
   m.def("dc3d", &dc3d_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"), py::arg("dip"),
-        py::arg("al1"), py::arg("al2"), py::arg("aw1"), py::arg("aw2"), py::arg("disl1"), py::arg("disl2"));
+        py::arg("al1"), py::arg("al2"), py::arg("aw1"), py::arg("aw2"), py::arg("disl1"), py::arg("disl2"),
+        py::arg("disl3"));
   m.def("dc3d0", &dc3d0_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"),
-        py::arg("dip"), py::arg("pot1"), py::arg("pot2"));
+        py::arg("dip"), py::arg("pot1"), py::arg("pot2"), py::arg("pot3"), py::arg("pot4"));
 }
 
 } // namespace korva::python

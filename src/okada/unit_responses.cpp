@@ -16,10 +16,10 @@ namespace korva {
 
 namespace {
 
-// The two unit slips of one rectangle: the same geometry, prepared as the
-// route prepares each.
+// The unit slips (and the unit opening) of one rectangle: the same geometry,
+// prepared as the route prepares each.
 struct unit_pair {
-  frame_source slip[2];
+  frame_source slip[3];
 };
 
 // The displacement of one evaluation, in the rectangle's frame in single
@@ -36,7 +36,7 @@ void store_turned(const frame_source& r, float ux, float uy, float uz, double* o
 // rectangle with both slips: areas and lines with the stations in the lanes
 // and the two slips in one evaluation, points with dc3d0 for each slip.
 void unit_group(const stations& st, std::int64_t first, int n, float z, const std::vector<unit_pair>& units,
-                lane_set set, const unit_response_view& out) {
+                lane_set set, const unit_response_view& out, int nslip) {
   const int w = lanes_of(set);
   station_lanes in;
   for (int l = 0; l < w; ++l) in.z[l] = z;
@@ -47,24 +47,35 @@ void unit_group(const stations& st, std::int64_t first, int n, float z, const st
     if (r.kind == shape::point) {
       dc3d0_scratch w0;
       w0.c0 = r.c0;
-      for (int k = 0; k < 2; ++k) {
+      for (int k = 0; k < nslip; ++k) {
         const frame_source& unit = units[j].slip[k];
         for (int l = 0; l < n; ++l) {
           out12 one;
           int iret;
-          dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, unit.depth, unit.pot1, unit.pot2, 0.0f,
-                0.0f, one, iret);
+          dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, unit.depth, unit.pot1, unit.pot2,
+                unit.pot3, 0.0f, one, iret);
           store_turned(r, one[0], one[1], one[2], &out(first + l, rect, k, 0), out.component_stride);
         }
       }
       continue;
     }
-    const double slips[2][2] = {{units[j].slip[0].finite.disl1, units[j].slip[0].finite.disl2},
-                                {units[j].slip[1].finite.disl1, units[j].slip[1].finite.disl2}};
-    lane_results res[2];
-    dc3d_lanes_two_slips(r.finite, slips, set, in, res);
+    lane_results two[2], three[3];
+    const lane_results* res = two;
+    if (nslip == 2) {
+      const double slips[2][2] = {{units[j].slip[0].finite.disl1, units[j].slip[0].finite.disl2},
+                                  {units[j].slip[1].finite.disl1, units[j].slip[1].finite.disl2}};
+      dc3d_lanes_two_slips(r.finite, slips, set, in, two);
+    } else {
+      double slips[3][3];
+      for (int k = 0; k < 3; ++k) {
+        const finite_source& f = units[j].slip[k].finite;
+        slips[k][0] = f.disl1, slips[k][1] = f.disl2, slips[k][2] = f.disl3;
+      }
+      dc3d_lanes_three_slips(r.finite, slips, set, in, three);
+      res = three;
+    }
     // A singular pair has zeros, as in the route.
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < nslip; ++k)
       for (int l = 0; l < n; ++l)
         store_turned(r, static_cast<float>(res[k].u[0][l]), static_cast<float>(res[k].u[1][l]),
                      static_cast<float>(res[k].u[2][l]), &out(first + l, rect, k, 0), out.component_stride);
@@ -75,13 +86,16 @@ void unit_group(const stations& st, std::int64_t first, int n, float z, const st
 // evaluation, the stations shared out over the threads in blocks of 32.
 void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                          std::int64_t first, std::int64_t last, const unit_response_view& out, progress_checks& checks,
-                         progress_sink* progress) {
+                         progress_sink* progress, int nslip) {
   const float alpha = kernel_alpha(elastic.lambda, elastic.mu);
   const float z = static_cast<float>(-zrec0);
   std::vector<unit_pair> units;
   units.reserve(rects.size());
-  for (const rectangle& r : rects)
-    units.push_back({{prepare_source(alpha, unit_slip(r, 0)), prepare_source(alpha, unit_slip(r, 1))}});
+  for (const rectangle& r : rects) {
+    unit_pair u{{prepare_source(alpha, unit_slip(r, 0)), prepare_source(alpha, unit_slip(r, 1)), {}}};
+    if (nslip == 3) u.slip[2] = prepare_source(alpha, unit_opening(r));
+    units.push_back(u);
+  }
   const lane_set set = widest_lane_set();
   const int w = lanes_of(set);
   constexpr std::int64_t per_task = 32;
@@ -98,7 +112,7 @@ void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic
       guard([&] {
         const std::int64_t from = begin + t * per_task, to = std::min(end, from + per_task);
         for (std::int64_t i = from; i < to; i += w)
-          unit_group(st, i, static_cast<int>(std::min<std::int64_t>(w, to - i)), z, units, set, out);
+          unit_group(st, i, static_cast<int>(std::min<std::int64_t>(w, to - i)), z, units, set, out, nslip);
         if (check) check->advance(to - from);
       });
     }
@@ -111,7 +125,7 @@ void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic
 // the route's own run, its reports in the route's order.
 void units_above_the_surface(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                              std::int64_t first, std::int64_t last, const unit_response_view& out,
-                             diagnostics_sink& sink, progress_checks& checks, progress_sink* progress) {
+                             diagnostics_sink& sink, progress_checks& checks, progress_sink* progress, int nslip) {
   // Enough stations per call of the route that its threads each get many
   // blocks: the start of a parallel region costs microseconds, a block of
   // 2048 pairs about a millisecond.
@@ -123,8 +137,8 @@ void units_above_the_surface(std::span<const rectangle> rects, const medium& ela
     const std::int64_t count = std::min(block, last - begin);
     const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
     for (std::size_t j = 0; j < rects.size(); ++j) {
-      for (int k = 0; k < 2; ++k) {
-        const rectangle unit = unit_slip(rects[j], k);
+      for (int k = 0; k < nslip; ++k) {
+        const rectangle unit = unit_response_of(rects[j], k);
         const results_view view{
             {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
             field<6>::columns(strn.data(), held),
@@ -141,7 +155,8 @@ void units_above_the_surface(std::span<const rectangle> rects, const medium& ela
 
 void okada_unit_responses(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                           std::int64_t first, std::int64_t last, const unit_response_view& out, diagnostics_sink& sink,
-                          progress_sink* progress) {
+                          progress_sink* progress, bool opening) {
+  const int nslip = opening ? 3 : 2;
   if (last <= first || rects.empty()) return;
   // The route checks the rectangle of each call; checked here once for all,
   // the message names the rectangle by its place among rects. A unit slip
@@ -150,12 +165,16 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
     std::vector<rectangle> units;
     for (const rectangle& r : rects) units.push_back(unit_slip(r, 0));
     check_single_precision(units, elastic, zrec0, st, first, last);
+    if (opening) {
+      for (std::size_t j = 0; j < rects.size(); ++j) units[j] = unit_opening(rects[j]);
+      check_single_precision(units, elastic, zrec0, st, first, last);
+    }
   }
   progress_checks checks(progress);
   if (!(static_cast<float>(-zrec0) > 0))
-    units_in_the_medium(rects, elastic, zrec0, st, first, last, out, checks, progress);
+    units_in_the_medium(rects, elastic, zrec0, st, first, last, out, checks, progress, nslip);
   else
-    units_above_the_surface(rects, elastic, zrec0, st, first, last, out, sink, checks, progress);
+    units_above_the_surface(rects, elastic, zrec0, st, first, last, out, sink, checks, progress, nslip);
 }
 
 } // namespace korva

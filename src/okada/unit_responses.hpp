@@ -20,6 +20,10 @@
 // rectangle by its place in rects, from 1).
 // progress, when given, hears of each block of stations once every rectangle
 // is done with it, and may stop the computation (progress_sink).
+// With opening, a third response per rectangle (slip index 2) is that of an
+// opening of 1 (unit_opening: the slip 0, the opening 1 m, for a line 1 m^2,
+// for a point 1 m^3); out must then have room for three slips. The three go
+// through one evaluation (dc3d_lanes_three_slips), each the route's bits.
 
 #include <cstdint>
 #include <span>
@@ -34,6 +38,20 @@ namespace korva {
 
 void okada_unit_responses(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                           std::int64_t first, std::int64_t last, const unit_response_view& out, diagnostics_sink& sink,
-                          progress_sink* progress = nullptr);
+                          progress_sink* progress = nullptr, bool opening = false);
+
+// The rectangle r opening by 1 with no slip (its own slip and opening are
+// not used).
+inline rectangle unit_opening(const rectangle& r) {
+  rectangle u = r;
+  u.slip = 0;
+  u.rake = 0;
+  u.opening = 1;
+  return u;
+}
+
+// The unit rectangle of response k: unit_slip(r, 0 or 1), or unit_opening
+// for k = 2.
+inline rectangle unit_response_of(const rectangle& r, int k) { return k < 2 ? unit_slip(r, k) : unit_opening(r); }
 
 } // namespace korva

@@ -92,7 +92,7 @@ void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic
   std::vector<unit_pair> units;
   units.reserve(rects.size());
   for (const rectangle& r : rects) {
-    unit_pair u{{prepare_source(alpha, unit_slip(r, 0)), prepare_source(alpha, unit_slip(r, 1)), {}}};
+    unit_pair u{{prepare_source(alpha, unit_response_of(r, 0)), prepare_source(alpha, unit_response_of(r, 1)), {}}};
     if (nslip == 3) u.slip[2] = prepare_source(alpha, unit_opening(r));
     units.push_back(u);
   }
@@ -163,7 +163,7 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
   // of either rake gives the kernels the same magnitudes.
   {
     std::vector<rectangle> units;
-    for (const rectangle& r : rects) units.push_back(unit_slip(r, 0));
+    for (const rectangle& r : rects) units.push_back(unit_response_of(r, 0));
     check_single_precision(units, elastic, zrec0, st, first, last);
     if (opening) {
       for (std::size_t j = 0; j < rects.size(); ++j) units[j] = unit_opening(rects[j]);

@@ -50,8 +50,13 @@ inline rectangle unit_opening(const rectangle& r) {
   return u;
 }
 
-// The unit rectangle of response k: unit_slip(r, 0 or 1), or unit_opening
-// for k = 2.
-inline rectangle unit_response_of(const rectangle& r, int k) { return k < 2 ? unit_slip(r, k) : unit_opening(r); }
+// The unit rectangle of response k: unit_slip(r, 0 or 1) without the
+// rectangle's own opening, or unit_opening for k = 2.
+inline rectangle unit_response_of(const rectangle& r, int k) {
+  if (k == 2) return unit_opening(r);
+  rectangle u = unit_slip(r, k);
+  u.opening = 0;
+  return u;
+}
 
 } // namespace korva

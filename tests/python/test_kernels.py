@@ -48,27 +48,29 @@ def route_by_pairs(x, y, rects, lam, mu, depth):
     disp = np.zeros((x.size, 3))
     strn = np.zeros((x.size, 6))
     tilt = np.zeros((x.size, 2))
-    for slip, xs, ys, zs, length, width, strike, dip, rake in rects:
+    for row in rects:
+        slip, xs, ys, zs, length, width, strike, dip, rake = row[:9]
+        d3 = F(row[9] if len(row) > 9 else 0.0)  # the opening
         phi = strike * DEG
         c, s = math.cos(phi), math.sin(phi)
         cc, ss, s2, c2 = c * c, s * s, math.sin(2 * phi), math.cos(2 * phi)
         rho = rake * DEG
         d1, d2 = F(slip * math.cos(rho)), F(slip * math.sin(rho))
-        al2, aw1, disl1, disl2 = F(length), F(-width), d1, d2
+        al2, aw1, disl1, disl2, disl3 = F(length), F(-width), d1, d2, d3
         if length != 0 and width == 0:  # a horizontal line: a thin rectangle of width 1e-6 length
             eps = F(length * 1e-6)
-            aw1, disl1, disl2 = -eps, d1 / eps, d2 / eps
+            aw1, disl1, disl2, disl3 = -eps, d1 / eps, d2 / eps, d3 / eps
         elif length == 0 and width != 0:  # a vertical line
             eps = F(width * 1e-6)
-            al2, disl1, disl2 = eps, d1 / eps, d2 / eps
+            al2, disl1, disl2, disl3 = eps, d1 / eps, d2 / eps, d3 / eps
         dx, dy = x - xs, y - ys
         xf = (dx * c + dy * s).astype(F).astype(np.float64)
         yf = (dx * s - dy * c).astype(F).astype(np.float64)
         if length == 0 and width == 0:
-            u, _ = korva.dc3d0(alpha, xf, yf, z, float(F(zs)), dip, float(d1), float(d2))
+            u, _ = korva.dc3d0(alpha, xf, yf, z, float(F(zs)), dip, float(d1), float(d2), float(d3))
         else:
             u, _ = korva.dc3d(alpha, xf, yf, z, float(F(zs)), dip, 0.0, float(al2), float(aw1), 0.0, float(disl1),
-                              float(disl2))
+                              float(disl2), float(disl3))
         v = u.astype(F)  # the twelve outputs as the route holds them
         exy = 0.5 * (v[:, 6] + v[:, 4]).astype(np.float64)  # the shear sums in single precision
         eyz = 0.5 * (v[:, 10] + v[:, 8]).astype(np.float64)
@@ -99,15 +101,20 @@ RECTS = np.array([
 ])
 
 
+# The same with openings (and a closing) in a tenth column, on every shape.
+RECTS_OPENING = np.column_stack([RECTS, [0.5, 0.0, -0.3, 2e-3, 0.0, 4e6]])
+
+
 @pytest.mark.parametrize("depth", [0.0, 1234.5])
-def test_dc3d_and_dc3d0_are_the_routes_per_pair_evaluation(depth):
+@pytest.mark.parametrize("rects", [RECTS, RECTS_OPENING], ids=["slip", "slip and opening"])
+def test_dc3d_and_dc3d0_are_the_routes_per_pair_evaluation(depth, rects):
     g = np.linspace(-9000, 9000, 37)
     x, y = np.meshgrid(g, g, indexing="ij")
     # The vertical fault's upper edge and its ends: singular stations.
     x = np.concatenate([x.ravel(), [1000.0, 1000 + 5000 * math.cos(300 * DEG), 1000 + 2500 * math.cos(300 * DEG)]])
     y = np.concatenate([y.ravel(), [2000.0, 2000 + 5000 * math.sin(300 * DEG), 2000 + 2500 * math.sin(300 * DEG)]])
-    r = korva.okada(x, y, RECTS, 3.1e10, 2.9e10, depth=depth)
-    disp, strn, tilt = route_by_pairs(x, y, RECTS, 3.1e10, 2.9e10, depth)
+    r = korva.okada(x, y, rects, 3.1e10, 2.9e10, depth=depth)
+    disp, strn, tilt = route_by_pairs(x, y, rects, 3.1e10, 2.9e10, depth)
     np.testing.assert_array_equal(r.disp, disp)
     np.testing.assert_array_equal(r.strain, strn)
     np.testing.assert_array_equal(r.tilt, tilt)
@@ -125,3 +132,20 @@ def test_singular_stations_and_the_shape_of_the_outputs():
     u, iret = korva.dc3d(2 / 3, np.arange(6.0).reshape(2, 3), 1.0, [[-1.0], [-2.0]], 5, 30, 0, 2, -1, 0, 0, 1)
     assert u.shape == (2, 3, 12) and iret.shape == (2, 3)
     np.testing.assert_array_equal(u, u.astype(F))
+
+
+def test_nine_columns_mean_no_opening_and_the_tensile_arguments_default_to_zero():
+    x, y = np.linspace(-5e3, 5e3, 11), np.linspace(-3e3, 4e3, 11)
+    with_zero = np.column_stack([RECTS, np.zeros(len(RECTS))])
+    a, b = korva.okada(x, y, RECTS, 3e10, 3e10), korva.okada(x, y, with_zero, 3e10, 3e10)
+    np.testing.assert_array_equal(a.disp, b.disp)
+    np.testing.assert_array_equal(a.strain, b.strain)
+    u0, _ = korva.dc3d(2 / 3, 1.0, 2.0, -1.0, 4, 70, 0, 3, -2, 0, 1, 0.5)
+    u1, _ = korva.dc3d(2 / 3, 1.0, 2.0, -1.0, 4, 70, 0, 3, -2, 0, 1, 0.5, disl3=0.0)
+    np.testing.assert_array_equal(u0, u1)
+    with pytest.raises(ValueError, match="opening is not finite"):
+        korva.okada(x, y, [1, 0, 0, 1e3, 1e3, 1e3, 0, 45, 90, math.nan], 3e10, 3e10)
+    with pytest.raises(ValueError, match="disl3"):
+        korva.dc3d(2 / 3, 1.0, 2.0, -1.0, 4, 70, 0, 3, -2, 0, 1, 0.5, disl3=math.inf)
+    with pytest.raises(ValueError, match="pot4"):
+        korva.dc3d0(2 / 3, 1.0, 2.0, -1.0, 4, 70, 1, 0, pot4=1e39)

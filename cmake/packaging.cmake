@@ -8,11 +8,11 @@ set(CPACK_PACKAGE_NAME korva)
 set(CPACK_PACKAGE_VENDOR "the korva developers")
 set(CPACK_PACKAGE_CONTACT "the korva developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "static deformation from slip on rectangular faults in half-spaces")
-set(CPACK_PACKAGE_DESCRIPTION
-    "korva computes displacements, strains, stresses and tilts from slip on buried rectangular faults in a "
-    "homogeneous elastic half-space (Okada 1992) or in a layered half-space (tabulated point-source Green "
-    "functions), with the programs korva, korva-mpi, korva-hsgrn, korva-grn, korva-coulomb and korva-plot, "
-    "the Python module korva and the C++ library korva::core.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "korva computes displacements, strains, stresses and tilts from slip on buried rectangular faults in a "
+       "homogeneous elastic half-space (Okada 1992) or in a layered half-space (tabulated point-source Green "
+       "functions), with the programs korva, korva-mpi, korva-hsgrn, korva-grn, korva-coulomb and korva-plot, "
+       "the Python module korva and the C++ library korva::core.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -46,8 +46,8 @@ struct point {
 inline result eval(const point& p, float x, float y, float z) {
   result o;
   auto& u = o.u;
-  dc3d0(p.alpha, x, y, z, p.depth, p.dip, p.pot1, p.pot2, p.pot3, p.pot4, u[0], u[1], u[2], u[3], u[4], u[5], u[6], u[7],
-        u[8], u[9], u[10], u[11], o.iret);
+  dc3d0(p.alpha, x, y, z, p.depth, p.dip, p.pot1, p.pot2, p.pot3, p.pot4, u[0], u[1], u[2], u[3], u[4], u[5], u[6],
+        u[7], u[8], u[9], u[10], u[11], o.iret);
   return o;
 }
 

@@ -76,8 +76,21 @@ pid_t start_korva(const std::string& dir, const std::string& input) {
   std::vector<char*> envp = {threads.data()};
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
+  // With the default action of every signal and none blocked, as a batch
+  // system starts a job: a shell that started this test in the background
+  // may have left SIGINT and SIGQUIT ignored, and an ignored signal is left
+  // ignored by korva.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, binary.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start korva: " + std::string(std::strerror(rc)));
   return pid;

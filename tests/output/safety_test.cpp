@@ -3,6 +3,7 @@
 // temporary behind, and a destination that cannot be written is reported
 // before anything is computed.
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,8 +25,11 @@
 #include "app/records.hpp"
 #include "app/terminal.hpp"
 #include "base/constants.hpp"
+#include "base/directory_lock.hpp"
 #include "base/errors.hpp"
+#include "base/replace_set.hpp"
 #include "base/replacing_file.hpp"
+#include "base/temporaries.hpp"
 #include "support/scratch.hpp"
 
 namespace {
@@ -451,7 +456,10 @@ TEST_F(SafeTables, LinksAndFifosAreWrittenThrough) {
 TEST_F(SafeTables, SignalWhileWritingRemovesTheTemporary) {
   const std::string target = dir.file("disp.dat");
   write_file(target, old_text);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  // Every catchable signal that ends the process by default, the faults and
+  // a real-time signal among them.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE,
+                  SIGPWR, SIGABRT, SIGSEGV, SIGRTMIN + 3}) {
     SCOPED_TRACE(strsignal(sig));
     const child_result r = in_child([&](std::string&) {
       korva::replacing_file file(target);
@@ -581,6 +589,113 @@ TEST_F(SafeTables, SignalDispositionsAreGivenBack) {
   { korva::replacing_file abandoned(dir.file("u.dat")); }
   EXPECT_EQ(handler_of(SIGINT), SIG_DFL);
   EXPECT_EQ(entries_text(dir), "t.dat ");
+}
+
+// An exit while temporaries exist (a runtime library's fatal exit, say)
+// removes them too.
+TEST_F(SafeTables, ExitWhileWritingRemovesTheTemporaries) {
+  write_file(dir.file("disp.dat"), old_text);
+  const child_result r = in_child([&](std::string&) {
+    korva::replacing_file a(dir.file("disp.dat")), b(dir.file("new.dat"));
+    a.write("partial\n", 8);
+    std::exit(3);
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.report;
+  EXPECT_EQ(WEXITSTATUS(r.status), 3);
+  EXPECT_EQ(entries_text(dir), "disp.dat ");
+  EXPECT_EQ(read_file(dir.file("disp.dat")), old_text);
+}
+
+// A signal that comes while a set is being renamed waits for the last
+// rename: whether it is aimed at the renaming thread (blocked there) or
+// taken by another thread (kept by the handler), the process ends of it
+// with the new set whole and no temporary left.
+TEST_F(SafeTables, SignalDuringTheRenamesWaitsForTheWholeSet) {
+  for (const bool other_thread : {false, true}) {
+    SCOPED_TRACE(other_thread ? "taken by another thread" : "aimed at the renaming thread");
+    for (const char* name : {"ss.dat", "ds.dat", "cl.dat"}) write_file(dir.file(name), old_text);
+    const child_result r = in_child([&](std::string&) {
+      std::vector<std::unique_ptr<korva::replacing_file>> set;
+      for (const char* name : {"ss.dat", "ds.dat", "cl.dat"}) {
+        set.push_back(std::make_unique<korva::replacing_file>(dir.file(name)));
+        set.back()->write("new\n", 4);
+        set.back()->close();
+      }
+      // The other thread exists before the phase: a thread started within
+      // it would inherit the blocked signals.
+      std::atomic<int> step{0};
+      std::thread other([&] {
+        while (step.load() == 0) std::this_thread::yield();
+        ::raise(SIGTERM);
+        step.store(2);
+      });
+      {
+        const korva::temporaries::rename_phase phase;
+        if (other_thread) {
+          step.store(1);
+          while (step.load() != 2) std::this_thread::yield();
+        } else {
+          ::raise(SIGTERM);
+        }
+        for (auto& f : set) f->rename();
+      }
+      step.store(1);
+      other.join();
+      return 0; // not reached: the process ends of the signal as the phase ends
+    });
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << r.report;
+    EXPECT_EQ(WTERMSIG(r.status), SIGTERM);
+    EXPECT_EQ(entries_text(dir), "cl.dat ds.dat ss.dat ");
+    for (const char* name : {"ss.dat", "ds.dat", "cl.dat"}) EXPECT_EQ(read_file(dir.file(name)), "new\n") << name;
+  }
+}
+
+// The renames of a set wait for the directory's lock: while another holds
+// it the earlier set stays, once it is released the new one is renamed in.
+// The lock file goes with the lock; one left by a killed run is taken over.
+TEST_F(SafeTables, RenamesWaitForTheDirectoryLock) {
+  write_file(dir.file("disp.dat"), old_text);
+  // The lock is held by another process (a lock is shared with a child that
+  // inherits it, so this process must not hold it when it forks).
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  korva::flush_terminal();
+  std::fflush(nullptr);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    char c = 0;
+    {
+      korva::directory_lock held(dir.path(), "test");
+      if (::write(ready[1], "r", 1) != 1) ::_exit(98);
+      if (::read(release[0], &c, 1) != 1) ::_exit(97);
+    }
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(entries_text(dir), ".korva-lock disp.dat ");
+  std::thread writer([&] {
+    korva::replacing_file f(dir.file("disp.dat"));
+    f.write("new\n", 4);
+    f.commit();
+  });
+  ::usleep(200000);
+  EXPECT_EQ(read_file(dir.file("disp.dat")), old_text) << "the rename did not wait for the lock";
+  ASSERT_EQ(::write(release[1], "g", 1), 1);
+  writer.join();
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+  EXPECT_EQ(read_file(dir.file("disp.dat")), "new\n");
+  EXPECT_EQ(entries_text(dir), "disp.dat ");
+
+  write_file(dir.file(".korva-lock"), ""); // left behind by a run killed while it held the lock
+  korva::replacing_file again(dir.file("disp.dat"));
+  again.commit();
+  EXPECT_EQ(entries_text(dir), "disp.dat ");
 }
 
 } // namespace

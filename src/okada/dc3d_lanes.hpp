@@ -227,19 +227,22 @@ template <class L, int N, int stored, int K>
   }
 }
 
-// One rectangle with its own slip: dc3d for the stations in the lanes. A
-// rectangle without opening takes the kernels without the tensile terms,
-// which are the same bits as with them for disl3 = 0 (a component that is 0
-// adds nothing) at the cost of the shear terms alone.
+// One rectangle with its own slip: dc3d for the stations in the lanes, the
+// kernels without the tensile terms (its disl3 is not read).
 template <class L>
 [[gnu::always_inline]] inline void dc3d_lanes_of(const finite_source& s, const station_lanes& st, lane_results& out) {
-  if (s.disl3 == 0) {
-    const slips_t<1, 2> slip = {{s.disl1, s.disl2}};
-    dc3d_lanes_of<L, 1, 12, 2>(s, slip, st, &out);
-  } else {
-    const slips_t<1, 3> slip = {{s.disl1, s.disl2, s.disl3}};
-    dc3d_lanes_of<L, 1, 12, 3>(s, slip, st, &out);
-  }
+  const slips_t<1, 2> slip = {{s.disl1, s.disl2}};
+  dc3d_lanes_of<L, 1, 12, 2>(s, slip, st, &out);
+}
+
+// The same with the tensile terms: for disl3 = 0 the bits of the form above
+// (a component that is 0 adds nothing), which a rectangle without opening
+// takes, at the cost of the shear terms alone.
+template <class L>
+[[gnu::always_inline]] inline void dc3d_lanes_opening_of(const finite_source& s, const station_lanes& st,
+                                                         lane_results& out) {
+  const slips_t<1, 3> slip = {{s.disl1, s.disl2, s.disl3}};
+  dc3d_lanes_of<L, 1, 12, 3>(s, slip, st, &out);
 }
 
 } // namespace korva

@@ -21,6 +21,10 @@ namespace korva::lane_regions {
   dc3d_lanes_of<lanes_avx>(s, st, out);
 }
 
+[[gnu::flatten]] void dc3d_opening_avx(const finite_source& s, const station_lanes& st, lane_results& out) {
+  dc3d_lanes_opening_of<lanes_avx>(s, st, out);
+}
+
 [[gnu::flatten]] void dc3d_two_slips_avx(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
                                          lane_results (&out)[2]) {
   dc3d_lanes_of<lanes_avx, 2, 3, 2>(s, slips, st, out);

@@ -22,7 +22,16 @@ lane_set widest_lane_set() {
   return widest;
 }
 
+// A rectangle without opening takes the kernels without the tensile terms:
+// the same bits, and the code of the shear terms alone.
 void dc3d_lanes(const finite_source& src, lane_set set, const station_lanes& st, lane_results& out) {
+  if (src.disl3 != 0) {
+    switch (set) {
+    case lane_set::sse2: lane_regions::dc3d_opening_sse2(src, st, out); return;
+    case lane_set::avx: lane_regions::dc3d_opening_avx(src, st, out); return;
+    case lane_set::avx512: lane_regions::dc3d_opening_avx512(src, st, out); return;
+    }
+  }
   switch (set) {
   case lane_set::sse2: lane_regions::dc3d_sse2(src, st, out); return;
   case lane_set::avx: lane_regions::dc3d_avx(src, st, out); return;

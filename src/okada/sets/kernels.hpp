@@ -10,6 +10,10 @@ namespace korva::lane_regions {
 void dc3d_sse2(const finite_source& s, const station_lanes& st, lane_results& out);
 void dc3d_avx(const finite_source& s, const station_lanes& st, lane_results& out);
 void dc3d_avx512(const finite_source& s, const station_lanes& st, lane_results& out);
+// With the tensile terms (a rectangle that opens).
+void dc3d_opening_sse2(const finite_source& s, const station_lanes& st, lane_results& out);
+void dc3d_opening_avx(const finite_source& s, const station_lanes& st, lane_results& out);
+void dc3d_opening_avx512(const finite_source& s, const station_lanes& st, lane_results& out);
 
 void dc3d_two_slips_sse2(const finite_source& s, const double (&slips)[2][2], const station_lanes& st,
                          lane_results (&out)[2]);

@@ -81,7 +81,7 @@ tables_ptr read_tables(const std::string& ss, const std::string& ds, const std::
   {
     py::gil_scoped_release free;
     discard_sink lines;
-    *g = read_green_tables({ss, ds, cl}, lines);
+    *g = read_green_tables(std::array<std::string, 3>{ss, ds, cl}, lines);
   }
   return g;
 }

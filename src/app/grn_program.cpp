@@ -26,7 +26,11 @@ const table_program program = {"korva-grn", KORVA_VERSION, true,
                                "tables do not depend on the number of threads.\n"
                                "\n"
                                "The input file of korva then names the directory and the three files in its\n"
-                               "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n"};
+                               "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n"
+                               "\n"
+                               "With --explosion the explosion table (same header and columns as the clvd one)\n"
+                               "and sources.dat are written too, for openings, Mogi sources and moment tensors\n"
+                               "through Python (korva.read_green_tables(dir, ss, ds, cl, ex)).\n"};
 
 } // namespace
 
@@ -40,7 +44,7 @@ int grn_program(int argc, char** argv, const progress_timing& timing) {
     check_stack_grid(model, o.grid, settings);
     const auto paths = table_paths(o);
     progress line(static_cast<long long>(o.grid.nr) * o.grid.nzs, "korva-grn", "places", timing);
-    write_stack_tables(model, o.grid, settings, paths, &line);
+    write_stack_table_set(model, o.grid, settings, paths, &line);
   });
 }
 

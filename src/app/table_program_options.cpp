@@ -15,6 +15,7 @@
 #include "generators/earth_model.hpp"
 #include "output/output_guard.hpp"
 #include "tables/grid_rules.hpp"
+#include "tables/source_constants.hpp"
 
 namespace korva {
 
@@ -44,6 +45,10 @@ enum class asked { run, help, version };
 asked read_options(const table_program& p, int argc, char** argv, table_options& o) {
   bool zrec = false, r = false, zs = false, out = false, lambda = false, mu = false;
   green_header& h = o.grid;
+  // --names takes a fourth name, the explosion table's, when --explosion is
+  // given anywhere on the line.
+  for (int k = 1; k < argc; ++k)
+    if (std::string_view(argv[k]) == "--explosion") o.explosion = true;
   arguments a(argc, argv);
   while (a.more()) {
     const std::string_view opt = a.next("option");
@@ -58,7 +63,11 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
     } else if (opt == "--out") {
       o.dir = a.next("--out DIR"), out = true;
     } else if (opt == "--names") {
-      for (std::string& n : o.names) n = a.next("--names SS DS CL");
+      const char* what = o.explosion ? "--names SS DS CL EX" : "--names SS DS CL";
+      for (std::string& n : o.names) n = a.next(what);
+      if (o.explosion) o.explosion_name = a.next(what);
+    } else if (opt == "--explosion") {
+      // read before the loop
     } else if (!p.layered && opt == "--lambda") {
       h.lambda = a.real("--lambda"), lambda = true;
     } else if (!p.layered && opt == "--mu") {
@@ -91,20 +100,30 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
   return asked::run;
 }
 
-// The three tables' paths in the --out directory, as the user wrote it.
-std::array<std::string, 3> joined_paths(const table_options& o) {
+// The tables' paths in the --out directory, as the user wrote it.
+green_table_files joined_paths(const table_options& o) {
   std::string dir = o.dir;
   if (!dir.empty() && dir.back() != '/') dir += '/';
-  return {dir + o.names[0], dir + o.names[1], dir + o.names[2]};
+  green_table_files f{{dir + o.names[0], dir + o.names[1], dir + o.names[2]}, {}, {}};
+  if (o.explosion) {
+    f.explosion = dir + o.explosion_name;
+    f.constants = dir + source_constants_name;
+  }
+  return f;
 }
 
 // Every table can be written (in --out as it is, or as it will be made),
 // goes to a file of its own and not over the earth model: checked before the
 // model is read and anything computed or made.
 void check_table_outputs(const table_program& p, const table_options& o) {
-  const auto path = joined_paths(o);
-  const std::vector<named_file> outputs = {
+  const green_table_files f = joined_paths(o);
+  const auto& path = f.tables;
+  std::vector<named_file> outputs = {
       {"the strike-slip table", path[0]}, {"the dip-slip table", path[1]}, {"the clvd table", path[2]}};
+  if (o.explosion) {
+    outputs.push_back({"the explosion table", f.explosion});
+    outputs.push_back({"the source constants", f.constants});
+  }
   std::vector<named_file> reads;
   if (p.layered) reads.push_back({"the earth model file", o.model});
   check_outputs(outputs, reads, o.dir);
@@ -141,8 +160,9 @@ std::string table_program_usage(const table_program& p) {
   const std::string name = p.name, indent(name.size() + 8, ' ');
   const std::string distances = std::to_string(max_green_distances), depths = std::to_string(max_green_depths);
   std::string u = "usage: " + name + (p.layered ? " MODEL" : " --lambda L --mu M") +
-                  " --zrec Z --r RMIN RMAX NR --zs ZMIN ZMAX NZS --out DIR\n" + indent + "[--names SS DS CL]" +
-                  (p.layered ? " [--accuracy EPS]" : "") + "\n\n" + p.about + "\n";
+                  " --zrec Z --r RMIN RMAX NR --zs ZMIN ZMAX NZS --out DIR\n" + indent +
+                  "[--names SS DS CL [EX]] [--explosion]" + (p.layered ? " [--accuracy EPS]" : "") + "\n\n" + p.about +
+                  "\n";
   if (p.layered)
     u += "  MODEL              the earth model: a text file with one line per layer,\n"
          "                       top_depth vp vs rho      (m, m/s, m/s, kg/m^3)\n"
@@ -167,7 +187,15 @@ std::string table_program_usage(const table_program& p) {
        depths +
        ", ZMIN >= 0, ZMAX > ZMIN)\n"
        "  --out DIR          directory to write the tables into (made if missing)\n"
-       "  --names SS DS CL   file names of the three tables (default ss.dat ds.dat cl.dat)\n";
+       "  --names SS DS CL   file names of the three tables (default ss.dat ds.dat cl.dat);\n"
+       "                     with --explosion a fourth, the explosion table's (default ex.dat)\n"
+       "  --explosion        also the explosion table (the response to one unit of volume\n"
+       "                     change, moment Ks I, Ks = lambda + 2 mu / 3 at the source),\n"
+       "                     which openings, Mogi sources and moment tensors with a trace\n"
+       "                     need, and " +
+       std::string(source_constants_name) +
+       " (zs lambda mu of the layer that holds\n"
+       "                     each source depth), which moments in N m need\n";
   if (p.layered)
     u += "  --accuracy EPS     relative accuracy of the wavenumber integration\n"
          "                     (default 1e-7; 1e-12 <= EPS <= 1e-3): the part of each\n"
@@ -204,7 +232,7 @@ int run_table_program(const table_program& p, int argc, char** argv,
   }
 }
 
-std::array<std::string, 3> table_paths(const table_options& o) {
+green_table_files table_paths(const table_options& o) {
   if (!o.dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.dir, ec);

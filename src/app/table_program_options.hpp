@@ -2,7 +2,7 @@
 // The command line of the table programs, korva-hsgrn (a homogeneous
 // half-space, --lambda and --mu) and korva-grn (a stack of layers, an earth
 // model file and --accuracy), read by one parser: the options they share
-// (--zrec, --r, --zs, --out, --names, --help, --version), the usage text with
+// (--zrec, --r, --zs, --out, --names, --explosion, --help, --version), the usage text with
 // the capacities of this build, the grid rules of tables/grid_rules.hpp
 // named by option, and the one way both end: exit status 0 on success, 2 on a
 // bad argument (with the usage hint), a file that cannot be read or written,
@@ -15,6 +15,7 @@
 
 #include "generators/wavenumber_grid.hpp"
 #include "tables/green_tables.hpp"
+#include "tables/prepared_tables.hpp"
 
 namespace korva {
 
@@ -36,6 +37,10 @@ struct table_options {
   double accuracy = default_accuracy;                                // --accuracy (layered)
   std::string dir;                                                   // --out, as given
   std::array<std::string, 3> names = {"ss.dat", "ds.dat", "cl.dat"}; // --names
+  // --explosion: the explosion table (the fourth name of --names) and the
+  // source constants (sources.dat) beside the three.
+  bool explosion = false;
+  std::string explosion_name = "ex.dat";
 };
 
 // The usage text of p.
@@ -50,10 +55,11 @@ std::string table_program_usage(const table_program& p);
 int run_table_program(const table_program& p, int argc, char** argv,
                       const std::function<void(const table_options&)>& compute);
 
-// The three table paths in the --out directory, which is made if missing
-// (io_error when it cannot be). Called once the tables are sure to be
-// written (the model read, the grid checked), so that a refused run makes no
-// directory.
-std::array<std::string, 3> table_paths(const table_options& o);
+// The table paths in the --out directory, which is made if missing
+// (io_error when it cannot be): the three tables and, with --explosion, the
+// explosion table and the source constants. Called once the tables are sure
+// to be written (the model read, the grid checked), so that a refused run
+// makes no directory.
+green_table_files table_paths(const table_options& o);
 
 } // namespace korva

@@ -46,22 +46,24 @@ void add_state(const layer_modes& l, bool down, const v2 c[3], double sh_c, clos
 
 } // namespace
 
-depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, double near)
-    : st_(stack), zs_(zs), zr_(zr), s_(stack.layer_at(zs)), r_(stack.layer_at(zr)) {
+depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, double near, int sources)
+    : st_(stack), zs_(zs), zr_(zr), s_(stack.layer_at(zs)), r_(stack.layer_at(zr)), sources_(sources) {
   const medium& ms = st_.material[static_cast<size_t>(s_)];
   const layer_modes& ls = st_.modes[static_cast<size_t>(s_)];
   const layer_modes& lr = st_.modes[static_cast<size_t>(r_)];
   const double lam = ms.lambda, mu = ms.mu, mu0 = st_.mu0, pi = std::numbers::pi;
-  const double psv[3][4] = {
+  const double ks = lam + 2 * mu / 3;
+  const double psv[kernel_sources][4] = {
       {mu / (2 * pi * (lam + 2 * mu)), 0, 0, -mu * (3 * lam + 2 * mu) / (8 * pi * mu0 * (lam + 2 * mu))},
       {0, 1 / (2 * pi), 0, 0},
-      {0, 0, 0, -mu / (4 * pi * mu0)}};
-  const double sh[3][2] = {{0, 0}, {1 / (2 * pi), 0}, {0, -mu / (2 * pi * mu0)}};
+      {0, 0, 0, -mu / (4 * pi * mu0)},
+      {ks / (2 * pi * (lam + 2 * mu)), 0, 0, mu * ks / (2 * pi * mu0 * (lam + 2 * mu))}};
+  const double sh[kernel_sources][2] = {{0, 0}, {1 / (2 * pi), 0}, {0, -mu / (2 * pi * mu0)}, {0, 0}};
   // The dip-slip source is a jump of the horizontal displacement across the
   // plane z = zs; at the free surface that moves nothing but the (empty) layer
   // above it, so its field vanishes, and exactly rather than to rounding.
   const bool on_surface = zs == 0;
-  for (int m = 0; m < 3; ++m) {
+  for (int m = 0; m < sources_; ++m) {
     if (m == 1 && on_surface) continue; // amplitudes stay zero
     psv_amplitudes(ls, psv[m], dd_[m], du_[m]);
     sh_amplitudes(ls, sh[m], sh_dd_[m], sh_du_[m]);
@@ -79,7 +81,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
     // The whole-space field of the source's material.
     closed_part direct;
     direct.D = std::abs(zr - zs);
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < sources_; ++m) {
       v2 c[3];
       if (zr >= zs) {
         amplitude_poly(direct.D, identity2(), 0, dd_[m], c);
@@ -109,7 +111,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
           r = u.r_below;
           sh_r = u.sh_r_below;
         }
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < sources_; ++m) {
           v2 c[3];
           amplitude_poly(zr - top, r, -(zs - top), -1.0 * du_[m], c);
           add_state(ls, true, c, sh_r * -sh_du_[m], image, m);
@@ -118,7 +120,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
       } else {
         image.D = p_bottom;
         const down_step d = step_down(ls, other(qs + 1), zero, 0);
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < sources_; ++m) {
           v2 c[3];
           amplitude_poly(-(bottom - zr), d.r_above, bottom - zs, dd_[m], c);
           add_state(ls, false, c, d.sh_r_above * sh_dd_[m], image, m);
@@ -134,7 +136,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
     if (zr > zs) {
       const double zb = st_.run_top[static_cast<size_t>(qr)];
       const down_step d = step_down(ls, lr, zero, 0);
-      for (int m = 0; m < 3; ++m) {
+      for (int m = 0; m < sources_; ++m) {
         v2 c[3];
         amplitude_poly(zr - zb, d.t_down, zb - zs, dd_[m], c);
         add_state(lr, true, c, d.sh_t_down * sh_dd_[m], through, m);
@@ -142,7 +144,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
     } else {
       const double zb = st_.run_top[static_cast<size_t>(qs)];
       const up_step u = step_up(lr, ls, zero, 0);
-      for (int m = 0; m < 3; ++m) {
+      for (int m = 0; m < sources_; ++m) {
         v2 c[3];
         amplitude_poly(-(zb - zr), u.t_up, -(zs - zb), -1.0 * du_[m], c);
         add_state(lr, false, c, u.sh_t_up * -sh_du_[m], through, m);
@@ -223,7 +225,7 @@ void depth_kernel::total(double k, kernel_values& X) {
   double sh_rr = 0;
   const m2 rr = zr_ >= zs_ ? r_dn(r_, zr_, sh_rr) : r_up(r_, zr_, sh_rr);
 
-  for (int m = 0; m < 3; ++m) {
+  for (int m = 0; m < sources_; ++m) {
     // Amplitudes leaving the source: down below it, up above it.
     const v2 cd_plus = solve2(rurd, dd_[m] - ru * du_[m]);
     const v2 cu_minus = rd * cd_plus - du_[m];
@@ -281,7 +283,7 @@ void depth_kernel::removed(double k, kernel_values& X) const {
   for (auto& row : X) row.fill(0);
   for (const closed_part& p : parts_) {
     const double e = std::exp(-k * p.D);
-    for (int m = 0; m < 3; ++m)
+    for (int m = 0; m < sources_; ++m)
       for (int f = 0; f < kernel_functions; ++f)
         X[static_cast<size_t>(m)][static_cast<size_t>(f)] += e * (p.x[m][0][f] + k * (p.x[m][1][f] + k * p.x[m][2][f]));
   }
@@ -291,7 +293,7 @@ void depth_kernel::remainder(double k, kernel_values& X) {
   kernel_values R;
   total(k, X);
   removed(k, R);
-  for (size_t m = 0; m < 3; ++m)
+  for (size_t m = 0; m < static_cast<size_t>(sources_); ++m)
     for (size_t f = 0; f < kernel_functions; ++f) X[m][f] -= R[m][f];
 }
 

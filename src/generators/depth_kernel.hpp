@@ -1,6 +1,7 @@
 #pragma once
 // The wavenumber-domain response at the observation depth zr to the three
-// unit sources at depth zs (generators/static_modes.hpp for the notation).
+// unit sources at depth zs, and optionally the explosion
+// (generators/static_modes.hpp for the notation).
 //
 // Sources. Each table's source is a moment tensor M = mu_s W of unit potency
 // (mu_s, lambda_s of the layer that holds the source), with azimuthal order m:
@@ -12,7 +13,19 @@
 //   clvd:        [U] = mu_s / (2 pi (lambda_s + 2 mu_s)),
 //                [Tr] = -mu_s (3 lambda_s + 2 mu_s) / (8 pi mu0 (lambda_s + 2 mu_s));
 //   dip-slip:    [V] = [W] = 1 / (2 pi);
-//   strike-slip: [Tr] = -mu_s / (4 pi mu0), [Tt] = -mu_s / (2 pi mu0).
+//   strike-slip: [Tr] = -mu_s / (4 pi mu0), [Tt] = -mu_s / (2 pi mu0);
+//   explosion:   [U] = Ks / (2 pi (lambda_s + 2 mu_s)),
+//                [Tr] = mu_s Ks / (2 pi mu0 (lambda_s + 2 mu_s)).
+// The explosion (m = 0) is the isotropic moment M = Ks I, Ks = lambda_s +
+// 2 mu_s / 3, of one unit of transformational volume change. For any
+// axially symmetric M = diag(Mh, Mh, Mzz) the body force balances only if
+// sigma_zz carries Mzz delta across the plane, so [u_z] = Mzz / (lambda_s +
+// 2 mu_s) delta_h, and the horizontal stress it leaves there, lambda_s
+// [u_z], reduces the horizontal source: the jump of the horizontal traction
+// is (Mh - lambda_s Mzz / (lambda_s + 2 mu_s)) grad_h delta_h. With delta_h
+// = (1 / 2 pi) integral of J_0 k dk and Q = k (that factor) / 2 pi these give
+// the clvd's jumps above (Mh = -mu_s / 2, Mzz = mu_s) and the explosion's
+// (Mh = Mzz = Ks).
 //
 // Total field. Reflection matrices from the free surface down and from the
 // half-space up meet at the source, where the jump fixes the amplitudes
@@ -41,23 +54,29 @@
 
 namespace korva {
 
-// Per azimuthal order m (0 clvd, 1 dip-slip, 2 strike-slip) the six kernel
+// Per source (0 clvd, 1 dip-slip, 2 strike-slip, whose index is their
+// azimuthal order m, and 3 the explosion, of order 0) the six kernel
 // functions U V W Tz Tr Tt at the observation depth.
 inline constexpr int kernel_functions = 6;
+inline constexpr int kernel_sources = 4;
+inline constexpr int explosion_source = 3;
+inline constexpr int order_of_source(int source) { return source == explosion_source ? 0 : source; }
 namespace kf {
 inline constexpr int U = 0, V = 1, W = 2, Tz = 3, Tr = 4, Tt = 5;
 }
-using kernel_values = std::array<std::array<double, kernel_functions>, 3>;
+using kernel_values = std::array<std::array<double, kernel_functions>, kernel_sources>;
 
 // One removed part: e^(-k D) (x0 + x1 k + x2 k^2) for each kernel function.
 struct closed_part {
   double D = 0;
-  double x[3][3][kernel_functions] = {}; // [m][power of k][function]
+  double x[kernel_sources][3][kernel_functions] = {}; // [source][power of k][function]
 };
 
 class depth_kernel {
 public:
-  depth_kernel(const layer_stack& stack, double zs, double zr, double near);
+  // sources: 3 (clvd, dip-slip, strike-slip) or 4 (and the explosion); the
+  // values of the sources left out stay zero.
+  depth_kernel(const layer_stack& stack, double zs, double zr, double near, int sources = 3);
 
   // The total response at wavenumber k > 0.
   void total(double k, kernel_values& X);
@@ -77,9 +96,10 @@ private:
   const layer_stack& st_;
   double zs_, zr_;
   int s_, r_;
-  // Jumps of the three sources as mode amplitudes of the source layer.
-  v2 dd_[3], du_[3];
-  double sh_dd_[3] = {}, sh_du_[3] = {};
+  int sources_;
+  // Jumps of the sources as mode amplitudes of the source layer.
+  v2 dd_[kernel_sources], du_[kernel_sources];
+  double sh_dd_[kernel_sources] = {}, sh_du_[kernel_sources] = {};
   std::vector<closed_part> parts_;
   double decay_ = 0;
   // Working storage of total(), per layer.

@@ -24,20 +24,20 @@ struct response {
   double g[3][3];
 };
 
-// A point double couple of unit potency at depth zs below the origin, strike
-// along (c, s), dip in degrees, strike-slip and dip-slip potencies pot1 and
-// pot2, seen at (r, 0, zrec0). dc3d0 works in the source frame x' along
-// strike, y' = (s, -c, 0), z' up; its results are turned back with the same
-// matrix, which is its own inverse.
-response double_couple(const green_header& h, double r, double zs, double c, double s, double dip, double pot1,
-                       double pot2) {
+// A point source of dc3d0 at depth zs below the origin, strike along (c, s),
+// dip in degrees, potencies pot (strike-slip, dip-slip, tensile, inflation),
+// seen at (r, 0, zrec0). dc3d0 works in the source frame x' along strike,
+// y' = (s, -c, 0), z' up; its results are turned back with the same matrix,
+// which is its own inverse.
+response point_source(const green_header& h, double r, double zs, double c, double s, double dip,
+                      const float (&pot)[4]) {
   const double alpha = (h.lambda + h.mu) / (h.lambda + 2 * h.mu);
   dc3d0_scratch w;
   dccon0(static_cast<double>(static_cast<float>(alpha)), static_cast<double>(static_cast<float>(dip)), w.c0);
   out12 v;
   int iret = 0;
   dc3d0(w, static_cast<float>(r * c), static_cast<float>(r * s), static_cast<float>(-h.zrec0), static_cast<float>(zs),
-        static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f, v, iret);
+        pot[0], pot[1], pot[2], pot[3], v, iret);
   const double rot[3][3] = {{c, s, 0}, {s, -c, 0}, {0, 0, -1}};
   // d[a][b] = d(u'_a)/d(x'_b) from the order ux uy uz, d/dx', d/dy', d/dz'.
   double d[3][3];
@@ -50,6 +50,34 @@ response double_couple(const green_header& h, double r, double zs, double c, dou
     for (int j = 0; j < 3; ++j)
       for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b) out.g[i][j] += rot[i][a] * rot[j][b] * d[a][b];
+  return out;
+}
+
+// A point double couple of unit potency: strike-slip and dip-slip potencies
+// pot1 and pot2.
+response double_couple(const green_header& h, double r, double zs, double c, double s, double dip, double pot1,
+                       double pot2) {
+  const float pot[4] = {static_cast<float>(pot1), static_cast<float>(pot2), 0.0f, 0.0f};
+  return point_source(h, r, zs, c, s, dip, pot);
+}
+
+// The explosion: the isotropic moment tensor M = Ks I of one unit of
+// transformational volume change, Ks = lambda + 2 mu / 3. dc3d0's inflation
+// source pot4 has the moment tensor mu pot4 I, so M is pot4 = Ks / mu (the
+// same as three tensile sources of pot3 = 1/3 on orthogonal planes, whose
+// moment tensors pot3 (lambda I + 2 mu n n) sum to (3 lambda + 2 mu) / 3 I).
+// The source is evaluated with pot4 = 1, exact in single precision, and
+// scaled in double precision; being isotropic, it needs no strike or dip.
+response explosion(const green_header& h, double r, double zs) {
+  const float pot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const double ks = h.lambda + 2 * h.mu / 3;
+  const response unit = point_source(h, r, zs, 1, 0, 90, pot);
+  const double f = ks / h.mu;
+  response out{};
+  for (int i = 0; i < 3; ++i) {
+    out.u[i] = f * unit.u[i];
+    for (int j = 0; j < 3; ++j) out.g[i][j] = f * unit.g[i][j];
+  }
   return out;
 }
 
@@ -109,7 +137,7 @@ void check_single_range(const green_header& h) {
 
 } // namespace
 
-halfspace_record halfspace_values(const green_header& h, double r, double zs) {
+halfspace_record halfspace_values(const green_header& h, double r, double zs, bool with_explosion) {
   const response w1 = double_couple(h, r, zs, 1, 0, 90, 1, 0);
   const response thrust_x = double_couple(h, r, zs, 1, 0, 45, 0, 1);
   const response thrust_y = double_couple(h, r, zs, 0, 1, 45, 0, 1);
@@ -121,10 +149,22 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs) {
   fill_f(w2, rec.ds, dc_f);
   fill_g(w5_minus, rec.ds, dc_g);
   fill_f(combine(thrust_x, 0.5, thrust_y, 0.5), rec.cl, cl_f);
+  if (with_explosion) fill_f(explosion(h, r, zs), rec.ex, cl_f);
   return rec;
 }
 
-void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress) {
+source_constants halfspace_sources(const green_header& h) {
+  source_constants c;
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  for (int j = 0; j < h.nzs; ++j) {
+    c.zs.push_back(h.zsmin + j * dzs);
+    c.lambda.push_back(h.lambda);
+    c.mu.push_back(h.mu);
+  }
+  return c;
+}
+
+void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress, bool with_explosion) {
   check_single_range(h);
   finite_rows checked(h, out); // no infinity or NaN reaches a table
   const double dr = (h.rmax - h.rmin) / (h.nr - 1);
@@ -142,7 +182,8 @@ void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* p
       guard([&] {
         const double zs = h.zsmin + (first + d) * dzs;
         for (int i = 0; i < h.nr; ++i)
-          rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] = halfspace_values(h, h.rmin + i * dr, zs);
+          rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] =
+              halfspace_values(h, h.rmin + i * dr, zs, with_explosion);
         if (progress) progress->advance(h.nr);
       });
     }

@@ -26,6 +26,14 @@
 //   w5 = -1: (0, 90, 90), vertical, striking north, its east side up.
 // At r = 0 the values are those seen along t = 0, which is the azimuth the
 // superposition takes there.
+//
+// The explosion table (when asked for) is the response to w6 = 1: one unit of
+// transformational volume change, the isotropic moment tensor M = Ks I with
+// Ks = lambda + 2 mu / 3 the bulk modulus at the source, evaluated with
+// dc3d0's inflation source (pot4 = Ks / mu). An opening of potency b A on a
+// plane of normal n has the moment tensor b A (lambda I + 2 mu n n)
+// = b A Ks I + mu 2 b A (n n - I / 3): explosion weight b A and the
+// deviatoric potency 2 b A (n n - I/3) on the other tables, no moduli needed.
 
 #include "base/diagnostics.hpp"
 #include "tables/green_rows.hpp"
@@ -35,13 +43,18 @@ namespace korva {
 
 // The table values at distance r and source depth zs for the medium and
 // observation depth of h, each source's record in file order (ten values for
-// the strike-slip and dip-slip sources, seven for the clvd source).
+// the strike-slip and dip-slip sources, seven for the clvd source and, with
+// with_explosion, for the explosion; else ex holds zeros).
 using halfspace_record = green_record;
-halfspace_record halfspace_values(const green_header& h, double r, double zs);
+halfspace_record halfspace_values(const green_header& h, double r, double zs, bool with_explosion = false);
 
 // All places of the grid of h, depth rows in order, handed to out
 // (tables/green_writer.hpp writes them as the three tables). progress, when
 // given, advances by one per place.
-void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress = nullptr);
+void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* progress = nullptr,
+                    bool with_explosion = false);
+
+// The source constants of the grid depths of h: its lambda and mu at each.
+source_constants halfspace_sources(const green_header& h);
 
 } // namespace korva

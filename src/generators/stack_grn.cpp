@@ -41,7 +41,9 @@ constexpr integral_def defs[integrals] = {
     {-2, 1}, // 9  A2:        k^2 A
     {2, 1},  // 10 B2:        k^2 B
 };
-constexpr int columns = 3 * integrals;
+// Columns of the three tables' sources, and of all four with the explosion.
+constexpr int three_columns = 3 * integrals;
+constexpr int all_columns = kernel_sources * integrals;
 
 // The combination of kernel functions in each integrand, for the medium at
 // the observation depth: U' = k (2 mu0 Tz + lambda V) / (lambda + 2 mu),
@@ -66,7 +68,8 @@ struct integrand_matrix {
   }
 };
 
-// Bessel order and sign (J_-n = (-1)^n J_n) of column c = 11 m + j.
+// Bessel order and sign (J_-n = (-1)^n J_n) of column c = 11 m + j, m the
+// source (depth_kernel.hpp).
 struct column_def {
   int order;
   double sign;
@@ -74,7 +77,7 @@ struct column_def {
 };
 column_def column(int c) {
   const int m = c / integrals, j = c % integrals;
-  const int o = m + defs[j].dorder;
+  const int o = order_of_source(m) + defs[j].dorder;
   return {std::abs(o), (o < 0 && (-o) % 2 == 1) ? -1.0 : 1.0, m, j};
 }
 
@@ -83,23 +86,26 @@ struct depth_data {
   double zs = 0;
   bool singular = false; // zs is the observation depth: r = 0 is the source itself
   int nodes = 0;
+  int columns = 0;         // 33, or 44 with the explosion
   std::vector<double> col; // columns x nodes: weight k^(q+1) (integrand) at each node, Bessel sign included
   struct part {
     double D;
-    double cc[columns][3]; // coefficient of L(q + 1 + i, order) for i = 0, 1, 2
+    double cc[all_columns][3]; // coefficient of L(q + 1 + i, order) for i = 0, 1, 2
   };
   std::vector<part> parts;
 };
 
 depth_data prepare_depth(const layer_stack& st, const wavenumber_grid& grid, double zs, double zr, double near,
-                         const integrand_matrix& im, int nodes) {
+                         const integrand_matrix& im, int nodes, bool explosion) {
   depth_data d;
   d.zs = zs;
   d.singular = zs == zr;
   d.nodes = nodes;
-  depth_kernel dk(st, zs, zr, near);
+  d.columns = explosion ? all_columns : three_columns;
+  const int columns = d.columns;
+  depth_kernel dk(st, zs, zr, near, explosion ? kernel_sources : 3);
   d.col.assign(static_cast<size_t>(columns) * static_cast<size_t>(nodes), 0.0);
-  kernel_values X;
+  kernel_values X{};
   for (int n = 0; n < nodes; ++n) {
     const double k = grid.k[static_cast<size_t>(n)], w = grid.w[static_cast<size_t>(n)];
     dk.remainder(k, X);
@@ -171,10 +177,10 @@ double dot(const double* a, const double* b, int n) {
   return s;
 }
 
-// The record of one place from the 33 integrals. At the free surface the
-// shear tractions vanish, so ezr and ezt are zero there; the integrals give
-// them to rounding only.
-green_record assemble(const double I[columns], bool free_surface) {
+// The record of one place from the 33 integrals (44 with the explosion). At
+// the free surface the shear tractions vanish, so ezr and ezt are zero there;
+// the integrals give them to rounding only.
+green_record assemble(const double* I, bool free_surface, bool explosion) {
   struct parts {
     double uz, ur, ut, ezz, err, ett, ezr, ert, ezt, uzr;
   };
@@ -208,6 +214,11 @@ green_record assemble(const double I[columns], bool free_surface) {
   std::copy(ssv, ssv + 10, rec.ss);
   std::copy(dsv, dsv + 10, rec.ds);
   std::copy(clv, clv + 7, rec.cl);
+  if (explosion) {
+    const parts ex = order(explosion_source);
+    const double exv[7] = {ex.uz, ex.ur, ex.ezz, ex.err, ex.ett, ex.ezr, ex.uzr};
+    std::copy(exv, exv + 7, rec.ex);
+  }
   return rec;
 }
 
@@ -230,6 +241,19 @@ green_header stack_header(const earth_model& model, const green_header& grid) {
   h.lambda = m.lambda;
   h.mu = m.mu;
   return h;
+}
+
+source_constants stack_sources(const earth_model& model, const green_header& h) {
+  source_constants c;
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  for (int j = 0; j < h.nzs; ++j) {
+    const double z = h.zsmin + j * dzs;
+    const medium& m = model.layers[static_cast<size_t>(model.layer_at(z))].elastic;
+    c.zs.push_back(z);
+    c.lambda.push_back(m.lambda);
+    c.mu.push_back(m.mu);
+  }
+  return c;
 }
 
 namespace {
@@ -293,6 +317,8 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
   const integrand_matrix im(st.material[static_cast<size_t>(st.layer_at(zr))], st.mu0);
   const green_header local = stack_header(model, h);
   grid.extend(plan.most / nodes_per_panel);
+  const bool explosion = settings.explosion;
+  const int columns = explosion ? all_columns : three_columns;
 
   const size_t nr = static_cast<size_t>(h.nr);
   for (int first = 0; first < h.nzs;) {
@@ -316,7 +342,7 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
     for (int d = 0; d < count; ++d)
       guard([&] {
         depths[static_cast<size_t>(d)] = prepare_depth(st, grid, zs[static_cast<size_t>(first + d)], zr, near, im,
-                                                       nodes[static_cast<size_t>(first + d)]);
+                                                       nodes[static_cast<size_t>(first + d)], explosion);
       });
     guard.rethrow();
 
@@ -343,11 +369,11 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
               const double r = h.rmin + i * dr;
               green_record& rec = rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)];
               if (dd.singular && r == 0) {
-                rec = halfspace_values(local, 0, dd.zs);
+                rec = halfspace_values(local, 0, dd.zs, explosion);
                 continue;
               }
               const double* bes = bessel.data() + static_cast<size_t>(i - i0) * stride;
-              double I[columns];
+              double I[all_columns];
               for (int c = 0; c < columns; ++c) {
                 const column_def cd = column(c);
                 I[c] = dot(dd.col.data() + static_cast<size_t>(c) * static_cast<size_t>(dd.nodes),
@@ -363,7 +389,7 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
                           p.cc[c][2] * L[q + 3][cd.order];
                 }
               }
-              rec = assemble(I, zr == 0);
+              rec = assemble(I, zr == 0, explosion);
             }
           }
           if (progress) progress->advance(static_cast<std::int64_t>(i1 - i0) * count);

@@ -1,7 +1,8 @@
 #pragma once
 // Green-function tables of a layered half-space, computed by korva-grn: the
 // static response at one observation depth to the strike-slip, dip-slip and
-// clvd sources of unit potency (the sources of generators/halfspace.hpp, with the
+// clvd sources of unit potency, and optionally to the explosion of unit volume
+// change (Ks I, Ks the bulk modulus of the source's layer), (the sources of generators/halfspace.hpp, with the
 // shear modulus of the layer that holds the source) on the grid of a table
 // header, written as depth rows to a row sink.
 //
@@ -39,7 +40,8 @@
 namespace korva {
 
 struct stack_settings {
-  double accuracy = 0; // relative accuracy of the wavenumber integration (default_accuracy when 0)
+  double accuracy = 0;    // relative accuracy of the wavenumber integration (default_accuracy when 0)
+  bool explosion = false; // the explosion source too (the records' ex values; else zero)
 };
 
 // The header of the tables: the grid of `grid`, lambda and mu of the layer
@@ -52,6 +54,10 @@ green_header stack_header(const earth_model& model, const green_header& grid);
 // layer far thinner than the distances of the grid).
 void stack_rows(const earth_model& model, const green_header& h, const stack_settings& settings, green_row_sink& out,
                 progress_sink* progress = nullptr);
+
+// The source constants of the grid depths of h: lambda and mu of the layer
+// that holds each (at an interface, the layer below), as the sources take them.
+source_constants stack_sources(const earth_model& model, const green_header& h);
 
 // The io_error that stack_rows would throw for this grid, before anything
 // is computed or written; nothing when the grid can be computed.

@@ -19,15 +19,16 @@ std::string number(double v) {
 
 } // namespace
 
-void write_halfspace_tables(const green_header& h, const std::array<std::string, 3>& path, progress_sink* progress) {
+void write_halfspace_table_set(const green_header& h, const green_table_files& path, progress_sink* progress) {
   green_table_writer out(path, h,
-                         {"korva-hsgrn: Green functions of a homogeneous half-space (point source of Okada 1992)"});
-  halfspace_rows(h, out, progress);
+                         {"korva-hsgrn: Green functions of a homogeneous half-space (point source of Okada 1992)"},
+                         halfspace_sources(h));
+  halfspace_rows(h, out, progress, !path.explosion.empty());
   out.commit();
 }
 
-void write_stack_tables(const earth_model& model, const green_header& h, const stack_settings& settings,
-                        const std::array<std::string, 3>& path, progress_sink* progress) {
+void write_stack_table_set(const earth_model& model, const green_header& h, const stack_settings& settings,
+                           const green_table_files& path, progress_sink* progress) {
   const green_header header = stack_header(model, h);
   std::vector<std::string> intro = {
       "korva-grn: Green functions of a layered half-space (wavenumber integration, relative accuracy " +
@@ -43,9 +44,20 @@ void write_stack_tables(const earth_model& model, const green_header& h, const s
   }
   intro.emplace_back("sources take lambda and mu of their layer; lambda and mu below are those at zrec0 (a depth on "
                      "an interface belongs to the layer below it)");
-  green_table_writer out(path, header, intro);
-  stack_rows(model, header, settings, out, progress);
+  green_table_writer out(path, header, intro, stack_sources(model, header));
+  stack_settings with = settings;
+  with.explosion = !path.explosion.empty();
+  stack_rows(model, header, with, out, progress);
   out.commit();
+}
+
+void write_halfspace_tables(const green_header& h, const std::array<std::string, 3>& path, progress_sink* progress) {
+  write_halfspace_table_set(h, green_table_files{path, {}, {}}, progress);
+}
+
+void write_stack_tables(const earth_model& model, const green_header& h, const stack_settings& settings,
+                        const std::array<std::string, 3>& path, progress_sink* progress) {
+  write_stack_table_set(model, h, settings, green_table_files{path, {}, {}}, progress);
 }
 
 } // namespace korva

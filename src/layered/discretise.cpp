@@ -9,6 +9,7 @@
 #include "base/constants.hpp"
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "layered/point_weights.hpp"
 
 namespace korva {
 
@@ -143,7 +144,19 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
     const auto [nl, nw] = patches_of(rc, dr, dzs);
     const double dl = rc.length / nl;
     const double dw = rc.width / nw;
-    const std::array<double, 5> w = patch_weights(rc, dl, dw);
+    std::array<double, 5> w = patch_weights(rc, dl, dw);
+    // An opening adds its deviatoric potency and its volume change
+    // (layered/point_weights.hpp), with the patch's extents as slip has them;
+    // without one the weights are the shear's alone, to the bit.
+    double ex = 0;
+    if (rc.opening != 0) {
+      double p = rc.opening;
+      if (dl > 0) p *= dl;
+      if (dw > 0) p *= dw;
+      const source_weights o = opening_weights(p, rc.strike, rc.dip);
+      for (std::size_t c = 0; c < w.size(); ++c) w[c] += o.w[c];
+      ex = o.ex;
+    }
 
     const long long nli = static_cast<long long>(nl), nwi = static_cast<long long>(nw);
     for (long long i = 1; i <= nli; ++i) {
@@ -151,7 +164,7 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
         const double s = (static_cast<double>(i) - 0.5) * dl;
         const double d = (static_cast<double>(k) - 0.5) * dw;
         const double z = rc.zs + d * sd;
-        ps.push_back(rc.xs + s * cs - d * cd * ss, rc.ys + s * ss + d * cd * cs, z, w);
+        ps.push_back(rc.xs + s * cs - d * cd * ss, rc.ys + s * ss + d * cd * cs, z, w, ex);
         if (z < zsmin - dzs) sink.report(diag::shallower_sources, 1);
         if (z > zsmax + dzs) sink.report(diag::deeper_sources, 1);
         ++nps;

@@ -4,7 +4,10 @@
 // step apart down dip, and replaces each patch by a point source at its
 // centre with five weights: the moment-tensor components xy, xz, zz,
 // (xx - yy)/2 and yz (x along strike 0, z down) of the patch's double couple
-// times slip and patch area. Writes one line per rectangle and the total to
+// times slip and patch area; a rectangle that opens adds to them the
+// deviatoric potency 2 b A (n n - I/3) of its opening b and gives each point
+// source the explosion weight b A (layered/point_weights.hpp), A the patch
+// area (for a line its length, for a point 1). Writes one line per rectangle and the total to
 // sink, and reports point sources beyond the depth grid as warnings. A run
 // whose rectangles need more point sources than the capacity (NPSMAX) is
 // stopped (stop_error) before any is placed.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include <omp.h>
 
+#include "base/errors.hpp"
 #include "base/parallel.hpp"
 
 namespace korva {
@@ -18,6 +20,7 @@ struct alignas(64) source_cell {
   double b, one_minus_b; // depth fraction within the cell
   size_t row;            // offset of the cell's upper depth in the tables
   double w[5];
+  double ex;     // explosion weight
   bool in_depth; // within the depth grid
   diag depth;    // too_shallow or too_deep when not
 };
@@ -25,6 +28,7 @@ struct alignas(64) source_cell {
 source_cell prepare(const green_tables& g, const point_sources& ps, std::size_t k) {
   source_cell s{};
   std::copy_n(ps.w[k].begin(), 5, s.w);
+  s.ex = k < ps.ex.size() ? ps.ex[k] : 0;
   const double z = ps.z[k];
   s.in_depth = false;
   if (z < g.grid.zsmin) {
@@ -81,18 +85,21 @@ struct pair_batch {
 }
 
 // The contribution of source src at distance r, azimuth (c, s) and distance
-// cell (i, a).
+// cell (i, a), from places of P doubles: place_size (three tables) or
+// explosion_place_size (four), each compiled on its own so that three tables
+// cost what they always did.
+template <int P>
 [[gnu::always_inline]] inline void add_source(const green_tables& g, const source_cell& src, double r, double c,
                                               double s, int i, double a, point_sum& acc) {
   using namespace place;
-  const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * place_size;
-  const double* p10 = p00 + place_size;
+  const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * P;
+  const double* p10 = p00 + P;
   const double* p01 = p00 + g.depth_stride();
-  const double* p11 = p01 + place_size;
+  const double* p11 = p01 + P;
   const double w00 = (1 - a) * src.one_minus_b, w01 = (1 - a) * src.b;
   const double w10 = a * src.one_minus_b, w11 = a * src.b;
-  double v[place_size];
-  for (int m = 0; m < place_size; ++m) v[m] = w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m];
+  double v[P];
+  for (int m = 0; m < P; ++m) v[m] = w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m];
 
   // Azimuthal factors: order 2 for the strike-slip source, order 1 for the
   // dip-slip source, axially symmetric clvd. The weights are the potency
@@ -105,6 +112,11 @@ struct pair_batch {
   const double fcl = w[2];
   double f[f_columns];
   for (int m = 0; m < f_columns; ++m) f[m] = v[ss_f + m] * fss + v[ds_f + m] * fds + v[cl_f + m] * fcl;
+  if constexpr (P == explosion_place_size) {
+    // The explosion is axially symmetric: its F columns weighted with w6.
+    const double fex = src.ex;
+    for (int m = 0; m < f_columns; ++m) f[m] += v[ex_f + m] * fex;
+  }
   double t[g_columns];
   for (int m = 0; m < g_columns; ++m) t[m] = v[ss_g + m] * gss + v[ds_g + m] * gds;
   const double uz = f[place::uz], ur = f[place::ur], ezz = f[place::ezz], err = f[place::err];
@@ -139,6 +151,7 @@ struct block_io {
   const results_view& out;
 };
 
+template <int P>
 [[gnu::always_inline]] inline void sum_point(const green_tables& g, const std::vector<source_cell>& sources,
                                              const source_xy& xy, const block_io& io, std::int64_t p,
                                              diagnostic_log& log) {
@@ -160,7 +173,7 @@ struct block_io {
         log.add(src.depth);
         continue;
       }
-      add_source(g, src, b.r[m], b.c[m], b.s[m], b.i[m], b.a[m], acc);
+      add_source<P>(g, src, b.r[m], b.c[m], b.s[m], b.i[m], b.a[m], acc);
     }
   }
   const results_view& out = io.out;
@@ -186,26 +199,48 @@ struct block_io {
 using block_sum = void (*)(const green_tables&, const std::vector<source_cell>&, const source_xy&, const block_io&,
                            std::int64_t, std::int64_t, diagnostic_log&);
 
+template <int P>
 void sum_block_baseline(const green_tables& g, const std::vector<source_cell>& sources, const source_xy& xy,
                         const block_io& io, std::int64_t first, std::int64_t last, diagnostic_log& log) {
-  for (std::int64_t p = first; p < last; ++p) sum_point(g, sources, xy, io, p, log);
+  for (std::int64_t p = first; p < last; ++p) sum_point<P>(g, sources, xy, io, p, log);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+template <int P>
 __attribute__((target("avx2"))) void sum_block_avx2(const green_tables& g, const std::vector<source_cell>& sources,
                                                     const source_xy& xy, const block_io& io, std::int64_t first,
                                                     std::int64_t last, diagnostic_log& log) {
-  for (std::int64_t p = first; p < last; ++p) sum_point(g, sources, xy, io, p, log);
+  for (std::int64_t p = first; p < last; ++p) sum_point<P>(g, sources, xy, io, p, log);
 }
 #endif
 
-block_sum choose(instruction_set set) {
+template <int P>
+block_sum choose_for(instruction_set set) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (set == instruction_set::automatic && __builtin_cpu_supports("avx2")) return sum_block_avx2;
+  if (set == instruction_set::automatic && __builtin_cpu_supports("avx2")) return sum_block_avx2<P>;
 #else
   (void)set;
 #endif
-  return sum_block_baseline;
+  return sum_block_baseline<P>;
+}
+
+block_sum choose(instruction_set set, const green_tables& g) {
+  return g.has_explosion() ? choose_for<explosion_place_size>(set) : choose_for<place_size>(set);
+}
+
+// A source with an explosion weight needs the explosion table: refused
+// before anything is summed rather than summed without its isotropic part.
+void check_explosion(const green_tables& g, const point_sources& ps) {
+  if (g.has_explosion()) return;
+  for (std::size_t k = 0; k < ps.ex.size(); ++k)
+    if (ps.ex[k] != 0) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    " Error in superpose: point source %zu has a volume change (explosion weight %.6g m^3), and "
+                    "the tables have no explosion table!",
+                    k + 1, ps.ex[k]);
+      throw stop_error(text);
+    }
 }
 
 } // namespace
@@ -215,6 +250,7 @@ void superpose(const prepared_tables& tables, const point_sources& ps, const sta
                instruction_set set) {
   if (last <= first) return;
   const green_tables& g = *tables;
+  check_explosion(g, ps);
   const std::int64_t nrec = last - first;
   std::vector<source_cell> sources(ps.size());
   for (std::size_t k = 0; k < ps.size(); ++k) sources[k] = prepare(g, ps, k);
@@ -235,7 +271,7 @@ void superpose(const prepared_tables& tables, const point_sources& ps, const sta
   const std::int64_t blocks = (nrec + per_block - 1) / per_block;
   const std::int64_t wave = std::min(blocks, 16 * threads);
   std::vector<diagnostic_log> logs(static_cast<size_t>(wave));
-  const block_sum sum_block = choose(set);
+  const block_sum sum_block = choose(set, g);
   const block_io io{st, out};
   region_guard guard; // noting or passing on a diagnostic may fail (memory, a caller's sink)
 #pragma omp parallel

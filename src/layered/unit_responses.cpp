@@ -5,6 +5,7 @@
 
 #include <omp.h>
 
+#include "base/errors.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 
@@ -28,15 +29,25 @@ private:
 
 void layered_unit_responses(const prepared_tables& tables, std::span<const rectangle> rects, const stations& st,
                             std::int64_t first, std::int64_t last, const unit_response_view& out,
-                            diagnostics_sink& sink, progress_sink* progress) {
+                            diagnostics_sink& sink, progress_sink* progress, bool opening) {
   if (last <= first || rects.empty()) return;
   const green_tables& g = *tables;
+  const int kinds = opening ? 3 : 2;
+  if (opening && !g.has_explosion())
+    throw stop_error(" Error in kordisc: the unit responses of opening need the explosion table (korva-grn or "
+                     "korva-hsgrn --explosion), and the tables have none (rectangle 1)!");
   std::vector<point_sources> sources;
-  sources.reserve(2 * rects.size());
+  sources.reserve(static_cast<std::size_t>(kinds) * rects.size());
   reports_only discretisation(sink);
   for (const rectangle& r : rects)
-    for (int k = 0; k < 2; ++k) {
-      const rectangle unit = unit_slip(r, k);
+    for (int k = 0; k < kinds; ++k) {
+      rectangle unit = k < 2 ? unit_slip(r, k) : r;
+      if (k < 2) {
+        unit.opening = 0;
+      } else {
+        unit.slip = 0;
+        unit.opening = 1;
+      }
       sources.push_back(
           kordisc(std::span<const rectangle>(&unit, 1), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, discretisation));
     }
@@ -49,12 +60,13 @@ void layered_unit_responses(const prepared_tables& tables, std::span<const recta
     const std::int64_t count = std::min(block, last - begin);
     const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
     for (std::size_t j = 0; j < rects.size(); ++j) {
-      for (int k = 0; k < 2; ++k) {
+      for (int k = 0; k < kinds; ++k) {
         const results_view view{
             {&out(begin, static_cast<std::int64_t>(j), k, 0), out.point_stride, out.component_stride},
             field<6>::columns(strn.data(), held),
             field<2>::columns(tilt.data(), held)};
-        superpose(tables, sources[2 * j + static_cast<std::size_t>(k)], part, 0, count, view, sink, checks.for_route());
+        superpose(tables, sources[static_cast<std::size_t>(kinds) * j + static_cast<std::size_t>(k)], part, 0, count,
+                  view, sink, checks.for_route());
       }
     }
     if (progress) progress->advance(count);

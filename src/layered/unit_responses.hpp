@@ -26,8 +26,12 @@
 
 namespace korva {
 
+// With opening, a third response per rectangle (slip index 2): an opening of
+// 1 with no slip (1 m, for a line 1 m^2, for a point 1 m^3), which needs the
+// explosion table (stop_error naming the first rectangle otherwise). The
+// slip responses leave every rectangle's own opening out.
 void layered_unit_responses(const prepared_tables& tables, std::span<const rectangle> rects, const stations& st,
                             std::int64_t first, std::int64_t last, const unit_response_view& out,
-                            diagnostics_sink& sink, progress_sink* progress = nullptr);
+                            diagnostics_sink& sink, progress_sink* progress = nullptr, bool opening = false);
 
 } // namespace korva

@@ -24,12 +24,16 @@ const korva::table_program program = {
     "seen from a source, clockwise from north (from x towards y).\n"
     "\n"
     "The input file of korva then names the directory and the three files in its\n"
-    "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n"};
+    "layered-model record, e.g. './grn/' ss.dat ds.dat cl.dat\n"
+    "\n"
+    "With --explosion the explosion table (the inflation point source of Okada 1992\n"
+    "scaled to one unit of volume change; the clvd table's columns) and sources.dat\n"
+    "(zs lambda mu at each source depth) are written too.\n"};
 
 } // namespace
 
 int main(int argc, char** argv) {
   return korva::run_table_program(program, argc, argv, [](const korva::table_options& o) {
-    korva::write_halfspace_tables(o.grid, korva::table_paths(o));
+    korva::write_halfspace_table_set(o.grid, korva::table_paths(o));
   });
 }

@@ -19,6 +19,7 @@ const char* source_name(green_source s) {
   case green_source::strike_slip: return "strike-slip";
   case green_source::dip_slip: return "dip-slip";
   case green_source::clvd: return "clvd";
+  case green_source::explosion: return "explosion";
   }
   return "";
 }

@@ -8,11 +8,13 @@ namespace korva {
 
 // One grid place, each source's record in file order: ten values (uz ur ut
 // ezz err ett ezr ert ezt duz/dr) for the strike-slip and dip-slip sources,
-// seven (uz ur ezz err ett ezr duz/dr) for the clvd source.
+// seven (uz ur ezz err ett ezr duz/dr) for the clvd and the explosion
+// sources. A generator asked for three tables leaves ex at zero.
 struct green_record {
   double ss[10];
   double ds[10];
   double cl[7];
+  double ex[7];
 };
 
 class green_row_sink {

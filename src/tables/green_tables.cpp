@@ -10,6 +10,7 @@
 #include "tables/green_file.hpp"
 #include "tables/grid_rules.hpp"
 #include "tables/parallel_body.hpp"
+#include "tables/source_constants.hpp"
 
 namespace korva {
 
@@ -28,10 +29,15 @@ const record_layout& layout_of(green_source s) {
   static const record_layout cl{7,
                                 {cl_f + uz, cl_f + ur, cl_f + ezz, cl_f + err, cl_f + ett, cl_f + ezr, cl_f + uzr},
                                 {"uz", "ur", "ezz", "err", "ett", "ezr", "duz/dr"}};
+  // The explosion's record is the clvd's, into the explosion's F group.
+  static const record_layout ex{7,
+                                {ex_f + uz, ex_f + ur, ex_f + ezz, ex_f + err, ex_f + ett, ex_f + ezr, ex_f + uzr},
+                                {"uz", "ur", "ezz", "err", "ett", "ezr", "duz/dr"}};
   switch (s) {
   case green_source::strike_slip: return ss;
   case green_source::dip_slip: return ds;
   case green_source::clvd: return cl;
+  case green_source::explosion: return ex;
   }
   return ss;
 }
@@ -70,7 +76,14 @@ void check_green_grid(const green_header& h) { check_header(h); }
 
 prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
                                   const table_reading& how) {
+  return read_green_table_set(green_table_files{path, {}, {}}, lines, how);
+}
+
+prepared_tables read_green_table_set(const green_table_files& files, diagnostics_sink& lines,
+                                     const table_reading& how) {
+  const std::array<std::string, 3>& path = files.tables;
   green_tables g;
+  g.place = files.explosion.empty() ? place_size : explosion_place_size;
   {
     lines.line(" ... read Green fcts for the strike-slip source ...");
     green_file in(path[0]);
@@ -80,7 +93,7 @@ prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagno
     g.nzp = g.grid.nzs + 2;
     // Zeros: every place the bodies do not fill, the spare ones beyond the
     // last distance and depth included, holds zero.
-    const size_t n = static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * place_size;
+    const size_t n = static_cast<size_t>(g.nrp) * static_cast<size_t>(g.nzp) * static_cast<size_t>(g.place);
     g.value = how.storage ? how.storage(n) : zeroed_doubles(n);
     read_body(in, green_source::strike_slip, g, how);
   }
@@ -96,8 +109,15 @@ prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagno
     check_same(in.read_header(), g.grid);
     read_body(in, green_source::clvd, g, how);
   }
+  if (!files.explosion.empty()) {
+    lines.line(" ... read Green fcts for the explosion source ...");
+    green_file in(files.explosion);
+    check_same(in.read_header(), g.grid);
+    read_body(in, green_source::explosion, g, how);
+  }
   g.dr = (g.grid.rmax - g.grid.rmin) / (g.grid.nr - 1);
   g.dzs = (g.grid.zsmax - g.grid.zsmin) / (g.grid.nzs - 1);
+  if (!files.constants.empty()) g.sources = read_source_constants(files.constants, g.grid);
   return prepared_tables(std::move(g));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Green-function tables of the layered half-space: the responses at one
 // observation depth to a strike-slip, a dip-slip and a clvd point source of
-// unit weight, on a regular grid of horizontal distances r and source depths
+// unit weight, and optionally to an explosion (isotropic) source, on a regular grid of horizontal distances r and source depths
 // zs. Components are cylindrical about the vertical axis through the source:
 // uz (positive down), ur (away from the axis), ut (towards increasing azimuth),
 // the strains ezz, err, ett, ezr, ert, ezt, and uzr = d(uz)/dr.
@@ -22,7 +22,16 @@
 //  21..23  strike-slip  ut ert ezt                  (weighted with Gss)
 //  24..26  dip-slip     ut ert ezt                  (weighted with Gds)
 //
-// Element 27 pads a place to 224 bytes and stays zero.
+// Element 27 pads a place to 224 bytes and stays zero. With the explosion
+// table a place holds 36 doubles (288 bytes): the 27 above, then
+//
+//  27..33  explosion    uz ur ezz err ett ezr uzr   (weighted with Fex = w6)
+//
+// and elements 34, 35 pad and stay zero. The explosion is axially symmetric,
+// like the clvd source, so it has F columns only. The three-table place
+// stays as it was, so that a run without the explosion table reads, stores
+// and sums exactly as before; the superposition is compiled once per place
+// size.
 
 #include <array>
 #include <cstddef>
@@ -36,7 +45,8 @@
 
 namespace korva {
 
-inline constexpr int place_size = 28;
+inline constexpr int place_size = 28;           // doubles per place of three tables
+inline constexpr int explosion_place_size = 36; // doubles per place of four tables
 
 // Offsets inside a place.
 namespace place {
@@ -44,7 +54,7 @@ namespace place {
 inline constexpr int uz = 0, ur = 1, ezz = 2, err = 3, ett = 4, ezr = 5, uzr = 6;
 // Within a G group (ss_g, ds_g).
 inline constexpr int ut = 0, ert = 1, ezt = 2;
-inline constexpr int ss_f = 0, ds_f = 7, cl_f = 14, ss_g = 21, ds_g = 24;
+inline constexpr int ss_f = 0, ds_f = 7, cl_f = 14, ss_g = 21, ds_g = 24, ex_f = 27;
 // Columns in an F group and in a G group.
 inline constexpr int f_columns = 7, g_columns = 3;
 } // namespace place
@@ -62,7 +72,7 @@ struct green_header {
   double mu = 0;     // Pa
 };
 
-enum class green_source { strike_slip, dip_slip, clvd };
+enum class green_source { strike_slip, dip_slip, clvd, explosion };
 
 // Values of one body record of a source, in file order, and where each goes
 // inside a place.
@@ -73,19 +83,33 @@ struct record_layout {
 };
 const record_layout& layout_of(green_source s);
 
-struct green_tables {
-  green_header grid;    // from the strike-slip file
-  double dr = 0;        // (rmax - rmin) / (nr - 1)
-  double dzs = 0;       // (zsmax - zsmin) / (nzs - 1)
-  int nrp = 0;          // places per depth: nr + 2
-  int nzp = 0;          // depths stored: nzs + 2
-  zeroed_doubles value; // nzp * nrp places of place_size doubles
+// The elastic constants of the layer that holds each source depth of the
+// grid (at an interface, the layer below), as the generators write them
+// beside the tables: what turns a moment in N m into the tables' weights.
+// Empty when the tables came without them.
+struct source_constants {
+  std::vector<double> zs, lambda, mu; // one entry per grid depth, in grid order
+  bool empty() const { return zs.empty(); }
+};
 
+struct green_tables {
+  green_header grid;        // from the strike-slip file
+  double dr = 0;            // (rmax - rmin) / (nr - 1)
+  double dzs = 0;           // (zsmax - zsmin) / (nzs - 1)
+  int nrp = 0;              // places per depth: nr + 2
+  int nzp = 0;              // depths stored: nzs + 2
+  int place = place_size;   // doubles per place: explosion_place_size with the explosion table
+  zeroed_doubles value;     // nzp * nrp places of `place` doubles
+  source_constants sources; // lambda and mu at each grid depth, when known
+
+  bool has_explosion() const { return place == explosion_place_size; }
   // Place of distance index i and depth index j, both from 0.
-  double* at(int i, int j) { return value.data() + (static_cast<size_t>(j) * nrp + i) * place_size; }
-  const double* at(int i, int j) const { return value.data() + (static_cast<size_t>(j) * nrp + i) * place_size; }
+  double* at(int i, int j) { return value.data() + (static_cast<size_t>(j) * nrp + i) * static_cast<size_t>(place); }
+  const double* at(int i, int j) const {
+    return value.data() + (static_cast<size_t>(j) * nrp + i) * static_cast<size_t>(place);
+  }
   // Doubles between one depth and the next.
-  size_t depth_stride() const { return static_cast<size_t>(nrp) * place_size; }
+  size_t depth_stride() const { return static_cast<size_t>(nrp) * static_cast<size_t>(place); }
 };
 
 // A header as the reader checks the strike-slip one before storage is sized

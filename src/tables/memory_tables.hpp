@@ -5,6 +5,8 @@
 // and read back. The values are the generator's own, unrounded (the files
 // carry nine significant digits).
 
+#include <utility>
+
 #include "tables/green_rows.hpp"
 #include "tables/green_tables.hpp"
 #include "tables/prepared_tables.hpp"
@@ -14,9 +16,12 @@ namespace korva {
 class memory_tables final : public green_row_sink {
 public:
   // Storage for the grid of h, checked as the reader checks it
-  // (check_green_grid); the steps as the reader forms them.
-  explicit memory_tables(const green_header& h);
+  // (check_green_grid); the steps as the reader forms them. With explosion,
+  // the places hold the explosion's columns too (tables/green_tables.hpp).
+  explicit memory_tables(const green_header& h, bool explosion = false);
   void rows(int first, int count, const green_record* records) override;
+  // The elastic constants at the grid depths, which the generator knows.
+  void set_sources(source_constants c) { g_.sources = std::move(c); }
   // The tables, ready for the superposition (tables/prepared_tables.hpp).
   prepared_tables take() { return prepared_tables(std::move(g_)); }
 

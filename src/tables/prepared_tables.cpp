@@ -14,6 +14,7 @@ prepared_tables prepared_tables::shared(const table_shape& s, zeroed_doubles pre
   p.g_.dzs = s.dzs;
   p.g_.nrp = s.nrp;
   p.g_.nzp = s.nzp;
+  p.g_.place = s.place;
   p.g_.value = std::move(prepared_values);
   return p;
 }
@@ -25,6 +26,6 @@ void substitute_zero_distance(green_tables& g) {
   const double f = (h.zrec0 - (n * g.dzs + h.zsmin)) / g.dzs;
   if (std::abs(f) > 0.01) return;
   const int j = static_cast<int>(n);
-  std::copy_n(g.at(1, j), place_size, g.at(0, j));
+  std::copy_n(g.at(1, j), g.place, g.at(0, j));
 }
 } // namespace korva

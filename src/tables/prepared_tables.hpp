@@ -27,6 +27,15 @@ struct table_shape {
   green_header grid;
   double dr = 0, dzs = 0;
   int nrp = 0, nzp = 0;
+  int place = place_size;
+};
+
+// The files of a table set: the three tables, and optionally the explosion
+// table and the source constants (empty: not read).
+struct green_table_files {
+  std::array<std::string, 3> tables; // strike-slip, dip-slip, clvd
+  std::string explosion;
+  std::string constants;
 };
 
 class prepared_tables {
@@ -34,7 +43,7 @@ public:
   prepared_tables() = default; // no tables
   const green_tables& operator*() const { return g_; }
   const green_tables* operator->() const { return &g_; }
-  table_shape shape() const { return {g_.grid, g_.dr, g_.dzs, g_.nrp, g_.nzp}; }
+  table_shape shape() const { return {g_.grid, g_.dr, g_.dzs, g_.nrp, g_.nzp, g_.place}; }
 
   // Tables of the given shape whose values another process prepared and
   // shares (the memory of an MPI window that its reader filled through
@@ -43,8 +52,8 @@ public:
 
 private:
   explicit prepared_tables(green_tables g);
-  friend prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
-                                           const table_reading& how);
+  friend prepared_tables read_green_table_set(const green_table_files& files, diagnostics_sink& lines,
+                                              const table_reading& how);
   friend class memory_tables;
 
   green_tables g_;
@@ -58,6 +67,12 @@ private:
 // file that cannot be opened or read.
 prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
                                   const table_reading& how = {});
+
+// The same with the optional explosion table (its header checked against the
+// strike-slip one like the others) and the source constants
+// (tables/source_constants.hpp), each read when its path is not empty.
+prepared_tables read_green_table_set(const green_table_files& files, diagnostics_sink& lines,
+                                     const table_reading& how = {});
 
 // The rule for the zero distance applied to g in place (above); for the
 // table sources and their tests.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "base/directory_lock.hpp"
@@ -24,7 +27,20 @@ std::string real_directory(const std::string& dir) {
   return r;
 }
 
+// The renames themselves on the disk: the directory's entries flushed.
+void flush_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 } // namespace
+
+bool flush_asked_for() {
+  const char* v = std::getenv("KORVA_FSYNC");
+  return v != nullptr && std::string_view(v) == "1";
+}
 
 void replace_set(std::span<replacing_file* const> files, bool flush_to_disk) {
   for (replacing_file* f : files) {
@@ -44,6 +60,8 @@ void replace_set(std::span<replacing_file* const> files, bool flush_to_disk) {
     for (replacing_file* f : files) f->rename();
     locks.clear(); // released before a kept signal ends the process
   }
+  if (flush_to_disk)
+    for (const auto& d : dirs) flush_directory(d.first);
 }
 
 void replacing_file::commit() {

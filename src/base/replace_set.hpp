@@ -16,9 +16,14 @@
 // can leave a mix, and the renames take milliseconds.
 //
 // The files are not flushed to the disk before they are renamed unless
-// flush_to_disk is set: after a crash of the machine itself a file system
-// with delayed allocation may show a new name with fewer bytes than were
-// written. Flushing costs a multiple of writing into the page cache.
+// flush_to_disk is set, by default when the environment has KORVA_FSYNC=1:
+// then each temporary is flushed (fsync) before the renames and each
+// directory after them, so that after a crash of the machine itself the
+// names show complete files. Without it a file system with delayed
+// allocation may show a new name with fewer bytes than were written. On a
+// disk that must write the data out the flush costs the time to write the
+// whole set to the medium, many times the rest of a typical run, and it
+// loads a shared file system: off unless asked for.
 
 #include <span>
 
@@ -26,9 +31,12 @@
 
 namespace korva {
 
+// Whether KORVA_FSYNC=1 is in the environment.
+bool flush_asked_for();
+
 // io_error naming the file that failed. A rename that fails (which checks
 // before the writing make all but impossible) stops the renames: the files
 // renamed before it are new, the rest keep their earlier contents.
-void replace_set(std::span<replacing_file* const> files, bool flush_to_disk = false);
+void replace_set(std::span<replacing_file* const> files, bool flush_to_disk = flush_asked_for());
 
 } // namespace korva

@@ -24,16 +24,14 @@ bool same_directory(const std::string& a, const std::string& b) {
 
 // A directory not there yet can be made where its nearest existing ancestor
 // is a directory that this user may write and search.
-void check_makeable(const std::string& path, const std::string& dir) {
+void check_makeable(const std::string& dir) {
   fs::path at = fs::path(dir).lexically_normal();
   std::error_code ec;
   while (!at.empty() && !fs::exists(at, ec)) at = at.parent_path();
   const std::string ancestor = at.empty() ? "." : at.string();
-  if (!fs::is_directory(ancestor, ec))
-    refuse(path, "cannot make the directory '" + dir + "': '" + ancestor + "' is not a directory");
-  if (::access(ancestor.c_str(), W_OK | X_OK) != 0)
-    refuse(path,
-           "cannot make the directory '" + dir + "': '" + ancestor + "' is not writable: " + std::strerror(errno));
+  const std::string cannot = "cannot make the directory '" + dir + "': '" + ancestor + "' ";
+  if (!fs::is_directory(ancestor, ec)) throw io_error(cannot + "is not a directory");
+  if (::access(ancestor.c_str(), W_OK | X_OK) != 0) throw io_error(cannot + "is not writable: " + std::strerror(errno));
 }
 
 void check_one(const std::string& path, const std::string& made_directory) {
@@ -41,7 +39,7 @@ void check_one(const std::string& path, const std::string& made_directory) {
   std::error_code ec;
   if (!made_directory.empty() && same_directory(holding_directory(path), made_directory) &&
       !fs::exists(made_directory, ec))
-    check_makeable(path, made_directory);
+    check_makeable(made_directory);
   else
     check_writable(path);
 }

@@ -63,8 +63,9 @@ set_print print_of(const std::string& out) {
   return p;
 }
 
-// korva on input in dir, on two threads, its output discarded.
-pid_t start_korva(const std::string& dir, const std::string& input) {
+// korva on input in dir, on two threads, its output discarded; with
+// KORVA_FSYNC=1 when flush.
+pid_t start_korva(const std::string& dir, const std::string& input, bool flush = false) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -73,7 +74,9 @@ pid_t start_korva(const std::string& dir, const std::string& input) {
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::string binary = KORVA_BINARY, threads = "OMP_NUM_THREADS=2";
   std::vector<char*> argv = {binary.data(), const_cast<char*>(input.c_str()), nullptr};
+  std::string flushed = "KORVA_FSYNC=1";
   std::vector<char*> envp = {threads.data()};
+  if (flush) envp.push_back(flushed.data());
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
   // With the default action of every signal and none blocked, as a batch
@@ -236,13 +239,15 @@ TEST_F(whole_sets, late_signals_leave_the_old_set_or_the_new_one) {
 }
 
 // Two runs into the same directory at once, over an existing set: each
-// time the set is one run's, whole.
+// time the set is one run's, whole; every other pair flushes its set to the
+// disk (KORVA_FSYNC=1) before renaming it, which lengthens the window.
 TEST_F(whole_sets, concurrent_runs_leave_one_whole_set) {
   const int pairs = 20;
   int won[2] = {};
   for (int pair = 0; pair < pairs; ++pair) {
     SCOPED_TRACE("pair " + std::to_string(pair));
-    const pid_t a = start_korva(dir, "a.inp"), b = start_korva(dir, "b.inp");
+    const bool flush = pair % 2 == 1;
+    const pid_t a = start_korva(dir, "a.inp", flush), b = start_korva(dir, "b.inp", flush);
     for (pid_t pid : {a, b}) {
       int status = 0;
       ::waitpid(pid, &status, 0);

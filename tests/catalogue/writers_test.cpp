@@ -151,8 +151,7 @@ TEST_F(writers, table_programs_refuse_names_that_clash_and_make_nothing) {
            layered({"--out", "new", "--names", "sub/a.dat", "b.dat", "c.dat"}),
            grn + "'new/sub/a.dat': directory 'new/sub': No such file or directory"},
           {"--out below a file", layered({"--out", "crust.mod/tables"}),
-           grn + "'crust.mod/tables/ss.dat': cannot make the directory 'crust.mod/tables': 'crust.mod' is "
-                 "not a directory"},
+           "korva-grn: cannot make the directory 'crust.mod/tables': 'crust.mod' is not a directory"},
       });
 #endif
   std::vector<std::string> medium = {"--lambda", "3e10", "--mu", "3e10"};

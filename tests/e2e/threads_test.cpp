@@ -48,10 +48,9 @@ void expect_same_files_for_thread_counts(const std::string& input) {
 
 TEST(Threads, HomogeneousTablesAreByteIdentical) { expect_same_files_for_thread_counts(homogeneous_input(1000.0)); }
 
-TEST(Threads, HomogeneousWarningsComeInOneThreadOrder) {
-  // zrec0 < 0 puts the stations above the surface: one warning per evaluation.
-  expect_same_files_for_thread_counts(homogeneous_input(-10.0));
-}
+// The reports of stations above the surface, in one-thread order on any
+// number of threads, are tests/sequence/above_surface_test.cpp: the program
+// refuses an observation plane above the surface.
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVA_ADDRESS_SANITIZER 1

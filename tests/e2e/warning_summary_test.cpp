@@ -58,19 +58,18 @@ TEST(WarningSummary, LayeredFloodShowsTenAndCountsTheRest) {
       << r.out;
 }
 
-TEST(WarningSummary, StationsAboveTheSurfaceShowTenLinesOfEachKind) {
+// An observation plane above the surface is refused before anything is
+// computed (the route's reports of such stations, which the library still
+// computes, are tests/sequence/above_surface_test.cpp).
+TEST(WarningSummary, AnObservationPlaneAboveTheSurfaceIsRefused) {
   scratch_dir dir;
-  // 20 x 20 stations 1 m above the surface, a finite and a point rectangle:
-  // 400 lines of each routine, which are not warnings.
-  dir.write("run.inp", grid_record(20, 5000) + "'./'\n0 0 0 0\na b c d\n2\n" +
+  dir.write("run.inp", grid_record(20, 5000) + "'./'\n1 0 0 0\na b c d\n2\n" +
                            "1 1.0 -1000 0 2000 2000 1000 0 60 90\n2 1e6 0 0 3000 0 0 0 90 0\n0\n-1.0 3e10 3e10\n");
   const run_result r = run_korva(dir.path().string(), "run.inp\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(count_lines(r.out, " ** POSITIVE Z WAS GIVEN IN SUB-DC3D"), 10);
-  EXPECT_EQ(count_lines(r.out, "0** POSITIVE Z WAS GIVEN IN SUB-DC3D0"), 10);
-  EXPECT_EQ(count_lines(r.out, " ... 390 more: ** POSITIVE Z WAS GIVEN IN SUB-DC3D"), 1) << r.out;
-  EXPECT_EQ(count_lines(r.out, " ... 390 more: 0** POSITIVE Z WAS GIVEN IN SUB-DC3D0"), 1) << r.out;
-  EXPECT_NE(r.out.find("#        Successful computations with KORVA        #"), std::string::npos);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("record 9 lies above the surface"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("POSITIVE Z"), std::string::npos);
+  EXPECT_FALSE(dir.exists("a"));
 }
 
 } // namespace

@@ -139,13 +139,10 @@ def test_empty_problems_give_empty_results():
     assert u.shape == (0, 12) and iret.shape == (0,)
 
 
-def test_a_station_plane_above_the_surface_is_reported_not_warned_of(tmp_path):
-    # The program computes it with one line per evaluation; run returns the
-    # count of those lines, and they are no warnings.
+def test_a_station_plane_above_the_surface_is_refused(tmp_path):
+    # As the program refuses it (record 9); the route's reports of stations
+    # above the surface are tests/sequence/above_surface_test.cpp.
     (tmp_path / "above.inp").write_text("0\n2\n(0,0) (1000,0)\n'out/'\n1 0 0 0\nd s t u\n2\n"
                                         "1 1 0 0 1000 100 100 0 45 90\n2 1 0 0 2000 0 0 0 45 90\n0\n-50 3e10 3e10\n")
-    r = korva.run(tmp_path / "above.inp")
-    assert r.nwarn == 0
-    assert [(w.kind, w.count, w.warning) for w in r.warnings] == [("positive_z_dc3d", 2, False),
-                                                                  ("positive_z_dc3d0", 2, False)]
-    assert r.depth == -50.0 and np.all(np.isfinite(r.disp))
+    with pytest.raises(ValueError, match="record 9 lies above the surface"):
+        korva.run(tmp_path / "above.inp")

@@ -81,11 +81,6 @@ const run_case same_as_one_process[] = {
        d.write("run.inp",
                grid(37, -9000, 9000, 23, -6000, 5000) + all_tables + every_shape + "0\n1000.0 3.2e10 3.0e10\n");
      }},
-    {"homogeneous, stations above the surface: every evaluation reports it",
-     [](const scratch_dir& d) {
-       d.write("run.inp",
-               grid(19, -9000, 9000, 7, -6000, 5000) + all_tables + every_shape + "0\n-10.0 3.2e10 3.0e10\n");
-     }},
     {"layered, tables too short and too shallow: floods of warnings of several kinds",
      [](const scratch_dir& d) {
        write_tables(d, "grn", 5000);
@@ -161,6 +156,12 @@ TEST(Mpi, FailuresEndTheRunAsInOneProcess) {
       {"fatal check of the input",
        [&](const scratch_dir& d) {
          d.write("run.inp", "0\n1\n(0, 0)\n" + all_tables + rectangle + "0\n0 3e10 -3e10\n");
+       },
+       1},
+      {"observation plane above the surface",
+       [&](const scratch_dir& d) {
+         d.write("run.inp",
+                 grid(19, -9000, 9000, 7, -6000, 5000) + all_tables + rectangle + "0\n-10.0 3.2e10 3.0e10\n");
        },
        1},
       // Found by the ranks in their own blocks: the first in point order.

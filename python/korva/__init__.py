@@ -71,7 +71,17 @@ count rectangles and points from 1.
 from ._core import __version__
 from ._coulomb import CoulombStress, OptimalPlanes, coulomb, optimal_planes
 from ._fields import Diagnostic, Result, TableWarning
-from ._layered import Tables, halfspace_tables, layered, layered_tables, read_green_tables, unit_responses_layered
+from ._layered import (
+    Tables,
+    halfspace_tables,
+    layered,
+    layered_tables,
+    mogi_layered,
+    moment_tensors_layered,
+    point_openings_layered,
+    read_green_tables,
+    unit_responses_layered,
+)
 from ._okada import dc3d, dc3d0, mogi, moment_tensors, okada, point_openings, unit_responses
 from ._run import Run, Table, read_table, run
 
@@ -92,10 +102,13 @@ __all__ = [
     "layered",
     "layered_tables",
     "mogi",
+    "mogi_layered",
     "moment_tensors",
+    "moment_tensors_layered",
     "okada",
     "optimal_planes",
     "point_openings",
+    "point_openings_layered",
     "read_green_tables",
     "read_table",
     "run",

@@ -2,15 +2,19 @@
 
 import os
 
+import numpy as np
+
 from . import _core
-from ._fields import Result, matrix_view, rectangles, stations, warn_skipped
+from ._fields import Result, stations, warn_skipped
+from ._okada import _matrix_view, _rectangles
 
 Tables = _core.Tables
 Tables.__doc__ = """Green-function tables of a layered half-space, as the layered route uses them.
 
 The responses at one observation depth to a strike-slip, a dip-slip and a
-clvd point source of unit potency, on a regular grid of horizontal distances
-and source depths (README: "Green-function tables: the exact definition").
+clvd point source of unit potency, and optionally to an explosion of unit
+volume change, on a regular grid of horizontal distances and source depths
+(README: "Green-function tables: the exact definition").
 Made by :func:`read_green_tables`, :func:`halfspace_tables` or
 :func:`layered_tables`; read-only, and
 shared safely by calls on several threads.
@@ -22,12 +26,17 @@ nzs, zsmin, zsmax, dzs : the source depths, m
 r, zs : ndarray, the grid's distances and source depths
 depth : the observation depth the tables hold, m (positive down)
 lam, mu : the elastic constants at the observation depth, Pa
+explosion : bool, whether the explosion table is there (openings, Mogi
+    sources and moment tensors with a trace need it)
+source_constants : bool, whether lambda and mu at the source depths are known
+    (moment tensors and Mogi sources need them)
 
 Methods
 -------
-values(source) : ndarray (nzs, nr, columns), the values of source 'ss', 'ds'
-    or 'cl' in file order (``Tables.columns(source)`` names them: uz ur ut
-    ezz err ett ezr ert ezt duz/dr, the clvd source without ut, ert, ezt),
+values(source) : ndarray (nzs, nr, columns), the values of source 'ss', 'ds',
+    'cl' or 'ex' in file order (``Tables.columns(source)`` names them: uz ur ut
+    ezz err ett ezr ert ezt duz/dr, the clvd and explosion sources without
+    ut, ert, ezt),
     after the zero-distance substitution the route makes.
 """
 
@@ -40,8 +49,8 @@ def _check_tables(tables):
         )
 
 
-def read_green_tables(directory, ss, ds, cl):
-    """Reads the three Green-function tables of a layered half-space.
+def read_green_tables(directory, ss, ds, cl, ex=None):
+    """Reads the Green-function tables of a layered half-space.
 
     The files the program's layered model reads (record 9 of an input file:
     the directory and the strike-slip, dip-slip and clvd tables), checked as
@@ -58,6 +67,10 @@ def read_green_tables(directory, ss, ds, cl):
         input file's directory text, which is prefixed as written).
     ss, ds, cl : str or path
         The strike-slip, dip-slip and clvd table files in it.
+    ex : str or path, optional
+        The explosion table (``korva-grn --explosion``), its header checked
+        against the strike-slip one like the others. The source constants
+        ``sources.dat`` in the directory are read whenever the file is there.
 
     Returns
     -------
@@ -74,10 +87,12 @@ def read_green_tables(directory, ss, ds, cl):
     """
     directory = os.fspath(directory)
     paths = [os.path.join(directory, os.fspath(name)) for name in (ss, ds, cl)]
-    return _core.read_green_tables(*paths)
+    explosion = "" if ex is None else os.path.join(directory, os.fspath(ex))
+    constants = os.path.join(directory, "sources.dat")
+    return _core.read_green_tables(*paths, explosion, constants if os.path.isfile(constants) else "")
 
 
-def halfspace_tables(lam, mu, depth, r, zs):
+def halfspace_tables(lam, mu, depth, r, zs, explosion=False):
     """Green-function tables of a homogeneous half-space, built in memory.
 
     What ``korva-hsgrn`` writes, from Okada's point source, without the
@@ -95,6 +110,10 @@ def halfspace_tables(lam, mu, depth, r, zs):
         0 <= first < last, 2 <= count <= 10000.
     zs : (first, last, count)
         The source depths, m: 0 <= first < last, 2 <= count <= 401.
+    explosion : bool
+        Also the explosion table (dc3d0's inflation source scaled to one
+        unit of volume change). The tables always carry their source
+        constants.
 
     Returns
     -------
@@ -107,7 +126,7 @@ def halfspace_tables(lam, mu, depth, r, zs):
     >>> t.dr, t.dzs
     (500.0, 500.0)
     """
-    return _core.halfspace_tables(float(lam), float(mu), float(depth), *_grid(r, zs))
+    return _core.halfspace_tables(float(lam), float(mu), float(depth), *_grid(r, zs), bool(explosion))
 
 
 def _grid(r, zs):
@@ -123,7 +142,7 @@ def _grid(r, zs):
     return float(rmin), float(rmax), int(nr), float(zsmin), float(zsmax), int(nzs)
 
 
-def layered_tables(model, depth, r, zs, accuracy=1e-7):
+def layered_tables(model, depth, r, zs, accuracy=1e-7, explosion=False):
     """Green-function tables of a layered half-space, computed in memory.
 
     What ``korva-grn`` writes, by wavenumber integration of the static
@@ -146,6 +165,9 @@ def layered_tables(model, depth, r, zs, accuracy=1e-7):
         Distances and source depths, m, as for :func:`halfspace_tables`.
     accuracy : float
         Relative accuracy of the wavenumber integration, 1e-12 to 1e-3.
+    explosion : bool
+        Also the explosion table (about a third more time). The tables
+        always carry their source constants.
 
     Returns
     -------
@@ -178,7 +200,7 @@ def layered_tables(model, depth, r, zs, accuracy=1e-7):
         except TypeError:
             pass
     rmin, rmax, nr, zsmin, zsmax, nzs = _grid(r, zs)
-    return _core.layered_tables(model, float(depth), rmin, rmax, nr, zsmin, zsmax, nzs, float(accuracy))
+    return _core.layered_tables(model, float(depth), rmin, rmax, nr, zsmin, zsmax, nzs, float(accuracy), bool(explosion))
 
 
 def layered(x, y, rects, tables):
@@ -194,8 +216,10 @@ def layered(x, y, rects, tables):
     ----------
     x, y : array_like
         Station coordinates, m (x north, y east), broadcast together.
-    rects : array_like, shape (n, 9) or (9,)
-        As for :func:`korva.okada` (zs, length and width >= 0).
+    rects : array_like, shape (n, 9) or (n, 10), or one row
+        As for :func:`korva.okada` (zs, length and width >= 0); the tenth
+        column, the opening, needs tables with the explosion table
+        (ValueError naming the rectangle otherwise).
     tables : Tables
         From :func:`read_green_tables`, :func:`halfspace_tables` or
         :func:`layered_tables`.
@@ -211,12 +235,92 @@ def layered(x, y, rects, tables):
     """
     _check_tables(tables)
     shape, xs, ys = stations(x, y)
-    fields = _core.layered(xs, ys, rectangles(rects), tables)
+    fields = _core.layered(xs, ys, _rectangles(rects), tables)
     warn_skipped("layered", fields["nwarn"], fields["warnings"])
     return Result(fields, shape)
 
 
-def unit_responses_layered(x, y, rects, tables, out=None):
+def _layered_sources(name, x, y, sources, kind, ncol, tables, rtp=False):
+    _check_tables(tables)
+    shape, xs, ys = stations(x, y)
+    s = np.asarray(sources, dtype=np.float64)
+    if s.ndim == 1 and s.shape[0] == ncol:
+        s = s.reshape(1, ncol)
+    fields = _core.layered_point_sources(xs, ys, np.ascontiguousarray(s), kind, bool(rtp), tables)
+    warn_skipped(name, fields["nwarn"], fields["warnings"])
+    return Result(fields, shape)
+
+
+def moment_tensors_layered(x, y, sources, tables, m_order="xyz"):
+    """The fields of point sources of any moment tensor in a layered half-space.
+
+    Each tensor M (N m) becomes the tables' weights with lambda and mu of
+    the layer at its depth (the tables' source constants, those of the
+    nearest source depth of the grid): the deviatoric potency
+    W = (M - tr(M)/3 I)/mu gives w1 = Wxy, w2 = Wxz, w3 = Wzz,
+    w4 = (Wxx - Wyy)/2, w5 = Wyz, and the isotropic part the explosion weight
+    tr(M)/(3 Ks), Ks = lam + 2 mu/3. A trace within 1e-3 of the tensor's
+    Frobenius norm counts as rounding (catalogues print such traces): it is
+    dropped, with a note in ``lines`` naming the source; a larger one needs
+    the explosion table.
+
+    Parameters
+    ----------
+    x, y : array_like
+        Stations, m (x north, y east).
+    sources : array_like, shape (n, 9) or (9,)
+        As for :func:`korva.moment_tensors` (``m_order="rtp"`` for the
+        catalogue order).
+    tables : Tables
+        With source constants (from :func:`halfspace_tables`,
+        :func:`layered_tables`, or files written with ``--explosion``).
+
+    Returns
+    -------
+    Result
+        As :func:`layered`.
+    """
+    if m_order not in ("xyz", "rtp"):
+        raise ValueError(f'm_order must be "xyz" (Mxx, Myy, Mzz, Mxy, Myz, Mzx) or "rtp", not {m_order!r}')
+    return _layered_sources("moment_tensors_layered", x, y, sources, 0, 9, tables, m_order == "rtp")
+
+
+def mogi_layered(x, y, sources, tables):
+    """The fields of Mogi sources in a layered half-space.
+
+    A small cavity of volume change dV (m^3), moment tensor (lam + 2 mu) dV I
+    with the constants of its layer: the explosion weight (lam + 2 mu) dV/Ks.
+    Needs the explosion table and the source constants.
+
+    Parameters
+    ----------
+    sources : array_like, shape (n, 4) or (4,)
+        x, y, depth (m, depth > 0), dV (m^3).
+    x, y, tables
+        As for :func:`moment_tensors_layered`.
+    """
+    return _layered_sources("mogi_layered", x, y, sources, 1, 4, tables)
+
+
+def point_openings_layered(x, y, sources, tables):
+    """The fields of point openings (tensile point sources) in a layered half-space.
+
+    An opening of potency P = b A on a plane of normal n, moment tensor
+    P (lam I + 2 mu n n) = P Ks I + mu 2 P (n n - I/3): explosion weight P
+    and deviatoric potency 2 P (n n - I/3), no elastic constant needed. Needs
+    the explosion table.
+
+    Parameters
+    ----------
+    sources : array_like, shape (n, 6) or (6,)
+        x, y, depth (m, depth > 0), potency (m^3), strike, dip (degrees).
+    x, y, tables
+        As for :func:`moment_tensors_layered`.
+    """
+    return _layered_sources("point_openings_layered", x, y, sources, 2, 6, tables)
+
+
+def unit_responses_layered(x, y, rects, tables, out=None, opening=False):
     """The displacements of unit strike-slip and unit dip-slip on every rectangle, layered model.
 
     As :func:`korva.unit_responses`, from the tables: each entry the bits
@@ -228,9 +332,14 @@ def unit_responses_layered(x, y, rects, tables, out=None):
     ----------
     x, y : array_like
         Station coordinates, m (x north, y east), broadcast together.
-    rects : array_like, shape (nrect, 9) or (9,)
-        As for :func:`layered`; the slip and rake of each row are not used.
+    rects : array_like, shape (nrect, 9) or (nrect, 10), or one row
+        As for :func:`layered`; the slip, rake and opening of each row are
+        not used.
     tables : Tables
+    opening : bool
+        With True a third response per rectangle, k = 2: an opening of 1 m
+        (1 m^2 for a line, 1 m^3 for a point) and no slip; needs the
+        explosion table.
     out : ndarray, optional
         As for :func:`korva.unit_responses`: a float64 array of shape
         ``x.shape + (nrect, 2, 3)`` to fill (a memory map filled in blocks of
@@ -238,13 +347,14 @@ def unit_responses_layered(x, y, rects, tables, out=None):
 
     Returns
     -------
-    ndarray, shape (..., nrect, 2, 3)
+    ndarray, shape (..., nrect, 2, 3), or (..., nrect, 3, 3) with opening
         ``out`` when given, else a new array.
     """
     _check_tables(tables)
     shape, xs, ys = stations(x, y)
-    r = rectangles(rects)
-    view = matrix_view(out, shape, r.shape[0])
-    matrix, nwarn, kinds = _core.unit_responses_layered(xs, ys, r, tables, view)
+    r = _rectangles(rects)
+    nslip = 3 if opening else 2
+    view = _matrix_view(out, shape, r.shape[0], nslip)
+    matrix, nwarn, kinds = _core.unit_responses_layered(xs, ys, r, tables, view, bool(opening))
     warn_skipped("unit_responses_layered", nwarn, kinds)
-    return out if out is not None else matrix.reshape(tuple(shape) + (r.shape[0], 2, 3))
+    return out if out is not None else matrix.reshape(tuple(shape) + (r.shape[0], nslip, 3))

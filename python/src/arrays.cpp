@@ -50,13 +50,12 @@ stations stations_of(const doubles& x, const doubles& y) {
 }
 
 std::vector<rectangle> rectangles_of(const contiguous_doubles& rects, bool homogeneous) {
-  // Nine columns, or ten with the opening (homogeneous model only).
+  // Nine columns, or ten with the opening (in the layered model it needs the
+  // explosion table, which the caller checks).
   const py::ssize_t ncol = rects.ndim() == 2 ? rects.shape(1) : 0;
-  if (rects.ndim() != 2 || !(ncol == 9 || (homogeneous && ncol == 10)))
-    refuse(homogeneous
-               ? "rects must have the shape (n, 9) or (n, 10): slip, xs, ys, zs, length, width, strike, dip, "
-                 "rake and optionally opening per row"
-               : "rects must have the shape (n, 9): slip, xs, ys, zs, length, width, strike, dip, rake per row");
+  if (rects.ndim() != 2 || !(ncol == 9 || ncol == 10))
+    refuse("rects must have the shape (n, 9) or (n, 10): slip, xs, ys, zs, length, width, strike, dip, "
+           "rake and optionally opening per row");
   static const char* const names[10] = {"slip",  "xs",     "ys",  "zs",   "length",
                                         "width", "strike", "dip", "rake", "opening"};
   const double* v = rects.data();

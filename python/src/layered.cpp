@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@
 #include "generators/memory_runs.hpp"
 #include "generators/stack_grn.hpp"
 #include "layered/discretise.hpp"
+#include "layered/layered_sources.hpp"
 #include "layered/superpose.hpp"
 #include "layered/unit_responses.hpp"
+#include "okada/point_sources.hpp"
 #include "tables/grid_rules.hpp"
 #include "tables/prepared_tables.hpp"
 
@@ -34,19 +37,22 @@ namespace {
 
 using tables_ptr = std::shared_ptr<prepared_tables>;
 
+// A table's source by its short name.
+green_source source_named(const std::string& source) {
+  if (source == "ss") return green_source::strike_slip;
+  if (source == "ds") return green_source::dip_slip;
+  if (source == "cl") return green_source::clvd;
+  if (source == "ex") return green_source::explosion;
+  refuse("source must be 'ss', 'ds', 'cl' or 'ex' (strike-slip, dip-slip, clvd, explosion), not '" + source + "'");
+}
+
 // The values of one source in file order for every grid place, (nzs, nr,
 // columns).
 py::array_t<double> columns_of(const prepared_tables& tables, const std::string& source) {
   const green_tables& g = *tables;
-  green_source s;
-  if (source == "ss")
-    s = green_source::strike_slip;
-  else if (source == "ds")
-    s = green_source::dip_slip;
-  else if (source == "cl")
-    s = green_source::clvd;
-  else
-    refuse("source must be 'ss', 'ds' or 'cl' (strike-slip, dip-slip, clvd), not '" + source + "'");
+  const green_source s = source_named(source);
+  if (s == green_source::explosion && !g.has_explosion())
+    refuse("these tables have no explosion table (read_green_tables with ex, or explosion=True)");
   const record_layout& layout = layout_of(s);
   py::array_t<double> a({static_cast<py::ssize_t>(g.grid.nzs), static_cast<py::ssize_t>(g.grid.nr),
                          static_cast<py::ssize_t>(layout.count)});
@@ -58,12 +64,7 @@ py::array_t<double> columns_of(const prepared_tables& tables, const std::string&
 }
 
 py::list column_names(const std::string& source) {
-  const green_source s = source == "cl"   ? green_source::clvd
-                         : source == "ds" ? green_source::dip_slip
-                                          : green_source::strike_slip;
-  if (source != "ss" && source != "ds" && source != "cl")
-    refuse("source must be 'ss', 'ds' or 'cl' (strike-slip, dip-slip, clvd), not '" + source + "'");
-  const record_layout& layout = layout_of(s);
+  const record_layout& layout = layout_of(source_named(source));
   py::list names;
   for (int m = 0; m < layout.count; ++m) names.append(layout.name[static_cast<std::size_t>(m)]);
   return names;
@@ -76,12 +77,15 @@ py::array_t<double> grid_of(double first, double step, int count) {
   return a;
 }
 
-tables_ptr read_tables(const std::string& ss, const std::string& ds, const std::string& cl) {
+// The three tables, and the explosion table and the source constants when
+// their paths are not empty.
+tables_ptr read_tables(const std::string& ss, const std::string& ds, const std::string& cl, const std::string& ex,
+                       const std::string& constants) {
   auto g = std::make_shared<prepared_tables>();
   {
     py::gil_scoped_release free;
     discard_sink lines;
-    *g = read_green_tables(std::array<std::string, 3>{ss, ds, cl}, lines);
+    *g = read_green_table_set(green_table_files{{ss, ds, cl}, ex, constants}, lines);
   }
   return g;
 }
@@ -105,7 +109,7 @@ green_header table_grid(double depth, double rmin, double rmax, int nr, double z
 }
 
 tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rmax, int nr, double zsmin, double zsmax,
-                     int nzs) {
+                     int nzs, bool explosion) {
   const medium m = medium_of(lam, mu);
   green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
   h.lambda = m.lambda, h.mu = m.mu;
@@ -113,7 +117,7 @@ tables_ptr halfspace(double lam, double mu, double depth, double rmin, double rm
   interruption stop;
   {
     py::gil_scoped_release free;
-    *g = halfspace_tables(h, stop.sink());
+    *g = halfspace_tables(h, stop.sink(), explosion);
   }
   return g;
 }
@@ -139,13 +143,14 @@ earth_model model_of(const py::object& model) {
 }
 
 tables_ptr layered_generator(const py::object& model, double depth, double rmin, double rmax, int nr, double zsmin,
-                             double zsmax, int nzs, double accuracy) {
+                             double zsmax, int nzs, double accuracy, bool explosion) {
   const earth_model m = model_of(model);
   const green_header h = table_grid(depth, rmin, rmax, nr, zsmin, zsmax, nzs);
   if (!(accuracy >= 1e-12 && accuracy <= 1e-3))
     refuse("accuracy must be between 1e-12 and 1e-3, not " + show(accuracy));
   stack_settings settings;
   settings.accuracy = accuracy;
+  settings.explosion = explosion;
   try {
     check_stack_grid(m, stack_header(m, h), settings);
   } catch (const io_error& e) {
@@ -160,16 +165,13 @@ tables_ptr layered_generator(const py::object& model, double depth, double rmin,
   return g;
 }
 
-py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const prepared_tables& tables) {
-  const stations st = stations_of(x, y);
-  const std::vector<rectangle> rs = rectangles_of(rects, false);
+// The superposition of point sources ps over the stations, as a result dict.
+py::dict superposed(const stations& st, const point_sources& ps, const prepared_tables& tables, summary_sink& sink) {
   const green_tables& g = *tables;
   field_arrays f(st.count);
-  summary_sink sink;
   interruption stop;
   {
     py::gil_scoped_release free;
-    const point_sources ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
     superpose(tables, ps, st, 0, st.count, f.view(), sink, stop.sink());
     f.form_stresses({g.grid.lambda, g.grid.mu}, g.grid.zrec0);
   }
@@ -180,19 +182,75 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
   return d;
 }
 
+py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const prepared_tables& tables) {
+  const stations st = stations_of(x, y);
+  const std::vector<rectangle> rs = rectangles_of(rects, false);
+  const green_tables& g = *tables;
+  check_rectangle_openings(rs, g); // stop_error, ValueError in Python
+  summary_sink sink;
+  point_sources ps;
+  {
+    py::gil_scoped_release free;
+    ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+  }
+  return superposed(st, ps, tables, sink);
+}
+
+// Point sources of one kind (0 moment tensors, with rtp in the catalogue's
+// order; 1 Mogi sources; 2 point openings), one row each, each value finite
+// and the depth above 0 (okada/point_sources.hpp), turned into the
+// superposition's weights with the tables (layered/layered_sources.hpp).
+py::dict layered_point_sources(const doubles& x, const doubles& y, const contiguous_doubles& sources, int kind,
+                               bool rtp, const prepared_tables& tables) {
+  static const char* const tensor_names[9] = {"x", "y", "depth", "Mxx", "Myy", "Mzz", "Mxy", "Myz", "Mzx"};
+  static const char* const rtp_names[9] = {"x", "y", "depth", "Mrr", "Mtt", "Mpp", "Mrt", "Mrp", "Mtp"};
+  static const char* const mogi_names[4] = {"x", "y", "depth", "dV"};
+  static const char* const opening_names[6] = {"x", "y", "depth", "potency", "strike", "dip"};
+  const int ncol = kind == 0 ? 9 : kind == 1 ? 4 : 6;
+  const char* const* names = kind == 0 ? (rtp ? rtp_names : tensor_names) : kind == 1 ? mogi_names : opening_names;
+  if (sources.ndim() != 2 || sources.shape(1) != ncol) {
+    std::string columns;
+    for (int c = 0; c < ncol; ++c) columns += (c ? ", " : "") + std::string(names[c]);
+    refuse("sources must have the shape (n, " + std::to_string(ncol) + "): " + columns + " per row");
+  }
+  const stations st = stations_of(x, y);
+  const green_tables& g = *tables;
+  summary_sink sink;
+  point_sources ps;
+  const double* v = sources.data();
+  for (py::ssize_t j = 0; j < sources.shape(0); ++j, v += ncol) {
+    const auto index = static_cast<std::size_t>(j);
+    check_point_source(std::span<const double>(v, static_cast<std::size_t>(ncol)),
+                       std::span<const char* const>(names, static_cast<std::size_t>(ncol)), index);
+    if (kind == 0) {
+      const moment_tensor t =
+          rtp ? from_rtp(v[3], v[4], v[5], v[6], v[7], v[8]) : moment_tensor{v[3], v[4], v[5], v[6], v[7], v[8]};
+      add_layered_tensor(v[0], v[1], v[2], t, g, index, ps, sink);
+    } else if (kind == 1) {
+      add_layered_mogi(v[0], v[1], v[2], v[3], g, index, ps);
+    } else {
+      add_layered_opening(v[0], v[1], v[2], v[3], v[4], v[5], g, index, ps);
+    }
+  }
+  return superposed(st, ps, tables, sink);
+}
+
 py::tuple unit_responses_layered(const doubles& x, const doubles& y, const contiguous_doubles& rects,
-                                 const prepared_tables& tables, const py::object& out) {
+                                 const prepared_tables& tables, const py::object& out, bool opening) {
   // Coordinates that share memory with out are read from a copy (aliasing.hpp).
   const doubles xs = apart_from(x, out), ys = apart_from(y, out);
   const stations st = stations_of(xs, ys);
   const std::vector<rectangle> rs = rectangles_of(rects, false);
+  if (opening && !tables->has_explosion())
+    refuse("the unit responses of opening need the explosion table (read_green_tables with ex, or "
+           "explosion=True), and these tables have none");
   unit_response_view view;
-  py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view);
+  py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view, opening ? 3 : 2);
   summary_sink sink;
   interruption stop;
   {
     py::gil_scoped_release free;
-    layered_unit_responses(tables, rs, st, 0, st.count, view, sink, stop.sink());
+    layered_unit_responses(tables, rs, st, 0, st.count, view, sink, stop.sink(), opening);
   }
   return py::make_tuple(matrix, sink.nwarn(), sink.kinds());
 }
@@ -214,16 +272,21 @@ void bind_layered(py::module_& m) {
       .def_property_readonly("dzs", [](const prepared_tables& g) { return g->dzs; })
       .def_property_readonly("r", [](const prepared_tables& g) { return grid_of(g->grid.rmin, g->dr, g->grid.nr); })
       .def_property_readonly("zs", [](const prepared_tables& g) { return grid_of(g->grid.zsmin, g->dzs, g->grid.nzs); })
+      .def_property_readonly("explosion", [](const prepared_tables& g) { return g->has_explosion(); })
+      .def_property_readonly("source_constants", [](const prepared_tables& g) { return !g->sources.empty(); })
       .def("values", &columns_of, py::arg("source"))
       .def_static("columns", &column_names, py::arg("source"));
-  m.def("read_green_tables", &read_tables, py::arg("ss"), py::arg("ds"), py::arg("cl"));
+  m.def("read_green_tables", &read_tables, py::arg("ss"), py::arg("ds"), py::arg("cl"), py::arg("ex"),
+        py::arg("constants"));
   m.def("halfspace_tables", &halfspace, py::arg("lam"), py::arg("mu"), py::arg("depth"), py::arg("rmin"),
-        py::arg("rmax"), py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"));
+        py::arg("rmax"), py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("explosion"));
   m.def("layered_tables", &layered_generator, py::arg("model"), py::arg("depth"), py::arg("rmin"), py::arg("rmax"),
-        py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("accuracy"));
+        py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("accuracy"), py::arg("explosion"));
   m.def("layered", &layered, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("tables"));
+  m.def("layered_point_sources", &layered_point_sources, py::arg("x"), py::arg("y"), py::arg("sources"),
+        py::arg("kind"), py::arg("rtp"), py::arg("tables"));
   m.def("unit_responses_layered", &unit_responses_layered, py::arg("x"), py::arg("y"), py::arg("rects"),
-        py::arg("tables"), py::arg("out"));
+        py::arg("tables"), py::arg("out"), py::arg("opening"));
 }
 
 } // namespace korva::python

@@ -210,4 +210,44 @@ TEST(Hsgrn, UsageHeaderAndRefusals) {
 #endif
 }
 
+// --explosion: the fourth table under the fourth name of --names, its header
+// the strike-slip table's, sources.dat with one line per source depth; a
+// table set of three is the bytes it was; an input file (three tables) runs
+// on the set of four as on three.
+TEST(Hsgrn, ExplosionWritesTheFourthTableAndTheSourceConstants) {
+#ifndef KORVA_HSGRN_BINARY
+  GTEST_SKIP() << "korva-hsgrn is not built";
+#else
+  scratch_dir dir;
+  const std::string grid = "--lambda 3.2e10 --mu 3.0e10 --zrec 0 --r 0 20000 41 --zs 1000 11000 11 ";
+  ASSERT_EQ(run_hsgrn(dir, grid + "--out three").status, 0);
+  const run_result r = run_hsgrn(dir, grid + "--names a.dat b.dat c.dat e.dat --out four --explosion");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"a.dat", "b.dat", "c.dat"})
+    EXPECT_EQ(dir.read(std::string("four/") + name), dir.read(std::string("three/") + (name[0] == 'a'   ? "ss.dat"
+                                                                                       : name[0] == 'b' ? "ds.dat"
+                                                                                                        : "cl.dat")))
+        << name;
+  auto data_lines = [&](const std::string& file) {
+    auto lines = lines_of(dir.read(file));
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == '#'; }),
+                lines.end());
+    return lines;
+  };
+  const auto ex = data_lines("four/e.dat"), ss = data_lines("four/a.dat");
+  ASSERT_EQ(ex.size(), 1u + 41 * 11);
+  EXPECT_EQ(ex[0], ss[0]);
+  const auto constants = data_lines("four/sources.dat");
+  ASSERT_EQ(constants.size(), 11u);
+  EXPECT_EQ(constants[0], "1000 32000000000 30000000000");
+  EXPECT_EQ(constants[10], "11000 32000000000 30000000000");
+
+  const run_result usage = run_hsgrn(dir, "--help");
+  EXPECT_NE(usage.out.find("--explosion"), std::string::npos);
+  const run_result short_names = run_hsgrn(dir, grid + "--explosion --out x --names a b c");
+  EXPECT_EQ(short_names.status, 2);
+  EXPECT_NE(short_names.err.find("--names SS DS CL EX"), std::string::npos) << short_names.err;
+#endif
+}
+
 } // namespace

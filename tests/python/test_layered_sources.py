@@ -186,3 +186,24 @@ def test_an_explosion_table_of_another_grid_is_refused(grn_files, tmp_path):
     other.write_text("".join(text))
     with pytest.raises(ValueError, match="different Lame const"):
         korva.read_green_tables(grn_files, "a.dat", "b.dat", "c.dat", ex=other)
+
+
+def test_a_dike_converges_on_okadas_finite_tensile_source():
+    # A dipping dike with slip and opening: the layered route's point sources
+    # (their explosion weights and deviatoric potencies) against the closed
+    # form of the finite rectangle, second order in the grid step.
+    rect = [0.5, -5e3, -3e3, 1e3, 1e4, 1.2e4, 20, 70, 70, 2.0]
+    g = np.linspace(-20e3, 20e3, 41)
+    x, y = g[:, None], g[None, :]
+    exact = korva.okada(x, y, rect, LAM, MU)
+    error = {}
+    for step in (500.0, 250.0):
+        t = korva.halfspace_tables(LAM, MU, 0.0, r=(0, 60e3, int(60e3 / step) + 1),
+                                   zs=(0, 20e3, int(20e3 / step) + 1), explosion=True)
+        r = korva.layered(x, y, rect, t)
+        assert r.nwarn == 0
+        error[step] = [np.abs(getattr(r, f) - getattr(exact, f)).max() / np.abs(getattr(exact, f)).max()
+                       for f in ("disp", "strain", "tilt")]
+    assert error[250.0][0] < 0.01
+    for coarse, fine in zip(error[500.0], error[250.0]):
+        assert coarse / fine > 3, error

@@ -15,6 +15,14 @@
 #include "support/korva_run.hpp"
 #include "support/scratch.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 using namespace korva_test;
 
 namespace {
@@ -71,6 +79,9 @@ TEST(ThreadSettings, EveryProgramCapsATeamItCannotCreateWithANote) {
 // glibc's heap arenas reserve 64 MiB of address space each: under a limit of
 // 2 GiB, 48 threads' arenas would take 3 GiB and leave the run's tables none.
 TEST(ThreadSettings, ManyThreadsUnderALimitOnTheAddressSpaceLeaveTheRunItsRoom) {
+#ifdef KORVA_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer cannot run under a limit on the address space";
+#endif
   scratch_dir dir;
   dir.write("crust.mod", "0 3000 1700 2300\n2000 6000 3460 2700\n30000 8000 4600 3300\n");
   const run_result r = run_program(

@@ -32,6 +32,14 @@
 #include "base/temporaries.hpp"
 #include "support/scratch.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // The driver's records with room for the points of every test, zero at first.
@@ -460,6 +468,10 @@ TEST_F(SafeTables, SignalWhileWritingRemovesTheTemporary) {
   // a real-time signal among them.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE,
                   SIGPWR, SIGABRT, SIGSEGV, SIGRTMIN + 3}) {
+#ifdef KORVA_ADDRESS_SANITIZER
+    // The address sanitizer takes a fault for itself and reports it.
+    if (sig == SIGSEGV) continue;
+#endif
     SCOPED_TRACE(strsignal(sig));
     const child_result r = in_child([&](std::string&) {
       korva::replacing_file file(target);

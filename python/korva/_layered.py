@@ -166,7 +166,7 @@ def layered_tables(model, depth, r, zs, accuracy=1e-7, explosion=False):
     accuracy : float
         Relative accuracy of the wavenumber integration, 1e-12 to 1e-3.
     explosion : bool
-        Also the explosion table (about a third more time). The tables
+        Also the explosion table (a few per cent more time). The tables
         always carry their source constants.
 
     Returns

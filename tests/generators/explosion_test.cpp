@@ -126,5 +126,46 @@ TEST(ExplosionTable, TheThreeTablesDoNotChange) {
   }
 }
 
+// In a stack of layers the explosion's columns are one field: err and duz/dr
+// the radial derivatives of ur and uz (fourth-order central differences over
+// 50 m, good to about 1e-5 here), ett = ur / r,
+// and at the free surface ezz = -lambda / (lambda + 2 mu) (err + ett), the
+// vanishing sigma_zz; at and below the surface, with the source in another
+// layer than the observation.
+TEST(ExplosionTable, ColumnsOfALayeredStackAreOneField) {
+  const earth_model m = model_of({{0, 3000, 1600, 2200}, {2000, 5800, 3350, 2700}, {15000, 6500, 3750, 2900}});
+  for (double zrec : {0.0, 3000.0}) {
+    SCOPED_TRACE("zrec0 " + std::to_string(zrec));
+    const green_header grid = grid_of(0, 20000, 401, 1000, 9000, 3, zrec);
+    const green_header h = stack_header(m, grid);
+    collect_rows sink(grid.nr);
+    stack_settings s;
+    s.explosion = true;
+    stack_rows(m, h, s, sink);
+    const double dr = 50;
+    for (int j = 0; j < grid.nzs; ++j) {
+      auto at = [&](int i) -> const double* { return sink.all[static_cast<size_t>(j * grid.nr + i)].ex; };
+      double disp = 0, strain = 0;
+      for (int i = 10; i < grid.nr; ++i) {
+        disp = std::max({disp, std::abs(at(i)[0]), std::abs(at(i)[1])});
+        for (int c = 2; c < 7; ++c) strain = std::max(strain, std::abs(at(i)[c]));
+      }
+      for (int i = 10; i + 2 < grid.nr; i += 7) {
+        const double r = dr * i;
+        auto d = [&](int c) { return (8 * (at(i + 1)[c] - at(i - 1)[c]) - (at(i + 2)[c] - at(i - 2)[c])) / (12 * dr); };
+        const double dur = d(1), duz = d(0);
+        EXPECT_NEAR(at(i)[3], dur, 1e-4 * strain) << "err at r " << r << " zs " << 1000 + 4000 * j;
+        EXPECT_NEAR(at(i)[6], duz, 1e-4 * strain) << "duz/dr at r " << r;
+        EXPECT_NEAR(at(i)[4], at(i)[1] / r, 1e-6 * strain) << "ett at r " << r;
+        if (zrec == 0) {
+          EXPECT_NEAR(at(i)[2], -h.lambda / (h.lambda + 2 * h.mu) * (at(i)[3] + at(i)[4]), 1e-6 * strain)
+              << "ezz at r " << r;
+        }
+      }
+      EXPECT_GT(disp, 0);
+    }
+  }
+}
+
 } // namespace
 } // namespace korva::test

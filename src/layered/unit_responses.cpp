@@ -35,7 +35,7 @@ void layered_unit_responses(const prepared_tables& tables, std::span<const recta
   const int kinds = opening ? 3 : 2;
   if (opening && !g.has_explosion())
     throw stop_error(" Error in kordisc: the unit responses of opening need the explosion table (korva-grn or "
-                     "korva-hsgrn --explosion), and the tables have none (rectangle 1)!");
+                     "korva-hsgrn --explosion), and the tables have none!");
   std::vector<point_sources> sources;
   sources.reserve(static_cast<std::size_t>(kinds) * rects.size());
   reports_only discretisation(sink);

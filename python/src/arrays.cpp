@@ -8,6 +8,7 @@
 
 #include "base/errors.hpp"
 #include "input/problem.hpp"
+#include "tables/grid_rules.hpp"
 
 namespace korva::python {
 
@@ -87,9 +88,8 @@ std::vector<rectangle> rectangles_of(const contiguous_doubles& rects, bool homog
 
 medium medium_of(double lam, double mu) {
   const medium m{finite(lam, "lam"), finite(mu, "mu")};
-  if (!is_elastic(m))
-    refuse("lam = " + show(lam) + " and mu = " + show(mu) +
-           " Pa describe no elastic solid: mu > 0 and 3 lam + 2 mu > 0 are needed");
+  // In the words every checker of moduli shares (lam is Lame's lambda).
+  if (const auto fault = moduli_fault(m)) refuse(*fault);
   return m;
 }
 

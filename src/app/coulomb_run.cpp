@@ -1,11 +1,11 @@
 #include "app/coulomb_run.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "base/errors.hpp"
+#include "base/format.hpp"
 #include "base/names.hpp"
 #include "model/hooke.hpp"
 #include "output/output_guard.hpp"
@@ -16,14 +16,8 @@ namespace korva {
 
 namespace {
 
-std::string show(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
-
 std::string coefficients(double friction, double skempton) {
-  return "friction " + show(friction) + ", Skempton " + show(skempton);
+  return "friction " + real_text(friction, 6) + ", Skempton " + real_text(skempton, 6);
 }
 
 const char* const coulomb_role = "the Coulomb table";
@@ -92,9 +86,9 @@ coulomb_table receiver_table(const stress_field& f, double strike, double dip, d
   const coulomb_result r = coulomb(f.stress, {{&strike, 1}, {&dip, 1}, {&rake, 1}}, friction, skempton);
   coulomb_table t;
   t.table.input_name = f.input_name;
-  t.table.title = "# Coulomb stress on receiver planes calculated with korva-coulomb: strike " + show(strike) +
-                  ", dip " + show(dip) + ", rake " + show(rake) + "; " + coefficients(friction, skempton) + "; " +
-                  f.source;
+  t.table.title = "# Coulomb stress on receiver planes calculated with korva-coulomb: strike " + real_text(strike, 6) +
+                  ", dip " + real_text(dip, 6) + ", rake " + real_text(rake, 6) + "; " +
+                  coefficients(friction, skempton) + "; " + f.source;
   t.table.labels = {"Shear_Pa", "Normal_Pa", "CFS_Pa"};
   for (std::size_t i = 0; i < f.x.size(); ++i) t.values.insert(t.values.end(), {r.shear[i], r.normal[i], r.cfs[i]});
   return t;
@@ -104,9 +98,10 @@ coulomb_table optimal_table(const stress_field& f, const sym6& g, double frictio
   const optimal_result r = optimal_planes(f.stress, g, friction, skempton);
   coulomb_table t;
   t.table.input_name = f.input_name;
-  t.table.title = "# Coulomb stress on optimal planes calculated with korva-coulomb: regional Sxx " + show(g[0]) +
-                  ", Syy " + show(g[1]) + ", Szz " + show(g[2]) + ", Sxy " + show(g[3]) + ", Syz " + show(g[4]) +
-                  ", Szx " + show(g[5]) + " Pa; " + coefficients(friction, skempton) + "; " + f.source;
+  t.table.title = "# Coulomb stress on optimal planes calculated with korva-coulomb: regional Sxx " +
+                  real_text(g[0], 6) + ", Syy " + real_text(g[1], 6) + ", Szz " + real_text(g[2], 6) + ", Sxy " +
+                  real_text(g[3], 6) + ", Syz " + real_text(g[4], 6) + ", Szx " + real_text(g[5], 6) + " Pa; " +
+                  coefficients(friction, skempton) + "; " + f.source;
   constexpr std::array<std::array<const char*, 2>, 6> columns = {
       {{"Strike", ""}, {"Dip", ""}, {"Rake", ""}, {"Shear", "_Pa"}, {"Normal", "_Pa"}, {"CFS", "_Pa"}}};
   for (const char* plane : {"1", "2"})

@@ -1,5 +1,6 @@
 #pragma once
-// Integers in the fixed-width fields of the terminal lines.
+// Integers in the fixed-width fields of the terminal lines, and reals as
+// messages and comment lines show them.
 
 #include <string>
 
@@ -19,5 +20,11 @@ constexpr int digits(long long limit) {
   for (; limit >= 10; limit /= 10) ++n;
   return n;
 }
+
+// A real as messages and comment lines show it: `digits` significant digits
+// (printf's %.*g), 9 by default, enough to tell apart two values that a
+// writer with nine digits made different; 6 for the titles and the values of
+// a message that only need to be recognised.
+std::string real_text(double v, int digits = 9);
 
 } // namespace korva

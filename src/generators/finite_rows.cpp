@@ -1,20 +1,14 @@
 #include "generators/finite_rows.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "base/errors.hpp"
+#include "base/format.hpp"
 
 namespace korva {
 
 namespace {
-
-std::string show(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
-}
 
 // The first value of values[0 .. n) that is not finite, or n.
 int first_not_finite(const double* values, int n) {
@@ -44,8 +38,9 @@ void finite_rows::rows(int first, int count, const green_record* records) {
       const double r = h_.rmin + i * ((h_.rmax - h_.rmin) / (h_.nr - 1));
       const double zs = h_.zsmin + j * ((h_.zsmax - h_.zsmin) / (h_.nzs - 1));
       throw io_error("the grid gives table values that are not finite numbers: " + std::string(s.names[k]) +
-                     " of the " + s.source + " source at distance " + show(r) + " m and source depth " + show(zs) +
-                     " m is " + show(s.values[k]) + " (observation depth " + show(h_.zrec0) +
+                     " of the " + s.source + " source at distance " + real_text(r, 6) + " m and source depth " +
+                     real_text(zs, 6) + " m is " + real_text(s.values[k], 6) + " (observation depth " +
+                     real_text(h_.zrec0, 6) +
                      " m); distances, depths and their steps must stay within what double precision evaluates");
     }
   }

@@ -2,22 +2,12 @@
 
 #include <cstdio>
 
+#include "base/format.hpp"
 #include "generators/halfspace.hpp"
 #include "generators/wavenumber_grid.hpp"
 #include "tables/green_writer.hpp"
 
 namespace korva {
-
-namespace {
-
-// A setting as the comment lines show it.
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", v);
-  return text;
-}
-
-} // namespace
 
 void write_halfspace_table_set(const green_header& h, const green_table_files& path, progress_sink* progress) {
   green_table_writer out(path, h,
@@ -32,7 +22,7 @@ void write_stack_table_set(const earth_model& model, const green_header& h, cons
   const green_header header = stack_header(model, h);
   std::vector<std::string> intro = {
       "korva-grn: Green functions of a layered half-space (wavenumber integration, relative accuracy " +
-          number(settings.accuracy > 0 ? settings.accuracy : default_accuracy) + ")",
+          real_text(settings.accuracy > 0 ? settings.accuracy : default_accuracy) + ")",
       "earth model " + model.name + ", " + std::to_string(model.layers.size()) +
           (model.layers.size() == 1 ? " layer" : " layers") + " (the last is the half-space):",
       "   top_m         vp_m/s      vs_m/s      rho_kg/m3   lambda_Pa       mu_Pa"};

@@ -1,22 +1,16 @@
 #include "layered/layered_sources.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "base/errors.hpp"
+#include "base/format.hpp"
 #include "layered/point_weights.hpp"
 #include "tables/source_constants.hpp"
 
 namespace korva {
 
 namespace {
-
-std::string show(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", v);
-  return text;
-}
 
 std::string source_name(std::size_t index) {
   return " Error in the layered model: source " + std::to_string(index + 1);
@@ -47,22 +41,23 @@ void add_layered_tensor(double x, double y, double depth, const moment_tensor& m
   const bool deviatoric = counts_as_deviatoric(m);
   const double trace = m.xx + m.yy + m.zz;
   if (!deviatoric && !g.has_explosion())
-    no_explosion(index, "is a moment tensor with a trace of " + show(trace) + " N m (more than 1e-3 of its norm),");
+    no_explosion(index,
+                 "is a moment tensor with a trace of " + real_text(trace, 6) + " N m (more than 1e-3 of its norm),");
   if (deviatoric && trace != 0)
-    sink.line(" note: source " + std::to_string(index + 1) + ": the trace " + show(trace) +
+    sink.line(" note: source " + std::to_string(index + 1) + ": the trace " + real_text(trace, 6) +
               " N m of its moment tensor is within 1e-3 of its norm and is dropped (a deviatoric tensor)");
   push(x, y, depth, moment_weights(m, at, deviatoric), out);
 }
 
 void add_layered_mogi(double x, double y, double depth, double dv, const green_tables& g, std::size_t index,
                       point_sources& out) {
-  if (!g.has_explosion()) no_explosion(index, "is a Mogi source (volume change " + show(dv) + " m^3),");
+  if (!g.has_explosion()) no_explosion(index, "is a Mogi source (volume change " + real_text(dv, 6) + " m^3),");
   push(x, y, depth, mogi_weights(dv, constants_at(g, depth, index, "a Mogi source")), out);
 }
 
 void add_layered_opening(double x, double y, double depth, double p, double strike, double dip, const green_tables& g,
                          std::size_t index, point_sources& out) {
-  if (!g.has_explosion() && p != 0) no_explosion(index, "opens (potency " + show(p) + " m^3),");
+  if (!g.has_explosion() && p != 0) no_explosion(index, "opens (potency " + real_text(p, 6) + " m^3),");
   push(x, y, depth, opening_weights(p, strike, dip), out);
 }
 
@@ -71,7 +66,7 @@ void check_rectangle_openings(std::span<const rectangle> rects, const green_tabl
   for (std::size_t j = 0; j < rects.size(); ++j)
     if (rects[j].opening != 0)
       throw stop_error(" Error in kordisc: rectangle " + std::to_string(j + 1) + " opens (opening " +
-                       show(rects[j].opening) +
+                       real_text(rects[j].opening, 6) +
                        "), and the tables have no explosion table (korva-grn or korva-hsgrn --explosion)!");
 }
 

@@ -1,21 +1,13 @@
 #include "tables/grid_rules.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "base/constants.hpp"
+#include "base/format.hpp"
 
 namespace korva {
 
 namespace {
-
-// A value as the messages show it: nine digits, enough to tell two header
-// values apart that a writer with nine digits made different.
-std::string number(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", v);
-  return text;
-}
 
 std::string count_text(const char* what, int count, int capacity) {
   return std::string("the number of ") + what + " must be from 2 to " + std::to_string(capacity) + ", not " +
@@ -25,7 +17,7 @@ std::string count_text(const char* what, int count, int capacity) {
 // "distances run from a first >= 0 to a last one beyond it, not from 5000 to 0"
 std::string range_text(const char* what, const char* beyond, bool from_zero, double first, double last) {
   return std::string(what) + " run from a first" + (from_zero ? " >= 0" : "") + " to a last one " + beyond +
-         " it, not from " + number(first) + " to " + number(last);
+         " it, not from " + real_text(first) + " to " + real_text(last);
 }
 
 } // namespace
@@ -37,10 +29,10 @@ std::optional<std::string> moduli_fault(const medium& m) {
   if (std::isfinite(m.lambda) && std::isfinite(m.mu) && is_elastic(m)) {
     if (derived_finite) return std::nullopt;
     return "the moduli must leave lambda + 2 mu and 3 lambda + 2 mu within the range of a double, not lambda = " +
-           number(m.lambda) + " and mu = " + number(m.mu);
+           real_text(m.lambda) + " and mu = " + real_text(m.mu);
   }
   return "the moduli must be those of an elastic solid, mu > 0 and 3 lambda + 2 mu > 0, not lambda = " +
-         number(m.lambda) + " and mu = " + number(m.mu);
+         real_text(m.lambda) + " and mu = " + real_text(m.mu);
 }
 
 std::optional<grid_fault> grid_fault_of(const green_header& h, grid_checks checks) {
@@ -61,13 +53,13 @@ std::optional<grid_fault> grid_fault_of(const green_header& h, grid_checks check
   const double dr = (h.rmax - h.rmin) / (h.nr - 1);
   const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
   if (!(std::isfinite(dr) && std::isfinite(dzs) && dr > 0 && dzs > 0))
-    return grid_fault{r::steps, "the grid steps must be finite and above 0, not dr = " + number(dr) +
-                                    " and dzs = " + number(dzs)};
+    return grid_fault{r::steps, "the grid steps must be finite and above 0, not dr = " + real_text(dr) +
+                                    " and dzs = " + real_text(dzs)};
   if (checks.moduli)
     if (auto text = moduli_fault({h.lambda, h.mu})) return grid_fault{r::moduli, std::move(*text)};
   if (!(h.zrec0 >= 0))
     return grid_fault{r::observation_depth,
-                      "the observation plane lies in the medium, at a depth >= 0, not " + number(h.zrec0)};
+                      "the observation plane lies in the medium, at a depth >= 0, not " + real_text(h.zrec0)};
   return std::nullopt;
 }
 

@@ -8,18 +8,9 @@
 #include <sstream>
 
 #include "base/errors.hpp"
+#include "base/format.hpp"
 
 namespace korva {
-
-namespace {
-
-std::string show(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", v);
-  return text;
-}
-
-} // namespace
 
 std::string source_constants_text(const source_constants& c) {
   std::string text = "# source constants of the Green-function tables: lambda and mu of the layer that holds each "
@@ -54,10 +45,10 @@ source_constants read_source_constants(const std::string& path, const green_head
       throw io_error(where + "expected three finite numbers zs lambda mu, found '" + line + "'");
     const double expected = h.zsmin + j * dzs;
     if (!(std::abs(zs - expected) <= 1e-9 * dzs))
-      throw io_error(where + "source depth " + show(zs) + " m, but the tables' depth " + std::to_string(j + 1) +
-                     " is " + show(expected) + " m");
+      throw io_error(where + "source depth " + real_text(zs) + " m, but the tables' depth " + std::to_string(j + 1) +
+                     " is " + real_text(expected) + " m");
     if (!is_elastic({lambda, mu}))
-      throw io_error(where + "lambda " + show(lambda) + " Pa and mu " + show(mu) +
+      throw io_error(where + "lambda " + real_text(lambda) + " Pa and mu " + real_text(mu) +
                      " Pa describe no elastic medium (mu > 0 and 3 lambda + 2 mu > 0)");
     c.zs.push_back(zs);
     c.lambda.push_back(lambda);

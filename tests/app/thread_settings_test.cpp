@@ -13,15 +13,8 @@
 #include "app/failure.hpp"
 #include "base/errors.hpp"
 #include "support/korva_run.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVA_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 using namespace korva_test;
 

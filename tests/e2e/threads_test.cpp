@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/resource.h>
 
+#include "support/sanitizers.hpp"
 #include "support/scratch.hpp"
 
 using namespace korva_test;
@@ -51,14 +52,6 @@ TEST(Threads, HomogeneousTablesAreByteIdentical) { expect_same_files_for_thread_
 // The reports of stations above the surface, in one-thread order on any
 // number of threads, are tests/sequence/above_surface_test.cpp: the program
 // refuses an observation plane above the surface.
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVA_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 

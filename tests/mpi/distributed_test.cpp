@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/korva_run.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch.hpp"
 
 using namespace korva_test;
@@ -294,14 +295,6 @@ TEST(Mpi, CommandLineAnsweredOnce) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err.find("korva-mpi: one input file at most, not 'a.inp' and 'b.inp'\n"), 0u) << wrong.err;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVA_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // Memory that runs out on one rank alone: rank 1 starts under a limit that
 // leaves room for MPI but not for a copy of the tables. The run ends as one

@@ -30,15 +30,8 @@
 #include "base/replace_set.hpp"
 #include "base/replacing_file.hpp"
 #include "base/temporaries.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVA_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 

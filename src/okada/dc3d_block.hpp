@@ -32,6 +32,14 @@ struct finite_source {
   double disl1, disl2;
   double length, width;
   double disl3 = 0; // opening (tensile); unchanged by the turn of the dip
+  // A line of zero length is a thin rectangle from al1 = 0 to al2 = eps along
+  // strike (eps = 1e-6 of its width). Its field is the difference of the two
+  // ends' terms, so the offset x - al2 must keep eps: rounded to single
+  // precision as dc3d's own argument list has it, the difference keeps only
+  // a few bits of eps at ten widths and none beyond about seventeen. For such
+  // a line the offset is kept in double precision (exact: x and eps are
+  // single-precision values); every other rectangle rounds it as dc3d does.
+  bool double_far_end = false;
 };
 
 // c0 from dccon0 of the rectangle's alpha and dip (widened to double).

@@ -94,13 +94,20 @@ template <class L>
   return behind & ((L::sqrt(m * m + rho2) + m < eps) | cancels);
 }
 
+// A line along the dip (finite_source::double_far_end) takes the reflected
+// forms wherever both xi are negative: its field is the difference of two
+// corners eps apart, which magnifies any loss in R + xi by distance/eps
+// (at 30 widths behind the line the direct sum R + xi alone left 1e-2 of the
+// field), and the reflected forms lose nothing there.
 template <class L>
-[[gnu::always_inline]] inline void set_flags(const lanes_t<L> xi[2], block<L>& b) {
+[[gnu::always_inline]] inline void set_flags(const lanes_t<L> xi[2], block<L>& b, bool reflect_behind) {
   using V = lanes_t<L>;
   const V q2 = b.q * b.q;
   b.kxi[0] = b.kxi[1] = b.ket[0] = b.ket[1] = mask_t<L>{};
   const mask_t<L> behind_xi = (xi[0] < 0) & (xi[1] < 0);
-  if (L::any(behind_xi)) {
+  if (reflect_behind) {
+    b.kxi[0] = b.kxi[1] = behind_xi;
+  } else if (L::any(behind_xi)) {
     const V xm = min<L>(xi[0], xi[1]);
     for (int k = 0; k < 2; ++k) b.kxi[k] = reflect<L>(behind_xi, xm, b.et[k] * b.et[k] + q2);
   }
@@ -199,7 +206,9 @@ template <class L, int N, int stored, int K>
   using namespace dc3d_detail;
   using V = lanes_t<L>;
   const V x = load<L>(st.x), y = load<L>(st.y), z = load<L>(st.z);
-  V xi[2] = {zero_below<L>(L::to_float(x - s.al1), eps), zero_below<L>(L::to_float(x - s.al2), eps)};
+  const V far_end = x - s.al2; // in single precision but for a line along the dip (finite_source)
+  V xi[2] = {zero_below<L>(L::to_float(x - s.al1), eps),
+             zero_below<L>(s.double_far_end ? far_end : L::to_float(far_end), eps)};
   lanes12<L> u[N];
   for (int n = 0; n < N; ++n)
     for (int i = 0; i < 12; ++i) u[n][i] = V{};
@@ -207,7 +216,7 @@ template <class L, int N, int stored, int K>
   // Real source: the full-space term A alone.
   block<L> b = block_coordinates<L>(y, L::to_float(s.depth + z), s);
   mask_t<L> singular = near_edge<L>(xi, b, s.length, s.width);
-  set_flags<L>(xi, b);
+  set_flags<L>(xi, b, s.double_far_end);
   xi[0] = zero_below<L>(xi[0], tiny);
   xi[1] = zero_below<L>(xi[1], tiny);
   b.q = zero_below<L>(b.q, tiny);
@@ -217,7 +226,7 @@ template <class L, int N, int stored, int K>
   // the real source's block.
   b = block_coordinates<L>(y, L::to_float(s.depth - z), s);
   singular |= near_edge<L>(xi, b, s.length, s.width);
-  set_flags<L>(xi, b);
+  set_flags<L>(xi, b, s.double_far_end);
   b.q = zero_below<L>(b.q, tiny);
   add_block<L, true, N, K>(u, xi, b, z, s, slips, singular);
 

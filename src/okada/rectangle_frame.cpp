@@ -49,6 +49,10 @@ frame_source prepare_source(float alpha, const rectangle& rect) {
   dccon0(static_cast<double>(alpha), static_cast<double>(static_cast<float>(dip)), r.c0);
   if (r.kind != shape::point)
     r.finite = prepare_finite(r.c0, r.depth, 0.0f, r.al2, r.aw1, 0.0f, r.disl1, r.disl2, r.disl3);
+  // A line along the dip keeps its thin extent at every distance along
+  // strike (okada/dc3d_block.hpp); a line along strike has its extent along
+  // the dip, whose offsets are formed in double precision already.
+  r.finite.double_far_end = r.kind == shape::vertical_line;
   return r;
 }
 

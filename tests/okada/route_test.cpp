@@ -171,10 +171,15 @@ config mixed(int n) {
   return c;
 }
 
+// The line along the dip is left out: the route keeps its thin extent along
+// strike in double precision (okada/dc3d_block.hpp), which dc3d's
+// single-precision arguments cannot carry; its field is tested against 80
+// digits (line_along_dip_test.cpp) and through the others here.
 TEST(OkadaRoute, MatchesTheLiteralPerPairEvaluationBitForBit) {
   for (double zrec0 : {0.0, 1.25, -0.5}) {
     SCOPED_TRACE(zrec0);
     config c = mixed(9);
+    c.rects.erase(c.rects.begin() + 5);
     c.zrec0 = zrec0;
     results want(0), got(0);
     const std::string want_lines = captured([&] { want = reference(c); });
@@ -182,9 +187,9 @@ TEST(OkadaRoute, MatchesTheLiteralPerPairEvaluationBitForBit) {
     EXPECT_TRUE(got == want);
     EXPECT_EQ(got_lines, want_lines);
     if (zrec0 < 0) {
-      // One line per pair, in pair order: six finite shapes, then the point.
+      // One line per pair, in pair order: five finite shapes, then the point.
       std::string per_point;
-      for (int j = 0; j < 6; ++j) per_point += " ** POSITIVE Z WAS GIVEN IN SUB-DC3D\n";
+      for (int j = 0; j < 5; ++j) per_point += " ** POSITIVE Z WAS GIVEN IN SUB-DC3D\n";
       per_point += "0** POSITIVE Z WAS GIVEN IN SUB-DC3D0\n";
       std::string all;
       for (int i = 0; i < 81; ++i) all += per_point;
@@ -396,13 +401,8 @@ TEST(OkadaRoute, RotatingTheWholeConfigurationRotatesTheResults) {
 // In the observation frame (z down) the strains and tilts are derivatives of
 // the displacements: central differences over shifted points and shifted
 // observation planes.
-// The vertical line is left out: its along-strike extent of width * 1e-6 is
-// resolved only to the single-precision spacing of the station coordinate
-// (see LinesAndPointsAreThinAreas), so its field is not smooth on the scale
-// of the differences.
 TEST(OkadaRoute, StrainsAndTiltsAreDerivativesOfTheDisplacements) {
   config c = mixed(6);
-  c.rects.erase(c.rects.begin() + 5);
   c.zrec0 = 1.0;
   const double h = 1.0 / 64;
   const results base = run_okada(c);
@@ -455,12 +455,8 @@ TEST(OkadaRoute, SurfaceStrainsAreTractionFree) {
 
 // A line carries slip times its missing extent, a point its potency: each
 // matches a narrow (or small) area rectangle with the slip spread over it.
-//
-// The vertical line only roughly: its length eps = width * 1e-6 enters as the
-// single-precision difference x - eps of the station coordinate x, so at a
-// few metres from the reference corner eps is resolved to about a tenth of
-// itself. That is the precision of the line shapes as defined; the horizontal
-// line's width enters in double precision and has no such loss.
+// Both lines keep their thin extent in double precision (when the line along
+// the dip rounded its x - eps to single precision it matched only to 0.15).
 TEST(OkadaRoute, LinesAndPointsAreThinAreas) {
   struct thin_case {
     const char* label;
@@ -470,7 +466,7 @@ TEST(OkadaRoute, LinesAndPointsAreThinAreas) {
   const double w = 1e-3;
   const thin_case cases[] = {
       {"horizontal line", {2e-3, 1, 2, 3, 4, 0, 40, 55, 60}, {2e-3 / w, 1, 2, 3, 4, w, 40, 55, 60}, 2e-3},
-      {"vertical line", {2e-3, 1, 2, 3, 0, 4, 40, 55, 60}, {2e-3 / w, 1, 2, 3, w, 4, 40, 55, 60}, 0.15},
+      {"vertical line", {2e-3, 1, 2, 3, 0, 4, 40, 55, 60}, {2e-3 / w, 1, 2, 3, w, 4, 40, 55, 60}, 2e-3},
       {"point", {2e-6, 1, 2, 3, 0, 0, 40, 55, 60}, {2e-6 / (w * w), 1, 2, 3, w, w, 40, 55, 60}, 2e-3},
   };
   for (const thin_case& tc : cases) {

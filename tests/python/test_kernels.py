@@ -5,6 +5,8 @@ its sums in order) equal to korva.okada bit for bit, for areas, lines and
 points, on the surface and at depth, singular stations included."""
 
 import math
+import pathlib
+import sys
 
 import numpy as np
 import pytest
@@ -41,8 +43,9 @@ def test_published_check_values(kind, where, strike_slip, dip_slip):
             assert abs(got - want) <= 0.5001 * unit, (kind, slip, printed)
 
 
-def route_by_pairs(x, y, rects, lam, mu, depth):
-    """The homogeneous route rebuilt from korva.dc3d and korva.dc3d0."""
+def route_by_pairs(x, y, rects, lam, mu, depth, finite=korva.dc3d):
+    """The homogeneous route rebuilt from korva.dc3d (or another evaluation of
+    the finite source with its arguments) and korva.dc3d0."""
     alpha = float(F((lam + mu) / (lam + 2 * mu)))
     z = np.full(x.shape, F(-depth), dtype=np.float64)
     disp = np.zeros((x.size, 3))
@@ -69,8 +72,8 @@ def route_by_pairs(x, y, rects, lam, mu, depth):
         if length == 0 and width == 0:
             u, _ = korva.dc3d0(alpha, xf, yf, z, float(F(zs)), dip, float(d1), float(d2), float(d3))
         else:
-            u, _ = korva.dc3d(alpha, xf, yf, z, float(F(zs)), dip, 0.0, float(al2), float(aw1), 0.0, float(disl1),
-                              float(disl2), float(disl3))
+            u, _ = finite(alpha, xf, yf, z, float(F(zs)), dip, 0.0, float(al2), float(aw1), 0.0, float(disl1),
+                          float(disl2), float(disl3))
         v = u.astype(F)  # the twelve outputs as the route holds them
         exy = 0.5 * (v[:, 6] + v[:, 4]).astype(np.float64)  # the shear sums in single precision
         eyz = 0.5 * (v[:, 10] + v[:, 8]).astype(np.float64)
@@ -105,9 +108,16 @@ RECTS = np.array([
 RECTS_OPENING = np.column_stack([RECTS, [0.5, 0.0, -0.3, 2e-3, 0.0, 4e6]])
 
 
+VERTICAL_LINE = 4
+
+
 @pytest.mark.parametrize("depth", [0.0, 1234.5])
 @pytest.mark.parametrize("rects", [RECTS, RECTS_OPENING], ids=["slip", "slip and opening"])
 def test_dc3d_and_dc3d0_are_the_routes_per_pair_evaluation(depth, rects):
+    # Every shape but the line along the dip, whose thin extent along strike
+    # the route keeps in double precision (dc3d's single-precision x - al2
+    # loses it far away): that line is tested against 80 digits below.
+    rects = np.delete(rects, VERTICAL_LINE, axis=0)
     g = np.linspace(-9000, 9000, 37)
     x, y = np.meshgrid(g, g, indexing="ij")
     # The vertical fault's upper edge and its ends: singular stations.
@@ -118,6 +128,35 @@ def test_dc3d_and_dc3d0_are_the_routes_per_pair_evaluation(depth, rects):
     np.testing.assert_array_equal(r.disp, disp)
     np.testing.assert_array_equal(r.strain, strn)
     np.testing.assert_array_equal(r.tilt, tilt)
+
+
+def mp_finite(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, d1, d2, d3):
+    """dc3d at 50 digits with x - al2 exact (tests/okada/reference/okada_mp.py),
+    rounded to double precision, station by station."""
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "okada" / "reference"))
+    import okada_mp
+    u = [[float(v) for v in okada_mp.dc3d(alpha, xi, yi, zi, depth, dip, al1, al2, aw1, aw2, d1, d2, d3,
+                                           far_end_exact=True)] for xi, yi, zi in zip(x, y, z)]
+    return np.array(u), np.zeros(len(u), dtype=np.int32)
+
+
+@pytest.mark.parametrize("rects", [RECTS, RECTS_OPENING], ids=["slip", "slip and opening"])
+def test_a_line_along_the_dip_is_its_thin_rectangle_at_every_distance(rects):
+    # Along strike out to 100 widths on both sides (with dc3d's
+    # single-precision x - al2 the field was 2 % off at a few widths and 0 at
+    # a hundred), and across.
+    pytest.importorskip("mpmath")
+    line = rects[VERTICAL_LINE:VERTICAL_LINE + 1]
+    width, strike = line[0, 5], line[0, 6] * DEG
+    along = np.array([1, 3, 10, 17, 30, 100, -3, -30]) * width
+    x = line[0, 1] + along * math.cos(strike) + 0.3 * width * math.sin(strike)
+    y = line[0, 2] + along * math.sin(strike) - 0.3 * width * math.cos(strike)
+    r = korva.okada(x, y, line, 3.1e10, 2.9e10, depth=500.0)
+    disp, strn, tilt = route_by_pairs(x, y, line, 3.1e10, 2.9e10, 500.0, finite=mp_finite)
+    for got, want in ((r.disp, disp), (r.strain, strn), (r.tilt, tilt)):
+        scale = np.abs(want).max(axis=1, keepdims=True)  # each station's own scale
+        assert np.all(np.abs(got - want) <= 5e-4 * scale)
+        assert np.all(np.abs(got - want)[np.abs(along) <= 30 * width] <= 1e-4 * scale[np.abs(along) <= 30 * width])
 
 
 def test_singular_stations_and_the_shape_of_the_outputs():

@@ -280,12 +280,15 @@ def uc(xi, et, q, z, d1, d2, c0, c2, d3=0):
     return u
 
 
-def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0):
+def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0, far_end_exact=False):
     """The twelve outputs ux uy uz uxx uyx uzx uxy uyy uzy uxz uyz uzz as mpf.
 
     The arguments are single-precision numbers (Python floats holding them),
     taken exactly; x - al1, x - al2, depth + z and depth - z are rounded to
-    single precision as the library forms them, everything else is exact."""
+    single precision as the library forms them, everything else is exact.
+    With far_end_exact, x - al2 is kept exact: the library's form for a line
+    of zero length, whose thin extent al2 along strike would not survive the
+    rounding far from it."""
     c0 = dip_constants(alpha, dip)
     sd, cd = c0['sd'], c0['cd']
     y, z = mpf(y), mpf(z)
@@ -293,7 +296,7 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0
     def zeroed(v):
         return mpf(0) if abs(v) < mpf(1e-6) else v
 
-    xi = [zeroed(mpf(single(x - al1))), zeroed(mpf(single(x - al2)))]
+    xi = [zeroed(mpf(single(x - al1))), zeroed(mpf(x) - mpf(al2) if far_end_exact else mpf(single(x - al2)))]
     u = [mpf(0)] * 12
     for image in (False, True):
         d = mpf(single(depth - z) if image else single(depth + z))

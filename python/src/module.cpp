@@ -32,6 +32,8 @@ PYBIND11_MODULE(_core, m) {
       // The program's messages lead with a blank.
       std::string text = e.what();
       text.erase(0, text.find_first_not_of(' '));
+      // Where the value was read, when the check knows it: a second line.
+      if (e.context) text += "\n" + korva::context_text(*e.context);
       PyErr_SetString(PyExc_ValueError, text.c_str());
     } catch (const korva::io_error& e) {
       PyErr_SetString(PyExc_OSError, e.what());

@@ -13,6 +13,9 @@ struct failure {
   enum class kind : int { none, stop, io, memory };
   kind what = kind::none;
   std::string message; // the text of the stop_error or io_error
+  // A fatal check's context line without the program's name (base/errors.hpp:
+  // "run.inp, line 3: ..."); empty when the check gave none.
+  std::string context = {};
 };
 
 // The failure an exception of the run stands for: stop_error, io_error or
@@ -25,8 +28,9 @@ failure failure_of(const std::exception_ptr& e);
 [[noreturn]] void rethrow(const failure& f);
 
 // Writes the failure's line on standard error, after what the terminal holds
-// ("STOP message" for a fatal check, "PROGRAM: message" otherwise), and gives
-// the exit status; 0 for no failure. Every program ends through it.
+// ("STOP message" for a fatal check, followed by "PROGRAM: context" when it
+// has one; "PROGRAM: message" otherwise), and gives the exit status; 0 for no
+// failure. Every program ends through it.
 int report(const failure& f, const char* program = "korva");
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
@@ -17,7 +18,13 @@ namespace korva {
 
 namespace {
 
-[[noreturn]] void stop(const char* message) { throw stop_error(message); }
+// A fatal check of the record on line `line` of `file`: the fixed message,
+// and the context that names the record and the value refused.
+[[noreturn]] void stop_at(const char* message, const std::string& file, long line, std::string value) {
+  throw stop_error(message, check_context{file, line, std::move(value), 0});
+}
+
+const std::string nrecmax_text = std::to_string(NRECMAX);
 
 std::string show(double v) {
   char text[32];
@@ -29,12 +36,17 @@ std::string show(double v) {
 // finite number when the step and the far end are. Ends far apart (+-1e308)
 // give an infinite step, and points beyond the range of a double would reach
 // the tables as infinities and the results as NaN.
-void check_line_of_points(const std::string& line, double first, double last, int n, double step) {
+void check_line_of_points(const std::string& line, double first, double last, int n, double step,
+                          const std::string& file, long record_line) {
   const double far_end = (n - 1) * step + first;
   if (!std::isfinite(step) || !std::isfinite(far_end))
     throw stop_error(" Error in input file: the " + line + " from " + show(first) + " to " + show(last) + " in " +
-                     std::to_string(n) + " points has points beyond the range of a double (step " + show(step) +
-                     ", last point " + show(far_end) + ")!");
+                         std::to_string(n) + " points has points beyond the range of a double (step " + show(step) +
+                         ", last point " + show(far_end) + ")!",
+                     check_context{file, record_line,
+                                   "the " + line + " (record 2) runs from " + show(first) + " to " + show(last) +
+                                       " in " + std::to_string(n) + " points; its step and its points must be finite",
+                                   0});
 }
 
 // Observation points given as a list of coordinate pairs, read straight from
@@ -42,7 +54,10 @@ void check_line_of_points(const std::string& line, double first, double last, in
 void read_point_list(text_input& in, line180& buf, problem& v) {
   getdata(in, buf, "the number of observation points");
   v.nrec = record_reader(buf, in.name()).read_int("number of observation points");
-  if (v.nrec > NRECMAX) stop(" Error in input file: NRECMAX too small!");
+  if (v.nrec > NRECMAX)
+    stop_at(" Error in input file: NRECMAX too small!", in.name(), buf.line,
+            "the number of observation points (record 2) is " + std::to_string(v.nrec) + "; a list holds at most " +
+                nrecmax_text + " (NRECMAX)");
   if (v.nrec > 0) {
     v.x.reserve(static_cast<size_t>(v.nrec));
     v.y.reserve(static_cast<size_t>(v.nrec));
@@ -72,18 +87,22 @@ void read_point_list(text_input& in, line180& buf, problem& v) {
 void read_profile(text_input& in, line180& buf, problem& v) {
   getdata(in, buf, "the number of observation points");
   v.nrec = record_reader(buf, in.name()).read_int("number of observation points");
+  const long count_line = buf.line;
   getdata(in, buf, "the start and end points of the profile");
   record_reader r(buf, in.name());
   auto [x1, y1] = r.read_pair("start point of the profile");
   auto [x2, y2] = r.read_pair("end point of the profile");
-  if (v.nrec < 1 || v.nrec > NRECMAX) stop(" Error in input file: wrong input for nrec!");
+  if (v.nrec < 1 || v.nrec > NRECMAX)
+    stop_at(" Error in input file: wrong input for nrec!", in.name(), count_line,
+            "the number of points of the profile (record 2) is " + std::to_string(v.nrec) + "; 1 to " + nrecmax_text +
+                " (NRECMAX) expected");
   double dx = 0, dy = 0;
   if (v.nrec >= 2) {
     dx = (x2 - x1) / (v.nrec - 1);
     dy = (y2 - y1) / (v.nrec - 1);
   }
-  check_line_of_points("profile along x", x1, x2, v.nrec, dx);
-  check_line_of_points("profile along y", y1, y2, v.nrec, dy);
+  check_line_of_points("profile along x", x1, x2, v.nrec, dx, in.name(), buf.line);
+  check_line_of_points("profile along y", y1, y2, v.nrec, dy, in.name(), buf.line);
   v.x.resize(static_cast<size_t>(v.nrec));
   v.y.resize(static_cast<size_t>(v.nrec));
   for (int i = 0; i < v.nrec; ++i) {
@@ -101,6 +120,7 @@ void read_grid(text_input& in, line180& buf, problem& v) {
     v.xrec1 = r.read_real("xrec1, first x of the grid");
     v.xrec2 = r.read_real("xrec2, last x of the grid");
   }
+  const long x_line = buf.line;
   getdata(in, buf, "the grid along y (nyrec, yrec1, yrec2)");
   {
     record_reader r(buf, in.name());
@@ -112,12 +132,15 @@ void read_grid(text_input& in, line180& buf, problem& v) {
   // looks valid: refuse any count below 1. The product is formed in 64 bits so
   // that two large counts cannot wrap around.
   long long product = static_cast<long long>(v.nxrec) * v.nyrec;
-  if (v.nxrec < 1 || v.nyrec < 1 || product > NRECMAX) stop(" Error in input file: wrong input for nrec!");
+  if (v.nxrec < 1 || v.nyrec < 1 || product > NRECMAX)
+    stop_at(" Error in input file: wrong input for nrec!", in.name(), v.nxrec < 1 ? x_line : buf.line,
+            "the grid (record 2) has nxrec " + std::to_string(v.nxrec) + " by nyrec " + std::to_string(v.nyrec) +
+                " points; each count at least 1 and at most " + nrecmax_text + " (NRECMAX) points in all expected");
   v.nrec = static_cast<int>(product);
   double dx = v.nxrec > 1 ? (v.xrec2 - v.xrec1) / (v.nxrec - 1) : 0.0;
   double dy = v.nyrec > 1 ? (v.yrec2 - v.yrec1) / (v.nyrec - 1) : 0.0;
-  check_line_of_points("grid along x", v.xrec1, v.xrec2, v.nxrec, dx);
-  check_line_of_points("grid along y", v.yrec1, v.yrec2, v.nyrec, dy);
+  check_line_of_points("grid along x", v.xrec1, v.xrec2, v.nxrec, dx, in.name(), x_line);
+  check_line_of_points("grid along y", v.yrec1, v.yrec2, v.nyrec, dy, in.name(), buf.line);
   v.x.resize(static_cast<size_t>(v.nrec));
   v.y.resize(static_cast<size_t>(v.nrec));
   for (int iy = 0; iy < v.nyrec; ++iy) {
@@ -145,8 +168,13 @@ rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& 
   s.dip = r.read_real("dip" + of);
   s.rake = r.read_real("rake" + of);
 
-  if (s.length < 0 || s.width < 0) stop(" Error in input data: source length or width < 0!");
-  if (s.zs < 0) stop(" Error in input data: source depth zs < 0!");
+  const std::string which = "rectangle " + std::to_string(j + 1) + " (record 7)";
+  if (s.length < 0 || s.width < 0)
+    stop_at(" Error in input data: source length or width < 0!", in.name(), buf.line,
+            which + " has length " + show(s.length) + " and width " + show(s.width) + "; both must be >= 0");
+  if (s.zs < 0)
+    stop_at(" Error in input data: source depth zs < 0!", in.name(), buf.line,
+            which + " has depth zs " + show(s.zs) + "; zs >= 0 expected");
   const char* note = nullptr;
   if (s.length == 0 && s.width == 0)
     note = ". rectangle is a point.";
@@ -246,7 +274,9 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
 
   getdata(in, buf, "the observation mode (ixyrec)");
   v.ixyrec = record_reader(buf, file).read_int("ixyrec, the observation mode");
-  if (v.ixyrec < 0 || v.ixyrec > 2) stop(" Error in input file: wrong input for ixyrec!");
+  if (v.ixyrec < 0 || v.ixyrec > 2)
+    stop_at(" Error in input file: wrong input for ixyrec!", file, buf.line,
+            "the observation mode (record 1) is " + std::to_string(v.ixyrec) + "; 0, 1 or 2 expected");
 
   if (v.ixyrec == 0)
     read_point_list(in, buf, v);
@@ -257,6 +287,8 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
 
   getdata(in, buf, "the output directory");
   v.outdir = record_reader(buf, file).read_text("output directory");
+  v.lines.file = file;
+  v.lines.outdir = buf.line;
 
   getdata(in, buf, "the four output selectors");
   {
@@ -280,13 +312,22 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
 
   getdata(in, buf, "the number of rectangles");
   v.nrect = record_reader(buf, file).read_int("number of rectangles");
-  if (v.nrect > NRECTMAX) stop(" Error in kormain: to large no of source rectangles!");
-  for (int j = 0; j < v.nrect; ++j) v.rects.push_back(read_rectangle(in, buf, j, notes));
+  if (v.nrect > NRECTMAX)
+    stop_at(" Error in kormain: to large no of source rectangles!", file, buf.line,
+            "the number of rectangles (record 6) is " + std::to_string(v.nrect) + "; at most " +
+                std::to_string(NRECTMAX) + " (NRECTMAX)");
+  for (int j = 0; j < v.nrect; ++j) {
+    v.rects.push_back(read_rectangle(in, buf, j, notes));
+    v.lines.rects.push_back(buf.line);
+  }
 
   getdata(in, buf, "the earth model (iearth)");
   refuse_rectangle_record(buf, file, v.nrect, "the earth model (iearth)");
   v.iearth = record_reader(buf, file).read_int("iearth, the earth model");
-  if (v.iearth < 0 || v.iearth > 1) stop(" Error in input file: wrong choice of earth model!");
+  if (v.iearth < 0 || v.iearth > 1)
+    stop_at(" Error in input file: wrong choice of earth model!", file, buf.line,
+            "the earth model iearth (record 8) is " + std::to_string(v.iearth) +
+                "; 0 (homogeneous) or 1 (layered) expected");
 
   if (v.iearth == 0) {
     getdata(in, buf, "the homogeneous model (zrec0, lambda, mu)");
@@ -295,23 +336,48 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
     v.zrec0 = r.read_real("zrec0, depth of the observation plane");
     v.elastic.lambda = r.read_real("lambda");
     v.elastic.mu = r.read_real("mu");
+    v.lines.model = buf.line;
+    const std::string moduli =
+        "the homogeneous model (record 9) has lambda " + show(v.elastic.lambda) + " and mu " + show(v.elastic.mu);
     // Moduli no elastic solid has would make every result meaningless.
     if (!is_elastic(v.elastic))
-      stop(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!");
+      stop_at(" Error in input file: wrong elastic constants (mu > 0 and 3 lambda + 2 mu > 0 required)!", file,
+              buf.line,
+              moduli + " (3 lambda + 2 mu = " + show(3 * v.elastic.lambda + 2 * v.elastic.mu) +
+                  "); mu > 0 and 3 lambda + 2 mu > 0 expected");
     if (!derived_constants_finite(v.elastic))
       throw stop_error(" Error in input file: elastic constants beyond the range of a double (lambda = " +
-                       show(v.elastic.lambda) + ", mu = " + show(v.elastic.mu) + ": lambda + 2 mu is not finite)!");
+                           show(v.elastic.lambda) + ", mu = " + show(v.elastic.mu) + ": lambda + 2 mu is not finite)!",
+                       check_context{file, buf.line,
+                                     moduli + "; lambda + 2 mu and 3 lambda + 2 mu must stay within the range of a "
+                                              "double",
+                                     0});
     // The closed-form solution holds in the medium only: for a plane above
     // the free surface it gives numbers (metres of displacement for a metre
     // of slip) that mean nothing, as it does for a rectangle above it.
     if (v.zrec0 < 0)
       throw stop_error(" Error in input file: the observation plane of record 9 lies above the surface (zrec0 = " +
-                       show(v.zrec0) + " m)!");
-    for (std::size_t j = 0; j < v.rects.size(); ++j) check_below_surface(v.rects[j], static_cast<int>(j) + 1);
+                           show(v.zrec0) + " m)!",
+                       check_context{file, buf.line,
+                                     "the observation depth zrec0 (record 9) is " + show(v.zrec0) + " m; >= 0 expected",
+                                     0});
+    for (std::size_t j = 0; j < v.rects.size(); ++j) {
+      const rectangle& rc = v.rects[j];
+      try {
+        check_below_surface(rc, static_cast<int>(j) + 1);
+      } catch (const stop_error& e) {
+        throw with_context(e, {file, v.lines.rects[j],
+                               "rectangle " + std::to_string(j + 1) + " (record 7) has zs " + show(rc.zs) +
+                                   ", width " + show(rc.width) + " and dip " + show(rc.dip) +
+                                   "; a dip below 0 or above 180 degrees turns the width up towards the surface",
+                               0});
+      }
+    }
   } else {
     getdata(in, buf, "the Green function directory and table files");
     refuse_rectangle_record(buf, file, v.nrect, "the Green function directory and table files");
     record_reader r(buf, file);
+    v.lines.model = buf.line;
     v.grndir = r.read_text("Green function directory");
     const char* sources[3] = {"strike-slip", "dip-slip", "clvd"};
     for (std::size_t k = 0; k < 3; ++k) {

@@ -5,6 +5,7 @@
 // that cannot be read is an io_error naming the file and the line.
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "base/diagnostics.hpp"
@@ -34,6 +35,16 @@ struct problem {
   // Layered model: the directory and the strike-slip, dip-slip and clvd tables.
   name80 grndir{};
   std::array<name80, 3> grnfile{};
+  // Where the records were read, for the context of the fatal checks made
+  // after reading (the output directory, the Green-function directory, the
+  // rectangles cut into point sources). Read only by the process that read
+  // the file; it does not travel with the problem's bytes.
+  struct record_lines {
+    std::string file;
+    long outdir = 0;         // the output directory's record
+    long model = 0;          // the model data's record (record 9)
+    std::vector<long> rects; // each rectangle's record
+  } lines;
 };
 
 // In the homogeneous model a rectangle must lie in the medium: stop_error

@@ -8,7 +8,7 @@ namespace korva {
 
 // Every member of problem is packed below; a member added to it changes its
 // size, and this reminds whoever adds one to pack it too.
-static_assert(sizeof(problem) == 896, "problem has changed: pack its new members in problem_bytes");
+static_assert(sizeof(problem) == 968, "problem has changed: pack its new members in problem_bytes");
 
 std::string problem_bytes(const problem& p, with_points points) {
   byte_writer out;
@@ -21,6 +21,7 @@ std::string problem_bytes(const problem& p, with_points points) {
   out.put_vector(p.rects);
   out.put(p.iearth), out.put(p.zrec0), out.put(p.elastic);
   out.put(p.grndir), out.put(p.grnfile);
+  out.put_string(p.lines.file), out.put(p.lines.outdir), out.put(p.lines.model), out.put_vector(p.lines.rects);
   return out.take();
 }
 
@@ -35,6 +36,8 @@ problem problem_from_bytes(std::string_view bytes) {
   p.rects = in.get_vector<rectangle>();
   p.iearth = in.get<int>(), p.zrec0 = in.get<double>(), p.elastic = in.get<medium>();
   p.grndir = in.get<name80>(), p.grnfile = in.get<std::array<name80, 3>>();
+  p.lines.file = in.get_string(), p.lines.outdir = in.get<long>(), p.lines.model = in.get<long>();
+  p.lines.rects = in.get_vector<long>();
   if (!in.done()) throw std::length_error("problem_from_bytes: bytes left over");
   return p;
 }

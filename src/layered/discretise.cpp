@@ -87,13 +87,19 @@ void check_weights(std::span<const rectangle> rects, double dr, double dzs) {
   for (std::size_t j = 0; j < rects.size(); ++j) {
     const rectangle& rc = rects[j];
     const std::string which = " Error in kordisc: rectangle " + std::to_string(j + 1) + ": ";
+    // The rectangle's values; the caller that knows where it was read adds
+    // the file and the line.
+    const int number = static_cast<int>(j) + 1;
+    const std::string values = "rectangle " + std::to_string(number) + " (record 7) has slip " + show(rc.slip) +
+                               ", length " + show(rc.length) + " and width " + show(rc.width);
     const double phi = rc.strike * deg2rad_single, delta = rc.dip * deg2rad_single;
     const double along = rc.length, down = rc.width * std::cos(delta);
     const double far_x = rc.xs + along * std::cos(phi) - down * std::sin(phi);
     const double far_y = rc.ys + along * std::sin(phi) + down * std::cos(phi);
     const double far_z = rc.zs + rc.width * std::sin(delta);
     if (!std::isfinite(far_x) || !std::isfinite(far_y) || !std::isfinite(far_z))
-      throw stop_error(which + "its extent reaches beyond the range of a double!");
+      throw stop_error(which + "its extent reaches beyond the range of a double!",
+                       check_context{{}, 0, values + "; its corners must lie within the range of a double", number});
     const patches n = patches_of(rc, dr, dzs);
     const auto w = patch_weights(rc, rc.length / n.nl, rc.width / n.nw);
     double sum = 0;
@@ -101,11 +107,15 @@ void check_weights(std::span<const rectangle> rects, double dr, double dzs) {
     if (!std::isfinite(sum))
       throw stop_error(which + "the weights of its point sources (slip " + show(rc.slip) + " times patches of " +
                        show(rc.length / n.nl) + " m by " + show(rc.width / n.nw) +
-                       " m) are beyond the range of a double!");
+                           " m) are beyond the range of a double!",
+                       check_context{{}, 0, values + "; slip times patch area must stay within the range of a double",
+                                     number});
     total += sum * n.nl * n.nw;
     if (!std::isfinite(total))
       throw stop_error(which + "the weights of all point sources up to it (slip " + show(rc.slip) +
-                       ") sum to more than the range of a double!");
+                           ") sum to more than the range of a double!",
+                       check_context{{}, 0, values + "; the sum of all weights must stay within the range of a double",
+                                     number});
   }
 }
 
@@ -123,13 +133,21 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
   // source is placed: a record that silently kept only the first of them
   // would leave out whole rectangles and give results that look complete.
   double needed = 0;
-  for (const rectangle& rc : rects) {
-    const patches n = patches_of(rc, dr, dzs);
+  int first_beyond = 0; // the rectangle (from 1) that takes the count beyond the capacity
+  for (std::size_t j = 0; j < rects.size(); ++j) {
+    const patches n = patches_of(rects[j], dr, dzs);
     needed += n.nl * n.nw;
+    if (first_beyond == 0 && !(needed <= NPSMAX)) first_beyond = static_cast<int>(j) + 1;
   }
   if (!(needed <= NPSMAX))
     throw stop_error(" Error in kordisc: " + count_text(needed) + " point sources needed, NPSMAX is " +
-                     std::to_string(NPSMAX) + "!");
+                         std::to_string(NPSMAX) + "!",
+                     check_context{{}, 0,
+                                   "rectangle " + std::to_string(first_beyond) +
+                                       " (record 7) takes the point sources beyond NPSMAX at the tables' steps (dr " +
+                                       show(dr) + " m, dzs " + show(dzs) + " m); at most " + std::to_string(NPSMAX) +
+                                       " in all (KORVA_NPSMAX)",
+                                   first_beyond});
   check_weights(rects, dr, dzs);
   point_sources ps;
   ps.reserve(static_cast<std::size_t>(needed));

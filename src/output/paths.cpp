@@ -16,6 +16,19 @@ std::string_view output_directory(const name80& outdir) {
   return trimmed(outdir);
 }
 
+void check_output_directory(const name80& outdir, const std::string& file, long line) {
+  try {
+    output_directory(outdir);
+  } catch (const stop_error& e) {
+    const std::string name = "the output directory (record 3) '" + std::string(trimmed(outdir)) + "'";
+    throw with_context(e, {file, line,
+                           outdir.front() == ' '
+                               ? name + " begins with a blank; the name must begin in its first column"
+                               : name + " fills the 80 columns of its field; a directory name must end before column 80",
+                           0});
+  }
+}
+
 std::string table_path(std::string_view directory, const name80& outfile) {
   std::string path(directory);
   path += trimmed(outfile);

@@ -17,6 +17,9 @@ namespace korva {
 // field, or one with no room left to end) is refused with the fatal
 // " Error in kormain: wrong for output directory!".
 std::string_view output_directory(const name80& outdir);
+// The same check for the record on line `line` of file: the fatal message
+// with the context that names the record and the text refused.
+void check_output_directory(const name80& outdir, const std::string& file, long line);
 
 // The directory part followed directly by the file name without its trailing
 // blanks. No separator is inserted: the directory text carries its own "/"

@@ -1,5 +1,8 @@
 #include "sequence/earth.hpp"
 
+#include <string>
+#include <utility>
+
 #include "base/errors.hpp"
 #include "layered/discretise.hpp"
 
@@ -28,11 +31,32 @@ medium earth::elastic() const {
   return {g.lambda, g.mu};
 }
 
+namespace {
+
+// A check on rectangle n's values made after reading (kordisc's) names the
+// rectangle; its record's place is known here, when the problem was read
+// in this process.
+[[noreturn]] void rethrow_with_record(const stop_error& e, const problem& p) {
+  if (!e.context || !e.context->file.empty()) throw e;
+  const auto n = static_cast<std::size_t>(e.context->rectangle);
+  if (n < 1 || n > p.lines.rects.size() || p.lines.file.empty()) throw e;
+  check_context c = *e.context;
+  c.file = p.lines.file;
+  c.line = p.lines.rects[n - 1];
+  throw with_context(e, std::move(c));
+}
+
+} // namespace
+
 earth prepare_earth(const problem& p, table_source& tables, diagnostics_sink& sink) {
   if (p.iearth == 1) {
     sink.line(" ... layered half-space model considered ...");
     sink.line(" ... use the Green function approach ...");
-    return {prepare_layered(p.rects, green_table_paths(p), tables, sink)};
+    try {
+      return {prepare_layered(p.rects, green_table_paths(p), tables, sink)};
+    } catch (const stop_error& e) {
+      rethrow_with_record(e, p);
+    }
   }
   sink.line(" ... homogeneous half-space model considered ...");
   sink.line(" ... use analytical solutions of Okada ...");
@@ -62,7 +86,15 @@ std::array<std::string, 3> green_table_paths(const name80& grndir, const std::ar
 }
 
 std::array<std::string, 3> green_table_paths(const problem& p) {
-  return green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]});
+  try {
+    return green_table_paths(p.grndir, {&p.grnfile[0], &p.grnfile[1], &p.grnfile[2]});
+  } catch (const stop_error& e) {
+    if (p.lines.file.empty()) throw;
+    throw with_context(e, {p.lines.file, p.lines.model,
+                           "the Green function directory (record 9) '" + std::string(trimmed(p.grndir)) +
+                               "' fills the 80 columns of its field; a directory name must end before column 80",
+                           0});
+  }
 }
 
 } // namespace korva

@@ -40,6 +40,7 @@ table_request plan_outputs(const problem& p, const run_request& rq) {
     for (std::size_t k = 0; k < 4; ++k) t.selected[k] = p.iout[k] == 1;
     return t;
   }
+  check_output_directory(p.outdir, p.lines.file, p.lines.outdir);
   t = requested_tables(p.outdir, p.iout, p.outfile);
   t.input_name = before_first_blank(rq.input_name);
   // A run that cannot write its results must not compute for hours first,

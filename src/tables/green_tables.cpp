@@ -2,6 +2,8 @@
 #include "tables/prepared_tables.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <cmath>
 #include <optional>
 
@@ -44,35 +46,76 @@ const record_layout& layout_of(green_source s) {
 
 namespace {
 
-[[noreturn]] void stop(const char* message) { throw stop_error(message); }
+// Where a table's header was read, for the context of its checks: the
+// file and the header's line, and which table it is ("the dip-slip table").
+struct header_place {
+  std::string file;
+  long line = 0;
+  std::string table;
+};
+
+// A header value as read, in the fewest digits that give it back exactly:
+// two headers that differ in the 17th digit show the difference.
+std::string exact(double v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+std::string grid_values(const green_header& h) {
+  return std::to_string(h.nr) + " " + exact(h.rmin) + " " + exact(h.rmax) + " " + std::to_string(h.nzs) + " " +
+         exact(h.zsmin) + " " + exact(h.zsmax);
+}
+
+[[noreturn]] void stop_at(const char* message, const header_place& at, const std::string& value) {
+  if (at.file.empty()) throw stop_error(message);
+  throw stop_error(message, check_context{at.file, at.line, value, 0});
+}
 
 // The strike-slip header, which sizes the storage and gives the grid, the
 // observation depth and the moduli of the run: the grid rules
 // (tables/grid_rules.hpp) in the reader's frame. The two capacities keep
 // their classic messages.
-void check_header(const green_header& h) {
+void check_header(const green_header& h, const header_place& at) {
   const std::optional<grid_fault> fault = grid_fault_of(h);
   if (!fault) return;
   if (fault->rule == grid_rule::distance_count && h.nr > max_green_distances)
-    stop(" Error in korgrn: to large no of Green fct distantces!");
+    stop_at(" Error in korgrn: to large no of Green fct distantces!", at,
+            at.table + "'s header has nr " + std::to_string(h.nr) + " distances; at most " +
+                std::to_string(max_green_distances) + " (KORVA_MAX_GREEN_DISTANCES)");
   if (fault->rule == grid_rule::depth_count && h.nzs > max_green_depths)
-    stop(" Error in korgrn: to large no of Green fct depths!");
-  throw stop_error(" Error in korgrn: Green fct header: " + fault->text + "!");
+    stop_at(" Error in korgrn: to large no of Green fct depths!", at,
+            at.table + "'s header has nzs " + std::to_string(h.nzs) + " source depths; at most " +
+                std::to_string(max_green_depths) + " (KORVA_MAX_GREEN_DEPTHS)");
+  const std::string message = " Error in korgrn: Green fct header: " + fault->text + "!";
+  stop_at(message.c_str(), at,
+          at.table + "'s header (nr rmin rmax nzs zsmin zsmax zrec0 lambda mu) is " + grid_values(h) + " " +
+              exact(h.zrec0) + " " + exact(h.lambda) + " " + exact(h.mu));
 }
 
 // A dip-slip or clvd header against the strike-slip one, exact equality of the
 // values as read.
-void check_same(const green_header& h, const green_header& ss) {
+void check_same(const green_header& h, const green_header& ss, const header_place& at, const header_place& ss_at) {
+  const std::string theirs = ", the strike-slip table's (" + ss_at.file + ", line " + std::to_string(ss_at.line) + ") ";
   if (h.nr != ss.nr || h.rmin != ss.rmin || h.rmax != ss.rmax || h.nzs != ss.nzs || h.zsmin != ss.zsmin ||
       h.zsmax != ss.zsmax)
-    stop(" Error in korgrn: different grids in Green functions!");
-  if (h.lambda != ss.lambda || h.mu != ss.mu) stop(" Error in korgrn: different Lame const. in Green fcts!");
-  if (h.zrec0 != ss.zrec0) stop(" Error in korgrn: different obs.depth in Green fcts!");
+    stop_at(" Error in korgrn: different grids in Green functions!", at,
+            at.table + "'s grid (nr rmin rmax nzs zsmin zsmax) is " + grid_values(h) + theirs + grid_values(ss));
+  if (h.lambda != ss.lambda || h.mu != ss.mu)
+    stop_at(" Error in korgrn: different Lame const. in Green fcts!", at,
+            at.table + "'s lambda and mu are " + exact(h.lambda) + " and " + exact(h.mu) + theirs +
+                exact(ss.lambda) + " and " + exact(ss.mu));
+  if (h.zrec0 != ss.zrec0)
+    stop_at(" Error in korgrn: different obs.depth in Green fcts!", at,
+            at.table + "'s observation depth zrec0 is " + exact(h.zrec0) + theirs + exact(ss.zrec0));
 }
+
+// The header of the table being read, where it was read.
+header_place header_of(const green_file& in, const char* table) { return {in.name(), in.last_line(), table}; }
 
 } // namespace
 
-void check_green_grid(const green_header& h) { check_header(h); }
+void check_green_grid(const green_header& h) { check_header(h, {}); }
 
 prepared_tables read_green_tables(const std::array<std::string, 3>& path, diagnostics_sink& lines,
                                   const table_reading& how) {
@@ -83,12 +126,14 @@ prepared_tables read_green_table_set(const green_table_files& files, diagnostics
                                      const table_reading& how) {
   const std::array<std::string, 3>& path = files.tables;
   green_tables g;
+  header_place ss_place;
   g.place = files.explosion.empty() ? place_size : explosion_place_size;
   {
     lines.line(" ... read Green fcts for the strike-slip source ...");
     green_file in(path[0]);
     g.grid = in.read_header();
-    check_header(g.grid);
+    ss_place = header_of(in, "the strike-slip table");
+    check_header(g.grid, ss_place);
     g.nrp = g.grid.nr + 2;
     g.nzp = g.grid.nzs + 2;
     // Zeros: every place the bodies do not fill, the spare ones beyond the
@@ -100,19 +145,22 @@ prepared_tables read_green_table_set(const green_table_files& files, diagnostics
   {
     lines.line(" ... read Green fcts for the dip-slip source ...");
     green_file in(path[1]);
-    check_same(in.read_header(), g.grid);
+    const green_header h = in.read_header();
+    check_same(h, g.grid, header_of(in, "the dip-slip table"), ss_place);
     read_body(in, green_source::dip_slip, g, how);
   }
   {
     lines.line(" ... read Green fcts for the clvd source ...");
     green_file in(path[2]);
-    check_same(in.read_header(), g.grid);
+    const green_header h = in.read_header();
+    check_same(h, g.grid, header_of(in, "the clvd table"), ss_place);
     read_body(in, green_source::clvd, g, how);
   }
   if (!files.explosion.empty()) {
     lines.line(" ... read Green fcts for the explosion source ...");
     green_file in(files.explosion);
-    check_same(in.read_header(), g.grid);
+    const green_header h = in.read_header();
+    check_same(h, g.grid, header_of(in, "the explosion table"), ss_place);
     read_body(in, green_source::explosion, g, how);
   }
   g.dr = (g.grid.rmax - g.grid.rmin) / (g.grid.nr - 1);

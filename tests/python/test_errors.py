@@ -121,10 +121,14 @@ def test_files_are_os_errors_naming_them(tmp_path, monkeypatch):
 
 def test_an_input_file_failing_a_check_is_a_value_error_with_the_programs_message(tmp_path):
     (tmp_path / "a.inp").write_text("3\n")
-    with pytest.raises(ValueError, match=r"^Error in input file: wrong input for ixyrec!$"):
+    # The message as the program writes it, then where the value stands.
+    with pytest.raises(ValueError) as e:
         korva.run(tmp_path / "a.inp")
+    message, where = str(e.value).split("\n")
+    assert message == "Error in input file: wrong input for ixyrec!"
+    assert where == str(tmp_path / "a.inp") + ", line 1: the observation mode (record 1) is 3; 0, 1 or 2 expected"
     (tmp_path / "b.inp").write_text("0\n1\n(0,0)\n'out/'\n1 0 0 0\nd s t u\n1\n1 1 0 0 -1 100 100 0 45 90\n")
-    with pytest.raises(ValueError, match="source depth zs < 0"):
+    with pytest.raises(ValueError, match="source depth zs < 0!\n.*b.inp, line 8: rectangle 1 .* zs -1; zs >= 0"):
         korva.run(tmp_path / "b.inp")
 
 

@@ -80,6 +80,7 @@ std::string failure_bytes(const failure& f) {
   byte_writer out;
   out.put(f.what);
   out.put_string(f.message);
+  out.put_string(f.context);
   return out.take();
 }
 
@@ -88,6 +89,7 @@ failure failure_from_bytes(const std::string& bytes) {
   failure f;
   f.what = in.get<failure::kind>();
   f.message = in.get_string();
+  f.context = in.get_string();
   return f;
 }
 

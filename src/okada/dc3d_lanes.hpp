@@ -19,8 +19,8 @@ namespace korva {
 namespace dc3d_detail {
 
 // The offsets xi along strike and q from the plane below single-precision 1e-6
-// (9.999999974752427e-07) are exactly 0: a station that close to the plane is
-// on it. The offset eta up the dip is kept as it is: replacing it by 0 moves
+// (9.999999974752427e-07) are exactly 0 (q only for a station on the fault
+// itself, on_fault): a station that close to the fault is on it. The offset eta up the dip is kept as it is: replacing it by 0 moves
 // the station along the dip, which for a dipping fault (and for a vertical one
 // whose edge is within 1e-6 of the surface) moves the real source's and the
 // image's views of a station at the surface apart vertically; beside a surface
@@ -45,15 +45,29 @@ struct block {
   mask_t<L> ket[2];
 };
 
-// d is depth + z for the real source and depth - z for its image.
+// d is depth + z for the real source and depth - z for its image; q is the
+// distance from the plane as it is (the snap onto the fault is on_fault's).
 template <class L>
 [[gnu::always_inline]] inline block<L> block_coordinates(lanes_t<L> y, lanes_t<L> d, const finite_source& s) {
   block<L> b;
   const lanes_t<L> p = y * s.c0.cd + d * s.c0.sd;
-  b.q = zero_below<L>(y * s.c0.sd - d * s.c0.cd, eps);
+  b.q = y * s.c0.sd - d * s.c0.cd;
   b.et[0] = p - s.aw1;
   b.et[1] = p - s.aw2;
   return b;
+}
+
+// The lanes whose station lies on the fault itself: nearer to its plane than
+// `within` and with its projection onto the plane on the rectangle. Only
+// there does the snap q = 0 apply (the mean of the two sides). A station
+// beside a surface trace whose projection falls beyond the trace is no
+// nearer than its distance to the trace, whatever its distance from the
+// plane: at 3 um from the trace of a 1 m fault dipping 10 degrees it is
+// 0.5 um from the plane, and snapping it gave strains 1e5 times too large.
+template <class L>
+[[gnu::always_inline]] inline mask_t<L> on_fault(const lanes_t<L> xi[2], const block<L>& b, double within) {
+  return (abs<L>(b.q) < within) & (min<L>(xi[0], xi[1]) <= 0) & (max<L>(xi[0], xi[1]) >= 0) &
+         (min<L>(b.et[0], b.et[1]) <= 0) & (max<L>(b.et[0], b.et[1]) >= 0);
 }
 
 // A station within a few single-precision units of the rectangle's scale
@@ -213,22 +227,35 @@ template <class L, int N, int stored, int K>
   for (int n = 0; n < N; ++n)
     for (int i = 0; i < 12; ++i) u[n][i] = V{};
 
-  // Real source: the full-space term A alone.
+  // Real source: the full-space term A alone. A station on the fault
+  // (on_fault) is moved onto its plane, q = 0.
   block<L> b = block_coordinates<L>(y, L::to_float(s.depth + z), s);
+  const V q_off = b.q;
+  const mask_t<L> snapped = on_fault<L>(xi, b, tiny);
+  b.q = select<L>(on_fault<L>(xi, b, eps), V{}, b.q);
   mask_t<L> singular = near_edge<L>(xi, b, s.length, s.width);
   set_flags<L>(xi, b, s.double_far_end);
   xi[0] = zero_below<L>(xi[0], tiny);
   xi[1] = zero_below<L>(xi[1], tiny);
-  b.q = zero_below<L>(b.q, tiny);
+  b.q = select<L>(snapped, V{}, b.q);
   add_block<L, false, N, K>(u, xi, b, z, s, slips, singular);
 
   // Image source: A, the surface correction B and z times C, with the xi of
-  // the real source's block.
-  b = block_coordinates<L>(y, L::to_float(s.depth - z), s);
+  // the real source's block, seen from the same station: a station moved
+  // onto the fault's plane is moved for the image too (along the normal, by
+  // its distance q), and the image's own q is not snapped. Else near a
+  // surface trace the two blocks would see two different stations and their
+  // terms in 1/distance from the trace would no longer cancel.
+  const mask_t<L> moved = snapped & (q_off != 0);
+  V yi = y, zi = z;
+  if (L::any(moved)) {
+    yi = select<L>(moved, y - q_off * s.c0.sd, y);
+    zi = select<L>(moved, z + q_off * s.c0.cd, z);
+  }
+  b = block_coordinates<L>(yi, L::to_float(s.depth - zi), s);
   singular |= near_edge<L>(xi, b, s.length, s.width);
   set_flags<L>(xi, b, s.double_far_end);
-  b.q = zero_below<L>(b.q, tiny);
-  add_block<L, true, N, K>(u, xi, b, z, s, slips, singular);
+  add_block<L, true, N, K>(u, xi, b, zi, s, slips, singular);
 
   for (int n = 0; n < N; ++n) {
     for (int i = 0; i < stored; ++i) store<L>(out[n].u[i], select<L>(singular, V{}, u[n][i]));

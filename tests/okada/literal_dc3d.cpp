@@ -37,9 +37,10 @@ void zero_if_tiny(double& v) {
 
 } // namespace
 
-void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2, const elementary& f) {
+void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2, const elementary& f,
+            bool zero_q) {
   zero_if_tiny(xi);
-  zero_if_tiny(q);
+  if (zero_q) zero_if_tiny(q);
 
   c2.xi2 = xi * xi;
   c2.et2 = et * et;
@@ -412,7 +413,8 @@ vec12 uc_literal(double xi, double et, double q, double z, double disl1, double 
 }
 
 // Offsets xi and q below single-precision 1e-6 (9.999999974752427e-07) are
-// exactly 0: a station that close to the plane is on it. eta is kept.
+// exactly 0: a station that close to the fault is on it. q only on the fault
+// itself (its projection on the rectangle); eta is kept.
 constexpr double eps = static_cast<double>(1e-6f);
 constexpr double band = 0x1p-21, band_floor = 1e-6; // edge_band, edge_band_floor
 static_assert(band == edge_band && band_floor == edge_band_floor);
@@ -438,8 +440,13 @@ block block_coordinates(double y, double d, double aw1, double aw2, const c0_t& 
   b.q = y * c0.sd - d * c0.cd;
   b.et[0] = p - aw1;
   b.et[1] = p - aw2;
-  zero_below_eps(b.q);
   return b;
+}
+
+// Nearer to the plane than `within` and with the projection on the rectangle.
+bool on_fault(const double xi[2], const block& b, double within) {
+  return std::fabs(b.q) < within && std::min(xi[0], xi[1]) <= 0 && std::max(xi[0], xi[1]) >= 0 &&
+         std::min(b.et[0], b.et[1]) <= 0 && std::max(b.et[0], b.et[1]) >= 0;
 }
 
 // A station within a few single-precision units of the rectangle's scale
@@ -521,14 +528,18 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
 
   // Real source: the full-space term A alone, turned back from the dip frame.
   block b = block_coordinates(yy, static_cast<double>(depth + z), aw1d, aw2d, c0);
+  const double q_off = b.q;
+  const bool snapped = on_fault(xi, b, tiny);
+  if (on_fault(xi, b, eps)) b.q = 0;
   if (near_edge(xi, b, length, width)) {
     iret = 1;
     return vec12{};
   }
   set_flags(xi, b);
+  if (snapped) b.q = 0;
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
-      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2, f);
+      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2, f, false);
       if (c2.r == 0) {
         iret = 1;
         return vec12{};
@@ -549,7 +560,10 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
 
   // Image source: A, the surface correction B and z times C. xi keeps any
   // zero that dccon2 wrote back above.
-  b = block_coordinates(yy, static_cast<double>(depth - z), aw1d, aw2d, c0);
+  // A station moved onto the fault's plane is moved for the image too.
+  double yi = yy, zi = zz;
+  if (snapped && q_off != 0) yi = yy - q_off * sd, zi = zz + q_off * cd;
+  b = block_coordinates(yi, static_cast<double>(static_cast<float>(depth - zi)), aw1d, aw2d, c0);
   if (near_edge(xi, b, length, width)) {
     iret = 1;
     return vec12{};
@@ -557,7 +571,7 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
   set_flags(xi, b);
   for (int k = 0; k < 2; ++k) {
     for (int j = 0; j < 2; ++j) {
-      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2, f);
+      dccon2(xi[j], b.et[k], b.q, sd, cd, b.kxi[k], b.ket[j], c2, f, false);
       // R + dtil = 0 (a corner of the rectangle above the surface, the
       // station straight above its image) is singular too.
       if (c2.r == 0 || (c2.dtil < 0 && c2.xi2 + c2.ytil * c2.ytil == 0)) {
@@ -566,13 +580,13 @@ vec12 dc3d(const c0_t& c0_in, float x, float y, float z, float depth, float al1,
       }
       const vec12 a = ua_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2);
       const vec12 bb = ub_literal(xi[j], b.et[k], b.q, d1, d2, d3, c0, c2, f);
-      const vec12 c = uc_literal(xi[j], b.et[k], b.q, zz, d1, d2, d3, c0, c2);
+      const vec12 c = uc_literal(xi[j], b.et[k], b.q, zi, d1, d2, d3, c0, c2);
       vec12 du;
       for (int t = 0; t < 12; t += 3) {
         const double s0 = a[t] + bb[t], s1 = a[t + 1] + bb[t + 1], s2 = a[t + 2] + bb[t + 2];
-        du[t] = s0 + zz * c[t];
-        du[t + 1] = (s1 + zz * c[t + 1]) * cd - (s2 + zz * c[t + 2]) * sd;
-        du[t + 2] = (s1 - zz * c[t + 1]) * sd + (s2 - zz * c[t + 2]) * cd;
+        du[t] = s0 + zi * c[t];
+        du[t + 1] = (s1 + zi * c[t + 1]) * cd - (s2 + zi * c[t + 2]) * sd;
+        du[t + 2] = (s1 - zi * c[t + 1]) * sd + (s2 - zi * c[t + 2]) * cd;
       }
       // z derivative of the factor z in z*C.
       du[9] += c[0];

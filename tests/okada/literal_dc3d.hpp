@@ -32,11 +32,12 @@ vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, fl
 vec12 dc3d(const c0_t& c0, float x, float y, float z, float depth, float al1, float al2, float aw1, float aw2,
            float disl1, float disl2, float disl3, int& iret, const elementary& f = c_library());
 
-// The station constants of one corner (xi, eta, q): xi and q below 1e-6 in
-// magnitude are replaced by exactly 0 in the caller's variables (et is
-// kept); for R = 0 the fields from r3 on are left as they were. The
-// product's form takes several stations at once (okada/dccon_lanes.hpp).
+// The station constants of one corner (xi, eta, q): xi and (with zero_q) q
+// below 1e-6 in magnitude are replaced by exactly 0 in the caller's
+// variables (et is kept); for R = 0 the fields from r3 on are left as they
+// were. The product's form takes several stations at once
+// (okada/dccon_lanes.hpp). dc3d snaps q itself (on the fault only).
 void dccon2(double& xi, double& et, double& q, double sd, double cd, int kxi, int ket, c2_t& c2,
-            const elementary& f = c_library());
+            const elementary& f = c_library(), bool zero_q = true);
 
 } // namespace korva::literal

@@ -298,11 +298,18 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0
 
     xi = [zeroed(mpf(single(x - al1))), zeroed(mpf(x) - mpf(al2) if far_end_exact else mpf(single(x - al2)))]
     u = [mpf(0)] * 12
+    # q = 0 only on the fault itself (its projection on the rectangle); the
+    # station so moved onto the plane is moved for the image too.
+    y_img, z_img = y, z
     for image in (False, True):
-        d = mpf(single(depth - z) if image else single(depth + z))
-        p = y * cd + d * sd
-        q = zeroed(y * sd - d * cd)
+        ys = y_img if image else y
+        d = mpf(single(depth - z_img) if image else single(depth + z))
+        p = ys * cd + d * sd
+        q = ys * sd - d * cd
         et = [p - mpf(aw1), p - mpf(aw2)]
+        if not image and min(xi) <= 0 <= max(xi) and min(et) <= 0 <= max(et) and abs(q) < mpf(1e-6):
+            y_img, z_img = y - q * sd, z + q * cd
+            q = mpf(0)
         kxi = [xi[0] < 0 and xi[1] < 0] * 2
         ket = [et[0] < 0 and et[1] < 0] * 2
         for k in range(2):
@@ -320,12 +327,12 @@ def dc3d(alpha, x, y, z, depth, dip, al1, al2, aw1, aw2, disl1, disl2, disl3=0.0
                     du[11] = a[10] * sd + a[11] * cd
                 else:
                     b = ub(xi[j], et[k], q, d1, d2, c0, c2, d3)
-                    c = uc(xi[j], et[k], q, z, d1, d2, c0, c2, d3)
+                    c = uc(xi[j], et[k], q, z_img, d1, d2, c0, c2, d3)
                     for t in (0, 3, 6, 9):
                         s0, s1, s2 = a[t] + b[t], a[t + 1] + b[t + 1], a[t + 2] + b[t + 2]
-                        du[t] = s0 + z * c[t]
-                        du[t + 1] = (s1 + z * c[t + 1]) * cd - (s2 + z * c[t + 2]) * sd
-                        du[t + 2] = (s1 - z * c[t + 1]) * sd + (s2 - z * c[t + 2]) * cd
+                        du[t] = s0 + z_img * c[t]
+                        du[t + 1] = (s1 + z_img * c[t + 1]) * cd - (s2 + z_img * c[t + 2]) * sd
+                        du[t + 2] = (s1 - z_img * c[t + 1]) * sd + (s2 - z_img * c[t + 2]) * cd
                     du[9] += c[0]
                     du[10] += c[1] * cd - c[2] * sd
                     du[11] -= c[1] * sd + c[2] * cd

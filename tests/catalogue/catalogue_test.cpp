@@ -109,6 +109,15 @@ struct row {
   std::vector<std::pair<std::string, std::string>> files = {}; // further files: path, contents
 };
 
+// A fatal message and the line after it that says where the refused value
+// stands and what it is: "korva: FILE, line L: VALUE".
+std::string stop_at(const std::string& message, const std::string& file, int line, const std::string& value) {
+  return message + "\nkorva: " + file + ", line " + std::to_string(line) + ": " + value;
+}
+std::string at(const std::string& message, int line, const std::string& value) {
+  return stop_at(message, "in.inp", line, value);
+}
+
 const std::string wrong_ixyrec = " Error in input file: wrong input for ixyrec!";
 const std::string wrong_nrec = " Error in input file: wrong input for nrec!";
 const std::string nrecmax = " Error in input file: NRECMAX too small!";
@@ -116,6 +125,35 @@ const std::string too_many_rects = " Error in kormain: to large no of source rec
 const std::string negative_size = " Error in input data: source length or width < 0!";
 const std::string negative_depth = " Error in input data: source depth zs < 0!";
 const std::string wrong_earth = " Error in input file: wrong choice of earth model!";
+std::string mode_is(const std::string& mode) {
+  return "the observation mode (record 1) is " + mode + "; 0, 1 or 2 expected";
+}
+std::string grid_of(const std::string& nx, const std::string& ny) {
+  return "the grid (record 2) has nxrec " + nx + " by nyrec " + ny +
+         " points; each count at least 1 and at most 500000 (NRECMAX) points in all expected";
+}
+std::string profile_of(const std::string& n) {
+  return "the number of points of the profile (record 2) is " + n + "; 1 to 500000 (NRECMAX) expected";
+}
+std::string sizes(int rect, const std::string& length, const std::string& width) {
+  return "rectangle " + std::to_string(rect) + " (record 7) has length " + length + " and width " + width +
+         "; both must be >= 0";
+}
+std::string upward(int rect, const std::string& zs, const std::string& width, const std::string& dip) {
+  return "rectangle " + std::to_string(rect) + " (record 7) has zs " + zs + ", width " + width + " and dip " + dip +
+         "; a dip below 0 or above 180 degrees turns the width up towards the surface";
+}
+std::string earth_is(const std::string& iearth) {
+  return "the earth model iearth (record 8) is " + iearth + "; 0 (homogeneous) or 1 (layered) expected";
+}
+std::string moduli(const std::string& lambda, const std::string& mu, const std::string& sum) {
+  return "the homogeneous model (record 9) has lambda " + lambda + " and mu " + mu + " (3 lambda + 2 mu = " + sum +
+         "); mu > 0 and 3 lambda + 2 mu > 0 expected";
+}
+std::string outdir_fills(const std::string& name) {
+  return "the output directory (record 3) '" + name +
+         "' fills the 80 columns of its field; a directory name must end before column 80";
+}
 std::string above_surface(int rect, const std::string& depth) {
   return " Error in input data: rectangle " + std::to_string(rect) +
          " reaches above the surface (its edge down dip lies at depth " + depth + " m)!";
@@ -198,6 +236,23 @@ const std::string elastic_rule =
 const std::string value_after_9_records =
     "a value after the nzs x nr = 9 records: the header does not describe the body";
 
+// The context of a strike-slip header that breaks a grid rule: its values.
+std::string ss_header(const std::string& message, const std::string& values) {
+  return stop_at(message, "grn/ss.dat", 2,
+                 "the strike-slip table's header (nr rmin rmax nzs zsmin zsmax zrec0 lambda mu) is " + values);
+}
+// A dip-slip or clvd header that differs from the strike-slip one.
+std::string differs(const std::string& message, const std::string& table, const std::string& what,
+                    const std::string& theirs, const std::string& ours) {
+  const std::string file = table == "dip-slip" ? "grn/ds.dat" : "grn/cl.dat";
+  return stop_at(message, file, 2,
+                 "the " + table + " table's " + what + " " + theirs + ", the strike-slip table's (grn/ss.dat, line 2) " +
+                     ours);
+}
+const std::string grid_is = "grid (nr rmin rmax nzs zsmin zsmax) is";
+const std::string ss_grid = "3 0 5000 3 0 4000";
+const std::string moduli_are = "lambda and mu are";
+
 // All three tables with the header h.
 tables all_with(const std::string& h) { return {table(h, ss_record), table(h, ss_record), table(h, cl_record)}; }
 
@@ -219,26 +274,34 @@ std::vector<row> table_rows() {
                table("2 0.0 5000.0 401 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record, 802)},
               0, ""),
       layered("10001 distances", with_ss(table("10001 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1,
-              big_distances),
-      layered("402 depths", with_ss(table("3 0.0 5000.0 402 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1, big_depths),
+              stop_at(big_distances, "grn/ss.dat", 2,
+                      "the strike-slip table's header has nr 10001 distances; at most 10000 "
+                      "(KORVA_MAX_GREEN_DISTANCES)")),
+      layered("402 depths", with_ss(table("3 0.0 5000.0 402 0.0 4000.0 0.0 3.0e10 3.0e10", "")), 1,
+              stop_at(big_depths, "grn/ss.dat", 2,
+                      "the strike-slip table's header has nzs 402 source depths; at most 401 "
+                      "(KORVA_MAX_GREEN_DEPTHS)")),
       layered("largest grid, body missing", with_ss("# largest grid\n" + big_grid + "\n"), 2,
               "found the end of the file", 3),
       layered("one distance", with_ss(table("1 0.0 0.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record, 3)), 1,
-              header_fault("the number of distances must be from 2 to 10000, not 1")),
+              ss_header(header_fault("the number of distances must be from 2 to 10000, not 1"),
+                        "1 0 0 3 0 4000 0 3e+10 3e+10")),
       layered("depths decreasing", with_ss(table("3 0.0 5000.0 3 4000.0 0.0 0.0 3.0e10 3.0e10", ss_record)), 1,
-              header_fault("source depths run from a first to a last one below it, not from 4000 to 0")),
+              ss_header(header_fault("source depths run from a first to a last one below it, not from 4000 to 0"),
+                        "3 0 5000 3 4000 0 0 3e+10 3e+10")),
       layered("dip-slip grid differs", with_ds(table("3 0.0 5001.0 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1,
-              different_grids),
+              differs(different_grids, "dip-slip", grid_is, "3 0 5001 3 0 4000", ss_grid)),
       layered("dip-slip mu differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 3.1e10", ss_record)), 1,
-              different_lame),
+              differs(different_lame, "dip-slip", moduli_are, "3e+10 and 3.1e+10", "3e+10 and 3e+10")),
       layered("dip-slip zrec0 differs", with_ds(table("3 0.0 5000.0 3 0.0 4000.0 1.0 3.0e10 3.0e10", ss_record)), 1,
-              different_depth),
+              differs(different_depth, "dip-slip", "observation depth zrec0 is", "1", "0")),
       layered("dip-slip rmax and mu differ: grid first",
-              with_ds(table("3 0.0 4000.0 3 0.0 4000.0 0.0 3.0e10 1.0", ss_record)), 1, different_grids),
+              with_ds(table("3 0.0 4000.0 3 0.0 4000.0 0.0 3.0e10 1.0", ss_record)), 1,
+              differs(different_grids, "dip-slip", grid_is, "3 0 4000 3 0 4000", ss_grid)),
       layered("clvd lambda differs", with_cl(table("3 0.0 5000.0 3 0.0 4000.0 0.0 2.0e10 3.0e10", cl_record)), 1,
-              different_lame),
+              differs(different_lame, "clvd", moduli_are, "2e+10 and 3e+10", "3e+10 and 3e+10")),
       layered("clvd nzs differs", with_cl(table("3 0.0 5000.0 4 0.0 4000.0 0.0 3.0e10 3.0e10", cl_record)), 1,
-              different_grids),
+              differs(different_grids, "clvd", grid_is, "3 0 5000 4 0 4000", ss_grid)),
       layered("strike-slip table empty", with_ss(""), 2, "found the end of the file", 1),
       layered("strike-slip table only comments", with_ss("# a\n  # b\n"), 2, "found the end of the file", 3),
       layered("header with eight values", with_ss(table("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10", ss_record)), 2, "(mu)",
@@ -269,9 +332,17 @@ std::vector<row> table_rows() {
       layered("table file is a directory", tables{}, 2, "directory", 0, "", layered_deck("'grn/' ss.dat ds.dat .")),
       layered("directory without its final slash", tables{}, 2, "grnss.dat", 0, "",
               layered_deck("'grn' ss.dat ds.dat cl.dat")),
-      layered("directory of 80 characters without a blank", tables{}, 1, wrong_grndir, 0, "",
+      layered("directory of 80 characters without a blank", tables{}, 1,
+              at(wrong_grndir, 10,
+                 "the Green function directory (record 9) '" + std::string(80, 'g') +
+                     "' fills the 80 columns of its field; a directory name must end before column 80"),
+              0, "",
               layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
-      layered("directory of 80 characters with a blank inside", tables{}, 1, wrong_grndir, 0, "",
+      layered("directory of 80 characters with a blank inside", tables{}, 1,
+              at(wrong_grndir, 10,
+                 "the Green function directory (record 9) 'grn/ " + std::string(75, 'g') +
+                     "' fills the 80 columns of its field; a directory name must end before column 80"),
+              0, "",
               layered_deck("'grn/ " + std::string(75, 'g') + "' ss.dat ds.dat cl.dat")),
       layered("directory with a blank inside: the whole name", tables{}, 2, "'grn/ x/ss.dat'", 0, "",
               layered_deck("'grn/ x/' ss.dat ds.dat cl.dat")),
@@ -281,29 +352,38 @@ std::vector<row> table_rows() {
               {table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
                table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", ss_record, 4),
                table("2 0 5000 2 -1e308 1e308 1e308 3e10 3e10", cl_record, 4)},
-              1, header_fault("the grid steps must be finite and above 0, not dr = 5000 and dzs = inf")),
+              1,
+              ss_header(header_fault("the grid steps must be finite and above 0, not dr = 5000 and dzs = inf"),
+                        "2 0 5000 2 -1e+308 1e+308 1e+308 3e+10 3e+10")),
       layered("depth step that rounds to zero",
               {table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
                table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", ss_record, 6),
                table("2 0 5000 3 0 4.9e-324 0 3e10 3e10", cl_record, 6)},
-              1, header_fault("the grid steps must be finite and above 0, not dr = 5000 and dzs = 0")),
+              1,
+              ss_header(header_fault("the grid steps must be finite and above 0, not dr = 5000 and dzs = 0"),
+                        "2 0 5000 3 0 5e-324 0 3e+10 3e+10")),
       layered("distance grid whose extent overflows",
               with_ss(table("3 -1.7e308 1.7e308 3 0.0 4000.0 0.0 3.0e10 3.0e10", ss_record)), 1,
-              header_fault("the grid steps must be finite and above 0, not dr = inf and dzs = 2000")),
+              ss_header(header_fault("the grid steps must be finite and above 0, not dr = inf and dzs = 2000"),
+                        "3 -1.7e+308 1.7e+308 3 0 4000 0 3e+10 3e+10")),
       // The observation level is checked as the homogeneous model's constants are.
       layered("tables with mu 0", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 0.0"), 1,
-              header_fault(elastic_rule + "3e+10 and mu = 0")),
+              ss_header(header_fault(elastic_rule + "3e+10 and mu = 0"), "3 0 5000 3 0 4000 0 3e+10 0")),
       layered("tables with mu negative", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 3.0e10 -3.0e10"), 1,
-              header_fault(elastic_rule + "3e+10 and mu = -3e+10")),
+              ss_header(header_fault(elastic_rule + "3e+10 and mu = -3e+10"), "3 0 5000 3 0 4000 0 3e+10 -3e+10")),
       layered("tables with lambda -1e11", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 -1.0e11 3.0e10"), 1,
-              header_fault(elastic_rule + "-1e+11 and mu = 3e+10")),
+              ss_header(header_fault(elastic_rule + "-1e+11 and mu = 3e+10"), "3 0 5000 3 0 4000 0 -1e+11 3e+10")),
       layered("tables with lambda = mu = 1e308", all_with("3 0.0 5000.0 3 0.0 4000.0 0.0 1.0e308 1.0e308"), 1,
-              header_fault("the moduli must leave lambda + 2 mu and 3 lambda + 2 mu within the range of a double, not "
-                           "lambda = 1e+308 and mu = 1e+308")),
+              ss_header(header_fault("the moduli must leave lambda + 2 mu and 3 lambda + 2 mu within the range of a "
+                                     "double, not lambda = 1e+308 and mu = 1e+308"),
+                        "3 0 5000 3 0 4000 0 1e+308 1e+308")),
       // Slip 1e303 on a patch of 1000 m by 1000 m: weights of 1e309.
       layered("slip whose weights overflow", {}, 1,
-              " Error in kordisc: rectangle 1: the weights of its point sources (slip 1e+303 times patches of 1000 m "
-              "by 1000 m) are beyond the range of a double!",
+              at(" Error in kordisc: rectangle 1: the weights of its point sources (slip 1e+303 times patches of 1000 "
+                 "m by 1000 m) are beyond the range of a double!",
+                 8,
+                 "rectangle 1 (record 7) has slip 1e+303, length 1000 and width 1000; slip times patch area must "
+                 "stay within the range of a double"),
               0, "",
               layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0e303 500.0 0.0 1250.0 1000.0 1000.0 0.0 90.0 0.0")),
       layered("Green table name of 81 characters", {}, 2,
@@ -312,11 +392,15 @@ std::vector<row> table_rows() {
       layered("Green table name empty", {}, 2, "the name of the dip-slip Green function table is empty", 10, "in.inp",
               layered_deck("'grn/' ss.dat \"\" cl.dat")),
       layered("tables with zrec0 negative", all_with("3 0.0 5000.0 3 0.0 4000.0 -10.0 3.0e10 3.0e10"), 1,
-              header_fault("the observation plane lies in the medium, at a depth >= 0, not -10")),
+              ss_header(header_fault("the observation plane lies in the medium, at a depth >= 0, not -10"),
+                        "3 0 5000 3 0 4000 -10 3e+10 3e+10")),
       // The tables' steps are 2500 m along strike and 2000 m down a vertical
       // rectangle: 1000 x 1001 patches, one rectangle more than the capacity.
       layered("rectangles need more point sources than NPSMAX", {}, 1,
-              " Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 0, "",
+              at(" Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 8,
+                 "rectangle 1 (record 7) takes the point sources beyond NPSMAX at the tables' steps (dr 2500 m, dzs "
+                 "2000 m); at most 1000000 in all (KORVA_NPSMAX)"),
+              0, "",
               layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
       layered("table over a Green function table", {}, 2,
               "cannot write 'grn/cl.dat' (the stress table): it is the clvd Green function table 'grn/cl.dat'", 0, "",
@@ -378,13 +462,13 @@ std::vector<row> catalogue() {
        1},
 
       // Record 1: observation mode.
-      {"ixyrec 3", with({{l_mode, "3"}}), 1, wrong_ixyrec},
-      {"ixyrec -1", with({{l_mode, "-1"}}), 1, wrong_ixyrec},
+      {"ixyrec 3", with({{l_mode, "3"}}), 1, at(wrong_ixyrec, l_mode, mode_is("3"))},
+      {"ixyrec -1", with({{l_mode, "-1"}}), 1, at(wrong_ixyrec, l_mode, mode_is("-1"))},
       {"ixyrec a word", with({{l_mode, "grid"}}), 2, "(ixyrec", l_mode},
       {"ixyrec a real", with({{l_mode, "1.5"}}), 2, "(ixyrec", l_mode},
       {"ixyrec beyond 32 bits", with({{l_mode, "4294967298"}}), 2, "(ixyrec", l_mode},
       // Beyond column 180 the line is blank, so it is skipped and the grid line is taken for the mode.
-      {"ixyrec beyond column 180", with({{l_mode, blanks(180) + "2"}}), 1, wrong_ixyrec},
+      {"ixyrec beyond column 180", with({{l_mode, blanks(180) + "2"}}), 1, at(wrong_ixyrec, l_nx, mode_is("3"))},
 
       // Record 2, grid mode.
       {"nxrec a real", with({{l_nx, "3.0 0.0 2000.0"}}), 2, "(nxrec", l_nx},
@@ -394,23 +478,31 @@ std::vector<row> catalogue() {
       {"xrec2 Inf", with({{l_nx, "3 0.0 Inf"}}), 2, "(xrec2", l_nx},
       {"yrec2 overflows a double", with({{l_ny, "2 0.0 1.0e400"}}), 2, "(yrec2", l_ny},
       {"yrec2 beyond column 180", with({{l_ny, "2 0.0" + blanks(180) + "1000.0"}}), 2, "columns beyond 180", l_ny},
-      {"nyrec 0", with({{l_ny, "0 0.0 1000.0"}}), 1, wrong_nrec},
-      {"both grid counts negative", with({{l_nx, "-3 0.0 1.0"}, {l_ny, "-2 0.0 1.0"}}), 1, wrong_nrec},
+      {"nyrec 0", with({{l_ny, "0 0.0 1000.0"}}), 1, at(wrong_nrec, l_ny, grid_of("3", "0"))},
+      {"both grid counts negative", with({{l_nx, "-3 0.0 1.0"}, {l_ny, "-2 0.0 1.0"}}), 1,
+       at(wrong_nrec, l_nx, grid_of("-3", "-2"))},
       {"grid of NRECMAX points", grid("1000 0.0 999.0", "500 0.0 499.0"), 0, ""},
-      {"grid of NRECMAX + 1000 points", grid("1000 0.0 999.0", "501 0.0 500.0"), 1, wrong_nrec},
-      {"grid counts whose 32-bit product wraps to 0", grid("65536 0 1", "65536 0 1"), 1, wrong_nrec},
-      {"grid counts whose 32-bit product wraps to 1", grid("641 0 1", "6700417 0 1"), 1, wrong_nrec},
-      {"grid count INT_MAX", grid("2147483647 0 1", "1 0 1"), 1, wrong_nrec},
+      {"grid of NRECMAX + 1000 points", grid("1000 0.0 999.0", "501 0.0 500.0"), 1,
+       at(wrong_nrec, 3, grid_of("1000", "501"))},
+      {"grid counts whose 32-bit product wraps to 0", grid("65536 0 1", "65536 0 1"), 1,
+       at(wrong_nrec, 3, grid_of("65536", "65536"))},
+      {"grid counts whose 32-bit product wraps to 1", grid("641 0 1", "6700417 0 1"), 1,
+       at(wrong_nrec, 3, grid_of("641", "6700417"))},
+      {"grid count INT_MAX", grid("2147483647 0 1", "1 0 1"), 1, at(wrong_nrec, 3, grid_of("2147483647", "1"))},
       // Ends whose step or points are beyond the range of a double.
       {"grid ends at -1e308 and 1e308", with({{l_nx, "3 -1.0e308 1.0e308"}}), 1,
-       " Error in input file: the grid along x from -1e+308 to 1e+308 in 3 points has points beyond the range of a "
-       "double (step inf, last point inf)!"},
+       at(" Error in input file: the grid along x from -1e+308 to 1e+308 in 3 points has points beyond the range of "
+          "a double (step inf, last point inf)!",
+          l_nx,
+          "the grid along x (record 2) runs from -1e+308 to 1e+308 in 3 points; its step and its points must be "
+          "finite")},
       {"grid of one point along y, yrec2 -1e308 not used", with({{l_ny, "1 0.0 -1.0e308"}}), 0, ""},
 
       // Record 2, profile mode: nrec is checked only after the end points are read.
       {"profile of NRECMAX points", "1\n500000\n(0, 0) (1000, 500)\n" + tail_records(), 0, ""},
-      {"profile of NRECMAX + 1 points", "1\n500001\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
-      {"profile of 0 points", "1\n0\n(0, 0) (1000, 500)\n" + tail_records(), 1, wrong_nrec},
+      {"profile of NRECMAX + 1 points", "1\n500001\n(0, 0) (1000, 500)\n" + tail_records(), 1,
+       at(wrong_nrec, 2, profile_of("500001"))},
+      {"profile of 0 points", "1\n0\n(0, 0) (1000, 500)\n" + tail_records(), 1, at(wrong_nrec, 2, profile_of("0"))},
       {"profile of 0 points, file ends before the end points", "1\n0\n", 2, "found the end of the file", 3},
       {"profile without the end point", "1\n5\n(0, 0)\n" + tail_records(), 2, "(end point of the profile", 3},
       {"profile pair without parentheses", "1\n5\n0, 0, 10, 10\n" + tail_records(), 2, "(start point of the profile",
@@ -418,13 +510,17 @@ std::vector<row> catalogue() {
       {"profile pair without its comma", "1\n5\n(0 0) (1, 1)\n" + tail_records(), 2, "(start point", 3},
       {"profile pair not closed", "1\n5\n(0, 0 (1, 1)\n" + tail_records(), 2, "(start point", 3},
       {"profile ends at -1e308 and 1e308", "1\n3\n(0, -1.0e308) (0, 1.0e308)\n" + tail_records(), 1,
-       " Error in input file: the profile along y from -1e+308 to 1e+308 in 3 points has points beyond the range of "
-       "a double (step inf, last point inf)!"},
+       at(" Error in input file: the profile along y from -1e+308 to 1e+308 in 3 points has points beyond the range "
+          "of a double (step inf, last point inf)!",
+          3,
+          "the profile along y (record 2) runs from -1e+308 to 1e+308 in 3 points; its step and its points must be "
+          "finite")},
       {"profile end point NaN", "1\n5\n(0, 0) (nan, 1)\n" + tail_records(), 2, "(end point", 3},
 
       // Record 2, list mode: the pairs are read straight from the file.
       {"list of NRECMAX points", list_of(500000), 0, ""},
-      {"list of NRECMAX + 1 points", "0\n500001\n", 1, nrecmax},
+      {"list of NRECMAX + 1 points", "0\n500001\n", 1,
+       at(nrecmax, 2, "the number of observation points (record 2) is 500001; a list holds at most 500000 (NRECMAX)")},
       {"list count negative", "0\n-4\n\n" + tail_records(), 0, ""},
       {"list count 0, nothing after it", "0\n0\n", 2, "found the end of the file", 3},
       {"list shorter than its count", "0\n3\n(0, 0) (1, 1)\n", 2, "(observation point 3), found the end of the file",
@@ -439,11 +535,15 @@ std::vector<row> catalogue() {
       {"output directory without its closing quote", with({{l_outdir, "'out/"}}), 2, "closing quote", l_outdir},
       {"output directory closing quote beyond column 180", with({{l_outdir, "'" + std::string(190, 'o') + "/'"}}), 2,
        "closing quote", l_outdir},
-      {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1, wrong_outdir},
-      {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1, wrong_outdir},
+      {"output directory of 100 characters", with({{l_outdir, "'" + std::string(100, 'o') + "/'"}}), 1,
+       at(wrong_outdir, l_outdir, outdir_fills(std::string(80, 'o')))},
+      {"output directory beginning with a blank", with({{l_outdir, "' out/'"}}), 1,
+       at(wrong_outdir, l_outdir,
+          "the output directory (record 3) ' out/' begins with a blank; the name must begin in its first column")},
       // A quoted name keeps its blanks: one of 80 characters fills the field, blanks inside or not.
       {"output directory of 80 characters with a blank inside",
-       with({{l_outdir, "'out/ " + std::string(75, 'o') + "'"}}), 1, wrong_outdir},
+       with({{l_outdir, "'out/ " + std::string(75, 'o') + "'"}}), 1,
+       at(wrong_outdir, l_outdir, outdir_fills("out/ " + std::string(75, 'o')))},
       {"output directory with a blank inside: the whole name", with({{l_outdir, "'out/ x/'"}}), 2, "out/ x/disp.dat"},
       {"output directory missing", with({{l_outdir, "'nodir/'"}}), 2, "nodir"},
       {"output directory is the input file", with({{l_outdir, "'in.inp/'"}}), 2, "in.inp/"},
@@ -490,7 +590,8 @@ std::vector<row> catalogue() {
       {"no rectangles", with({{l_nrect, "0"}, {l_rect1, "0"}, {l_rect2, "0.0 3.0e10 3.0e10"}}), 0, ""},
       {"rectangle count negative", with({{l_nrect, "-3"}, {l_rect1, "0"}, {l_rect2, "0.0 3.0e10 3.0e10"}}), 0, ""},
       {"NRECTMAX rectangles", grid("1 0 0", "1 0 0", 1000), 0, ""},
-      {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1, too_many_rects},
+      {"NRECTMAX + 1 rectangles", grid("1 0 0", "1 0 0", 1001), 1,
+       at(too_many_rects, 7, "the number of rectangles (record 6) is 1001; at most 1000 (NRECTMAX)")},
       {"more rectangles announced than given", with({{l_nrect, "3"}}), 2, "(slip of rectangle 3)", l_iearth},
       // Fewer announced than given: a rectangle record where the earth model
       // or its data stand would be taken for them.
@@ -515,24 +616,29 @@ std::vector<row> catalogue() {
       {"rake beyond column 180",
        with({{l_rect1, "1 1.0 0.0 0.0 1000.0 2000.0 1000.0 30.0 45.0" + blanks(140) + "90.0"}}), 2,
        "columns beyond 180", l_rect1},
-      {"length negative", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
-      {"width negative", with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 -1.0e-9 120.0 60.0 0.0"}}), 1, negative_size},
-      {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1, negative_depth},
+      {"length negative", with({{l_rect1, "1 1.0 0.0 0.0 1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1,
+       at(negative_size, l_rect1, sizes(1, "-2000", "1000"))},
+      {"width negative", with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 -1.0e-9 120.0 60.0 0.0"}}), 1,
+       at(negative_size, l_rect2, sizes(2, "1000", "-1e-09"))},
+      {"depth negative", with({{l_rect2, "2 0.5 500.0 0.0 -2000.0 1000.0 500.0 120.0 60.0 0.0"}}), 1,
+       at(negative_depth, l_rect2, "rectangle 2 (record 7) has depth zs -2000; zs >= 0 expected")},
       // A dip below 0 or above 180 turns the width up: the edge down dip lies
       // at zs + width sin(dip). Above the surface beyond rounding it is
       // refused in the homogeneous model; reaching the surface is not.
       {"rectangle above the surface, dip -30", with({{l_rect1, "1 1.0 0.0 0.0 0.0 2000.0 1000.0 30.0 -30.0 90.0"}}), 1,
-       above_surface(1, "-500")},
+       at(above_surface(1, "-500"), l_rect1, upward(1, "0", "1000", "-30"))},
       {"rectangle above the surface, dip 210",
-       with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 5000.0 120.0 210.0 0.0"}}), 1, above_surface(2, "-500")},
+       with({{l_rect2, "2 0.5 500.0 0.0 2000.0 1000.0 5000.0 120.0 210.0 0.0"}}), 1,
+       at(above_surface(2, "-500"), l_rect2, upward(2, "2000", "5000", "210"))},
       {"vertical line above the surface, dip -90", with({{l_rect1, "1 1.0 0.0 0.0 100.0 0.0 1000.0 30.0 -90.0 90.0"}}),
-       1, above_surface(1, "-900")},
+       1, at(above_surface(1, "-900"), l_rect1, upward(1, "100", "1000", "-90"))},
       {"fault reaching the surface", with({{l_rect1, "1 1.0 0.0 0.0 0.0 2000.0 1000.0 30.0 45.0 90.0"}}), 0, ""},
       {"dip -30 deep enough", with({{l_rect1, "1 1.0 0.0 0.0 600.0 2000.0 1000.0 30.0 -30.0 90.0"}}), 0, ""},
       {"vertical fault from the surface, dip 180", with({{l_rect1, "1 1.0 0.0 0.0 0.0 2000.0 1000.0 30.0 180.0 90.0"}}),
        0, ""},
       {"length and depth negative: length first",
-       with({{l_rect1, "1 1.0 0.0 0.0 -1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1, negative_size},
+       with({{l_rect1, "1 1.0 0.0 0.0 -1000.0 -2000.0 1000.0 30.0 45.0 90.0"}}), 1,
+       at(negative_size, l_rect1, sizes(1, "-2000", "1000"))},
       {"depth NaN", with({{l_rect1, "1 1.0 0.0 0.0 NaN 2000.0 1000.0 30.0 45.0 90.0"}}), 2, "(zs of rectangle 1)",
        l_rect1},
       {"depth -nan", with({{l_rect2, "2 0.5 500.0 0.0 -nan 1000.0 500.0 120.0 60.0 0.0"}}), 2, "(zs of rectangle 2)",
@@ -576,24 +682,31 @@ std::vector<row> catalogue() {
        0, ""},
 
       // Records 8 and 9: earth model.
-      {"iearth 2", with({{l_iearth, "2"}}), 1, wrong_earth},
-      {"iearth -1", with({{l_iearth, "-1"}}), 1, wrong_earth},
+      {"iearth 2", with({{l_iearth, "2"}}), 1, at(wrong_earth, l_iearth, earth_is("2"))},
+      {"iearth -1", with({{l_iearth, "-1"}}), 1, at(wrong_earth, l_iearth, earth_is("-1"))},
       {"iearth a word", with({{l_iearth, "layered"}}), 2, "(iearth", l_iearth},
       {"model with two values", with({{l_model, "0.0 3.0e10"}}), 2, "(mu)", l_model},
       {"zrec0 NaN", with({{l_model, "NaN 3.0e10 3.0e10"}}), 2, "(zrec0", l_model},
       {"lambda Inf", with({{l_model, "0.0 Inf 3.0e10"}}), 2, "(lambda)", l_model},
       {"mu NaN", with({{l_model, "0.0 3.0e10 nan"}}), 2, "(mu)", l_model},
-      {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, wrong_elastic},
+      {"mu 0", with({{l_model, "0.0 3.0e10 0.0"}}), 1, at(wrong_elastic, l_model, moduli("3e+10", "0", "9e+10"))},
       {"lambda = mu = 1e308", with({{l_model, "0.0 1.0e308 1.0e308"}}), 1,
-       " Error in input file: elastic constants beyond the range of a double (lambda = 1e+308, mu = 1e+308: lambda + "
-       "2 mu is not finite)!"},
+       at(" Error in input file: elastic constants beyond the range of a double (lambda = 1e+308, mu = 1e+308: lambda "
+          "+ 2 mu is not finite)!",
+          l_model,
+          "the homogeneous model (record 9) has lambda 1e+308 and mu 1e+308; lambda + 2 mu and 3 lambda + 2 mu must "
+          "stay within the range of a double")},
       // The closed form means nothing above the free surface.
       {"observation plane above the surface", with({{l_model, "-1000.0 3.0e10 3.0e10"}}), 1,
-       " Error in input file: the observation plane of record 9 lies above the surface (zrec0 = -1000 m)!"},
+       at(" Error in input file: the observation plane of record 9 lies above the surface (zrec0 = -1000 m)!", l_model,
+          "the observation depth zrec0 (record 9) is -1000 m; >= 0 expected")},
       {"observation plane at -0", with({{l_model, "-0.0 3.0e10 3.0e10"}}), 0, ""},
-      {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1, wrong_elastic},
-      {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1, wrong_elastic},
-      {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1, wrong_elastic},
+      {"mu negative", with({{l_model, "0.0 3.0e10 -3.0e10"}}), 1,
+       at(wrong_elastic, l_model, moduli("3e+10", "-3e+10", "3e+10"))},
+      {"3 lambda + 2 mu = 0", with({{l_model, "0.0 -2.0e10 3.0e10"}}), 1,
+       at(wrong_elastic, l_model, moduli("-2e+10", "3e+10", "0"))},
+      {"3 lambda + 2 mu < 0", with({{l_model, "0.0 -1.0e11 3.0e10"}}), 1,
+       at(wrong_elastic, l_model, moduli("-1e+11", "3e+10", "-2.4e+11"))},
       {"layered model with three names", with({{l_iearth, "1"}, {l_model, "'grn/' ss.dat ds.dat"}}), 2,
        "(clvd table file)", l_model},
       {"layered model, fourth name beyond column 180",
@@ -645,7 +758,12 @@ void check(const row& c) {
   EXPECT_FALSE(finished);
   EXPECT_EQ(tree(work), before) << "a failed run left files behind";
   if (c.status == 1) {
+    // The fixed message, then where the value stands; only the homogeneous
+    // kernels' precision check, which has no record of its own, goes without.
     EXPECT_EQ(r.err, "STOP " + c.message + "\n");
+    if (c.message.rfind(" Error in okada:", 0) != 0) {
+      EXPECT_NE(c.message.find("\nkorva: "), std::string::npos) << "a fatal check without its context line";
+    }
     return;
   }
   // One line from the reading layer.

@@ -12,8 +12,8 @@ namespace {
 bool distributed_run(std::string_view program) { return program == "korva-mpi"; }
 
 std::string run_usage(std::string_view program) {
-  if (distributed_run(program)) return "usage: mpirun [-np N] korva-mpi [--tables-per-rank] [FILE]\n";
-  return "usage: " + std::string(program) + " [FILE]\n";
+  if (distributed_run(program)) return "usage: mpirun [-np N] korva-mpi [--quiet] [--tables-per-rank] [FILE]\n";
+  return "usage: " + std::string(program) + " [--quiet] [FILE]\n";
 }
 
 std::string usage(std::string_view program) {
@@ -48,11 +48,19 @@ constexpr const char* distributed =
     "directory, into memory that all ranks on that machine share: one copy per machine.\n";
 
 constexpr const char* options = "\n"
+                                "  --quiet      no banners, prompt, notes or progress line: standard output\n"
+                                "               holds only the warnings and their summary lines (nothing\n"
+                                "               for a run without warnings), standard error the errors and\n"
+                                "               one line 'wrote PATH' per table written\n"
                                 "  --help       this text\n"
                                 "  --version    the version of korva\n";
 
 constexpr const char* distributed_options =
     "\n"
+    "  --quiet            no banners, prompt, notes or progress line: standard output\n"
+    "                     holds only the warnings and their summary lines (nothing for\n"
+    "                     a run without warnings), standard error the errors and one\n"
+    "                     line 'wrote PATH' per table written\n"
     "  --tables-per-rank  each rank reads the tables itself, relative to its own working\n"
     "                     directory, and keeps a copy of its own (memory near each rank\n"
     "                     on a machine of several memory domains, at ranks x the memory)\n"
@@ -77,6 +85,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::string_v
       return {command_line::action::help, {}, {}};
     } else if (!options_end && arg == "--version") {
       return {command_line::action::version, {}, {}};
+    } else if (!options_end && arg == "--quiet") {
+      c.quiet = true;
     } else if (!options_end && arg == "--tables-per-rank" && distributed_run(program)) {
       c.tables_per_rank = true;
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
@@ -97,7 +107,8 @@ std::string canonical(const command_line& c) {
   case command_line::action::wrong: return "a wrong command line (" + c.why + ")";
   case command_line::action::run: break;
   }
-  std::string text = c.tables_per_rank ? "--tables-per-rank " : "";
+  std::string text = c.quiet ? "--quiet " : "";
+  if (c.tables_per_rank) text += "--tables-per-rank ";
   return text + (c.file ? "'" + *c.file + "'" : "(no input file)");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of korva and of korva-mpi: an input file to run (or none,
-// and the name is asked for), --help, --version, or a usage error; korva-mpi
-// also takes --tables-per-rank.
+// and the name is asked for), --quiet, --help, --version, or a usage error;
+// korva-mpi also takes --tables-per-rank.
 
 #include <optional>
 #include <string>
@@ -15,14 +15,18 @@ struct command_line {
   std::optional<std::string> file; // run: the input file, if given
   std::string why;                 // wrong: what is wrong
   bool tables_per_rank = false;    // korva-mpi: each rank reads its own copy
+  // No banners, prompt, notes or progress line: standard output holds only
+  // the warnings and their summary lines, standard error the failures and
+  // one "wrote PATH" line per table written.
+  bool quiet = false;
 };
 
 // The command line of the program named program ("korva" or "korva-mpi").
 command_line parse_command_line(int argc, const char* const* argv, std::string_view program = "korva");
 
 // The command line as the options it gives, in one order whatever order
-// they were written in ("--tables-per-rank 'in.inp'", "--help", "(no input
-// file)"): the ranks of korva-mpi compare theirs.
+// they were written in ("--quiet --tables-per-rank 'in.inp'", "--help", "(no
+// input file)"): the ranks of korva-mpi compare theirs.
 std::string canonical(const command_line& c);
 
 // The answer to --help, --version or a wrong command line, written to

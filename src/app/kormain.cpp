@@ -1,5 +1,6 @@
 #include "app/kormain.hpp"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -29,8 +30,8 @@ void refuse_control_characters(std::string_view name, const char* what) {
 // The typed reply to the prompt: a name of at most 80 characters (trailing
 // blanks are no part of it). A longer one is refused rather than cut: the cut
 // name may well exist and run another file.
-std::string typed_reply() {
-  exact_text(" Please type the file name of input data: "); // format (a,$): no line end
+std::string typed_reply(bool quiet) {
+  if (!quiet) exact_text(" Please type the file name of input data: "); // format (a,$): no line end
   flush_terminal();
   std::string reply;
   if (!std::getline(std::cin, reply))
@@ -48,23 +49,34 @@ std::string typed_reply() {
 // The file to read: the typed reply, or the path of the command line, which
 // is opened whole however long it is; the tables' line 2 shows its first 80
 // characters up to the first blank, as it shows a typed name.
-run_request input_request(const std::optional<std::string>& file) {
+run_request input_request(const std::optional<std::string>& file, bool quiet) {
   if (file) refuse_control_characters(*file, "the input file's name on the command line");
-  const std::string path = file ? *file : typed_reply();
+  const std::string path = file ? *file : typed_reply(quiet);
   return {path, make_name80(path), true};
+}
+
+// A quiet run's account of what it wrote, on standard error: the tables the
+// input selects, each once it is in place.
+void name_written_tables(const problem& p) {
+  const table_request t = requested_tables(p.outdir, p.iout, p.outfile);
+  for (std::size_t k = 0; k < 4; ++k)
+    if (t.selected[k]) std::fprintf(stderr, "wrote %s\n", t.path[k].c_str());
 }
 
 } // namespace
 
-void kormain(const std::optional<std::string>& file, station_routes& routes) {
+void kormain(const std::optional<std::string>& file, station_routes& routes, bool quiet) {
   warnings = warnings_t{};
-  startup_banner();
+  if (!quiet) startup_banner();
   check_terminal(); // lines that cannot be written stop the run before anything is read
-  const run_request request = input_request(file);
-  terminal_sink sink;
-  run_sequence(request, routes, sink);
+  const run_request request = input_request(file, quiet);
+  terminal_sink sink(quiet);
+  const run_output run = run_sequence(request, routes, sink);
   sink.close();
-  closing_banner(warnings.nwarn);
+  if (quiet)
+    name_written_tables(run.input);
+  else
+    closing_banner(warnings.nwarn);
   check_terminal();
 }
 

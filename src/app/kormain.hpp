@@ -19,7 +19,12 @@ namespace korva {
 // and at the end: io_error when what was written did not arrive. The stations are computed through routes:
 // in this process (app/terminal_routes.hpp), or shared out by a distributed
 // run, whose first rank calls kormain while the others compute their blocks.
-void kormain(const std::optional<std::string>& file, station_routes& routes);
+//
+// quiet (--quiet) leaves out the banners and the prompt (a name is still read
+// from standard input when no file is given), and the terminal shows only
+// the warnings (app/terminal_sink.hpp); each table written is named on
+// standard error instead, "wrote PATH", for scripts that want to know.
+void kormain(const std::optional<std::string>& file, station_routes& routes, bool quiet = false);
 void kormain(const std::optional<std::string>& file = std::nullopt);
 
 } // namespace korva

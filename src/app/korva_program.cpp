@@ -1,6 +1,7 @@
 #include "app/korva_program.hpp"
 
 #include <exception>
+#include <limits>
 
 #include "app/command_line.hpp"
 #include "app/failure.hpp"
@@ -15,8 +16,11 @@ int korva_program(int argc, char** argv, const progress_timing& timing) {
   if (c.what != command_line::action::run) return answer(c, "korva", KORVA_VERSION);
   try {
     prepare_threads("korva");
-    terminal_routes routes(timing);
-    kormain(c.file, routes);
+    // Quiet: a progress line that is never worth showing.
+    progress_timing never{};
+    never.first_draw_ns = std::numeric_limits<long long>::max();
+    terminal_routes routes(c.quiet ? never : timing);
+    kormain(c.file, routes, c.quiet);
     return 0;
   } catch (...) {
     return report(failure_of(std::current_exception()));

@@ -5,6 +5,12 @@
 // they arrive, the rest counted (sequence/transcript.hpp); close() prints per
 // kind how many were left out. The tally lives in the records, so that the
 // classic entry points, each printing through a sink of its own, share it.
+//
+// A quiet sink (korva --quiet) shows only the warnings: of each warning kind
+// the first ten and, at the end, the count of the rest; the notes, the lines
+// of the run's steps and the diagnostics that are not warnings (stations
+// above the surface) are left out, so that a run without warnings prints
+// nothing.
 
 #include <cstdint>
 #include <string_view>
@@ -16,8 +22,10 @@ namespace korva {
 
 class terminal_sink final : public diagnostics_sink {
 public:
-  terminal_sink();
-  void line(std::string_view text) override { lines_.line(text); }
+  explicit terminal_sink(bool quiet = false);
+  void line(std::string_view text) override {
+    if (!quiet_) lines_.line(text);
+  }
   void report(diag kind, std::int64_t count) override;
   // The lines of the kinds that were cut, once at the end of the run.
   void close() { shown_.close(); }
@@ -28,6 +36,7 @@ private:
     void line(std::string_view text) override;
     void report(diag, std::int64_t) override {}
   };
+  bool quiet_;
   terminal_lines lines_;
   transcript shown_;
 };

@@ -115,3 +115,13 @@ __all__ = [
     "unit_responses",
     "unit_responses_layered",
 ]
+
+
+def __getattr__(name):
+    # korva.plot needs matplotlib, which a computation does not: it is
+    # imported when first named, and its ImportError says what to install.
+    if name == "plot":
+        import importlib
+
+        return importlib.import_module(".plot", __name__)
+    raise AttributeError(f"module 'korva' has no attribute {name!r}")

@@ -53,6 +53,12 @@ def field(value):
     return f"{sign}{mantissa}{tail}".rjust(12)
 
 
+def printed(value):
+    """The value a reader gets back from field(value): four digits."""
+    text = field(value).strip()
+    return float(text[:-4] + "E" + text[-4:]) if text[-4] in "+-" and "E" not in text else float(text)
+
+
 def write_table(path, kind, input_name, x, y, columns):
     """A table of `kind` with one line per point; `columns` holds the
     component columns in the table's order."""

@@ -61,48 +61,6 @@ RECTANGLES = [
 GRID = (61, -30000.0, 30000.0, 46, -22500.0, 22500.0)
 
 
-class Fields(unittest.TestCase):
-    """The number format of the tables, field by field."""
-
-    def test_read_fields(self):
-        cases = [
-            ("  0.1235E+04", 1235.0),
-            (" -0.4500E-03", -0.00045),
-            ("  0.0000E+00", 0.0),
-            ("  0.1000+100", 1e99),
-            (" -0.1235-120", -0.1235e-120),
-            ("  0.9999E-99", 0.9999e-99),
-            ("         NaN", math.nan),
-            ("    Infinity", math.inf),
-            ("   -Infinity", -math.inf),
-        ]
-        for text, expected in cases:
-            with self.subTest(text=text):
-                value = parse_field(text)
-                self.assertIsNotNone(value)
-                if math.isnan(expected):
-                    self.assertTrue(math.isnan(value))
-                else:
-                    self.assertEqual(value, expected)
-
-    def test_refuse_fields(self):
-        for text in ["NaN         ",  # not right-aligned
-                     "  1.2350E+03",  # leading digit not 0
-                     "  0.1235e+04",  # lower-case exponent letter
-                     "   0.1235E+4",  # one exponent digit
-                     "  0.12350+04",  # two-digit exponent without E is another number
-                     "  0.123E+004", "  +Infinity", "            ", "   0.1235E+04"[:11]]:
-            with self.subTest(text=text):
-                self.assertIsNone(parse_field(text))
-
-    def test_written_values_read_back_to_four_digits(self):
-        for v in [1234.6, -0.00045, 6.02e23, -1.5e-150, 1e100, 0.99996, -3.0e10]:
-            with self.subTest(value=v):
-                text = samples.field(v)
-                self.assertEqual(len(text), 12)
-                self.assertAlmostEqual(parse_field(text) / v, 1.0, delta=5e-4)
-
-
 class Tables(Scratch):
     """Whole tables: headers exactly as korva writes them, every field form."""
 
@@ -132,7 +90,7 @@ class Layout(unittest.TestCase):
     """Grid, profile or stations, recognised from coordinates printed with four digits."""
 
     def printed(self, values):
-        return np.array([parse_field(samples.field(v)) for v in values])
+        return np.array([samples.printed(v) for v in values])
 
     def test_grid_with_steps_that_do_not_print_exactly(self):
         # 123.45 m steps print rounded to four digits: the rows still line up.
@@ -258,7 +216,7 @@ class Figures(Scratch):
     def test_uplift_is_minus_uz(self):
         x, y = samples.profile_points(5, (0.0, 0.0), (4.0, 0.0))
         samples.write_table(self.path("d.dat"), "disp", "", x, y, [[0.0] * 5, [0.0] * 5, [-0.5] * 5])
-        from korva_plot.figures import Component
+        from korva.plot.figures import Component
         self.assertTrue(np.all(Component(read_table(self.path("d.dat")), "Uz").values == 0.5))
 
     def test_input_file_named_in_the_table(self):
@@ -287,7 +245,7 @@ class Figures(Scratch):
 
 def make_figure(*argv):
     """The figure korva-plot would write for this command line, as objects."""
-    from korva_plot import cli
+    from korva.plot import cli
     fig, _ = cli.make_figure(cli._parser().parse_args(list(argv)))
     return fig
 
@@ -413,7 +371,7 @@ class Pictures(Scratch):
              ["profile:Ux"], "Not drawn: Uy and Uz are zero at every point."),
             ("rounding residue", "strn", x, y, [[1e-5 * v for v in bump], tiny] + [[2e-6 * v for v in bump]] * 4,
              [], ["map:Exx", "map:Ezz", "map:Exy", "map:Eyz", "map:Ezx"],
-             "Not drawn: Eyy is zero at every point (below 1e-09 of the table's largest value)."),
+             "Not drawn: Eyy: below 1e-6 of Exx."),
             ("nothing left", "tilt", x, y, [zero, zero], [], [], "Not drawn: dUx/dz and dUy/dz are zero at every point."),
             # Arrows of horizontal motion still make a map of a zero uplift worth drawing.
             ("arrows remain", "disp", x, y, [bump, bump, zero], [], ["map:Uz"], "Not drawn: Uz is zero at every point."),
@@ -568,6 +526,258 @@ class Pictures(Scratch):
         self.assertRegex(r.stdout, r"^korva-plot \d+\.\d+")
 
 
+
+def image_of(fig, label):
+    ax, = [ax for ax in map_axes(fig) if ax.get_gid() == "map:" + label]
+    return ax, ax.get_images()[0]
+
+
+class Options(Scratch):
+    """What a paper's figure needs set, checked on the figure objects: the
+    file's format, colour limits, colour map, contour interval, labels,
+    title and unit; what is left out and said in the caption instead;
+    orientations on cyclic scales; Coulomb maps that say what they are of;
+    faults of many patches; the in-memory results of the module."""
+
+    def tearDown(self):
+        import matplotlib.pyplot as plt
+        plt.close("all")
+        super().tearDown()
+
+    def lobes(self, name="t.dat", kind="disp", columns=None, grid=GRID):
+        x, y = samples.grid_points(*grid)
+        up = [math.exp(-(((xi - 12000.0) / 6000.0) ** 2 + ((yi - 9000.0) / 6000.0) ** 2)) for xi, yi in zip(x, y)]
+        down = [math.exp(-(((xi + 9000.0) / 5000.0) ** 2 + ((yi + 6000.0) / 5000.0) ** 2)) for xi, yi in zip(x, y)]
+        if columns is None:  # uplift 0.8 m, subsidence 0.08 m
+            columns = [[0.3 * u for u in up], [0.1 * u for u in up], [-0.8 * u + 0.08 * d for u, d in zip(up, down)]]
+        samples.write_table(self.path(name), kind, "", x, y, columns(x, y, up, down) if callable(columns) else columns)
+        return self.path(name)
+
+    def test_the_file_format_follows_the_extension(self):
+        import xml.etree.ElementTree as ET
+        table = self.lobes(grid=(11, -30000.0, 30000.0, 9, -22500.0, 22500.0))
+        for name, check in [("f.pdf", lambda b: b.startswith(b"%PDF-")),
+                            ("f.svg", lambda b: ET.fromstring(b).tag == "{http://www.w3.org/2000/svg}svg"),
+                            ("f.PNG", lambda b: b.startswith(b"\x89PNG\r\n\x1a\n"))]:
+            with self.subTest(name):
+                r = run_tool("--table", table, "--out", self.path(name), "--size", "500x400")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(self.path(name), "rb") as f:
+                    self.assertTrue(check(f.read()), name)
+        r = run_tool("--table", table, "--out", self.path("f.jpg"))
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("its name ends in '.jpg'; a figure is written as .png, .pdf, .svg", r.stderr)
+        self.assertFalse(os.path.exists(self.path("f.jpg")))
+
+    def test_limits_colour_map_contours_labels_title_and_unit_take_effect(self):
+        table = self.lobes()
+        fig = make_figure("--table", table, "--unit", "mm", "--vmin", "-100", "--vmax", "500", "--cmap", "viridis",
+                          "--contours", "50", "--label", "Uplift (mm)", "--title", "")
+        ax, image = image_of(fig, "Uz")
+        self.assertEqual((image.norm.vmin, image.norm.vmax), (-100.0, 500.0))
+        self.assertEqual(image.get_cmap().name, "viridis")
+        self.assertEqual(float(image.get_array().max()), -1000.0 * float(read_table(table).column("Uz").min()))
+        levels = ax._korva_contours.levels
+        self.assertTrue(len(levels) and all(abs(v / 50 - round(v / 50)) < 1e-9 and v != 0 for v in levels), levels)
+        bar, = [a for a in fig.axes if a.get_gid() == "bar:Uz"]
+        self.assertEqual(bar.get_ylabel(), "Uplift (mm)")
+        self.assertIsNone(fig._suptitle)
+        ax, _ = image_of(make_figure("--table", table, "--contours", "0"), "Uz")
+        self.assertFalse(hasattr(ax, "_korva_contours"))
+        # The default: a title, and a subsidence a tenth of the uplift on its
+        # own colour range, both ends of the scale reached.
+        fig = make_figure("--table", table)
+        self.assertTrue(fig._suptitle.get_text())
+        _, image = image_of(fig, "Uz")
+        self.assertAlmostEqual(image.norm.vmin / image.norm.vmax, -0.1, delta=2e-3)
+        self.assertAlmostEqual(float(image.norm(image.norm.vmin)), 0.0)
+        # One unit for figures to compare, whatever their size.
+        small = self.lobes("s.dat", columns=lambda x, y, up, down: [[1e-3 * u for u in up]] * 3)
+        for t in (table, small):
+            fig = make_figure("--table", t, "--unit", "cm", "--component", "Ux")
+            bar, = [a for a in fig.axes if a.get_gid() == "bar:Ux"]
+            self.assertTrue(bar.get_ylabel().endswith("[cm]"), bar.get_ylabel())
+        r = run_tool("--table", table, "--unit", "MPa", "--out", self.path("x.png"))
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("no unit 'MPa' for displacements: one of m, cm, mm, µm, nm", r.stderr)
+        r = run_tool("--table", table, "--vmin", "5", "--vmax", "1", "--out", self.path("x.png"))
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("lower end 5 is not below its upper end 1", r.stderr)
+
+    def test_a_rounding_component_is_named_not_drawn(self):
+        # Uy of 1e-8 m beside an uplift of 1 m: rounding, not a field.
+        table = self.lobes(columns=lambda x, y, up, down: [[0.3 * u for u in up], [1e-8 * d for d in down],
+                                                             [-1.0 * u for u in up]])
+        fig = make_figure("--table", table, "--component", "all")
+        self.assertEqual([ax.get_gid() for ax in map_axes(fig)], ["map:Ux", "map:Uz"])
+        notes = [t.get_text() for t in fig.findobj(lambda a: a.get_gid() == "zero-note")]
+        self.assertEqual(notes, ["Not drawn: Uy: below 1e-6 of Uz."])
+        # 1e-5 of the largest is a field: it gets its panel.
+        table = self.lobes(columns=lambda x, y, up, down: [[0.3 * u for u in up], [1e-5 * d for d in down],
+                                                             [-1.0 * u for u in up]])
+        self.assertEqual(len(map_axes(make_figure("--table", table, "--component", "all"))), 3)
+
+    def test_orientations_on_cyclic_scales(self):
+        x, y = samples.grid_points(21, -10000.0, 10000.0, 21, -10000.0, 10000.0)
+        strike = [math.degrees(math.atan2(yi, xi)) % 360.0 for xi, yi in zip(x, y)]
+        dip = [45.0 + 40.0 * math.sin(xi / 4000.0) for xi in x]
+        rake = [s - 180.0 for s in strike]
+        pa = [1e5 * math.cos(xi / 5000.0) for xi in x]
+        columns = [strike, dip, rake, pa, pa, pa] * 2
+        samples.write_table(self.path("o.dat"), "optimal", "", x, y, columns)
+        fig = make_figure("--table", self.path("o.dat"), "--component", "Strike1,Dip1,Rake1,CFS1")
+        cases = [("Strike1", "twilight", (0.0, 360.0), [0, 90, 180, 270, 360]),
+                 ("Dip1", "viridis", (0.0, 90.0), [0, 30, 60, 90]),
+                 ("Rake1", "twilight_shifted", (-180.0, 180.0), [-180, -90, 0, 90, 180])]
+        for label, cmap, limits, ticks in cases:
+            with self.subTest(label):
+                ax, image = image_of(fig, label)
+                self.assertEqual(image.get_cmap().name, cmap)
+                self.assertEqual(image.get_clim(), limits)
+                self.assertFalse(with_gid(ax, "contour") or ax.collections)  # no contours across the wrap
+                bar, = [a for a in fig.axes if a.get_gid() == "bar:" + label]
+                self.assertEqual(list(bar.get_yticks()), ticks)
+                self.assertTrue(bar.get_ylabel().endswith("[°]"), bar.get_ylabel())
+        _, image = image_of(fig, "CFS1")
+        self.assertEqual(image.get_cmap().name, "RdBu_r")
+
+    def test_coulomb_maps_say_depth_receiver_and_friction_and_show_the_cut(self):
+        thrust = RECTANGLES[0]  # upper edge at 2 km, 15 km down a 30° dip: reaches 9.5 km
+        samples.grid_input(self.path("c.inp"), 21, -20000.0, 20000.0, 17, -16000.0, 16000.0, [thrust])
+        with open(self.path("c.inp")) as f:
+            text = f.read().replace(" 0.0 3.0D+10 3.0d10", " 5000.0 3.0D+10 3.0d10")
+        with open(self.path("c.inp"), "w") as f:
+            f.write(text)
+        x, y = samples.grid_points(21, -20000.0, 20000.0, 17, -16000.0, 16000.0)
+        cfs = [1e5 * math.sin(xi / 7000.0) * math.cos(yi / 9000.0) for xi, yi in zip(x, y)]
+        samples.write_table(self.path("cfs.dat"), "cfs", "c.inp", x, y, [cfs, cfs, cfs])
+        fig = make_figure("--table", self.path("cfs.dat"), "--input", self.path("c.inp"))
+        caption, = [t.get_text() for t in fig.findobj(lambda a: a.get_gid() == "zero-note")]
+        for part in ("receiver planes strike 0, dip 30, rake 90 (degrees)", "friction 0.4", "observation depth 5 km"):
+            self.assertIn(part, caption)
+        ax, image = image_of(fig, "CFS")
+        line, = [ln for ln in ax.lines if ln.get_gid() == "fault-cut"]
+        # The plane at 5 km cuts the rectangle 3/7.5 of the way down its
+        # width; seen from above, as far from the upper edge towards the
+        # lower edge's projection.
+        t = trace(Rectangle(thrust))
+        f = (5000.0 - 2000.0) / (15000.0 * 0.5)
+        expect = [np.array(t.outline[i]) + f * (np.array(t.outline[j]) - np.array(t.outline[i])) for i, j in ((0, 3), (1, 2))]
+        got = [np.array([n, e]) * 1000.0 for e, n in line.get_xydata()]  # map (east, north) km to korva's (x, y) m
+        np.testing.assert_allclose(got, expect, atol=1e-6)
+        self.assertEqual(image.get_interpolation(), "nearest")  # cells kept apart where the fault cuts the plane
+        self.assertIn("fault cut by the plane at depth 5 km", [t.get_text() for t in ax.get_legend().get_texts()])
+
+    def test_grids_are_blended_only_where_no_fault_cuts_their_plane(self):
+        table = self.lobes(grid=(21, -20000.0, 20000.0, 17, -16000.0, 16000.0))
+        for label, rect, blend in [("buried thrust", RECTANGLES[0], "bilinear"),
+                                   ("surface-breaking fault", RECTANGLES[1], "nearest")]:
+            with self.subTest(label):
+                samples.grid_input(self.path("g.inp"), 21, -20000.0, 20000.0, 17, -16000.0, 16000.0, [rect])
+                _, image = image_of(make_figure("--table", table, "--input", self.path("g.inp")), "Uz")
+                self.assertEqual(image.get_interpolation(), blend)
+        _, image = image_of(make_figure("--table", table), "Uz")  # the faults unknown: cells kept
+        self.assertEqual(image.get_interpolation(), "nearest")
+
+    def test_outline_of_a_fault_of_many_patches(self):
+        # 20 x 10 patches of 2 x 1.5 km on the thrust's plane.
+        s, d = math.radians(80.0), math.radians(30.0)
+        patches = []
+        for i in range(20):
+            for j in range(10):
+                patches.append((1.0, -10000.0 + 2000.0 * i * math.cos(s) - 1500.0 * j * math.cos(d) * math.sin(s),
+                                -12000.0 + 2000.0 * i * math.sin(s) + 1500.0 * j * math.cos(d) * math.cos(s),
+                                2000.0 + 1500.0 * j * math.sin(d), 2000.0, 1500.0, 80.0, 30.0, 90.0))
+        grid = (21, -30000.0, 30000.0, 17, -24000.0, 24000.0)
+        samples.grid_input(self.path("p.inp"), *grid, patches)
+        table = self.lobes(grid=grid)
+        ax, _ = image_of(make_figure("--table", table, "--input", self.path("p.inp"), "--outline"), "Uz")
+        ring, = [ln for ln in ax.lines if ln.get_gid() == "fault-outline"]
+        whole = trace(Rectangle((1.0, -10000.0, -12000.0, 2000.0, 40000.0, 15000.0, 80.0, 30.0, 90.0)))
+        corners = {tuple(np.round([n * 1000.0, e * 1000.0], 3)) for e, n in ring.get_xydata()}
+        self.assertEqual(corners, {tuple(np.round(p, 3)) for p in whole.outline})
+        self.assertEqual(len([ln for ln in ax.lines if ln.get_gid() == "fault-upper-edge"]), 20)
+        ax, _ = image_of(make_figure("--table", table, "--input", self.path("p.inp")), "Uz")
+        outlines = [ln for ln in ax.lines if ln.get_gid() == "fault-outline"]
+        self.assertEqual(len(outlines), 200)
+        self.assertLess(max(ln.get_linewidth() for ln in outlines), 0.5)  # thin: the field shows through
+
+    def test_contour_labels_are_upright_and_clear_of_faults(self):
+        samples.grid_input(self.path("g.inp"), *GRID, RECTANGLES[:2])
+        x, y = samples.grid_points(*GRID)
+        ux, uy, uz = samples.smooth_field(x, y, size=15000.0)
+        samples.write_table(self.path("d.dat"), "disp", "", x, y, [ux, uy, uz])
+        fig = make_figure("--table", self.path("d.dat"), "--input", self.path("g.inp"), "--contours", "5")
+        ax, _ = image_of(fig, "Uz")
+        labels = [t for t in ax.texts if t.get_gid() == "contour-label"]
+        self.assertTrue(labels)
+        renderer = fig.canvas.get_renderer()
+        from korva.plot.contours import _fault_pixels
+        faults = _fault_pixels(ax)
+        for t in labels:
+            self.assertEqual(t.get_rotation(), 0.0)
+            box = t.get_window_extent(renderer)
+            inside = (faults[:, 0] > box.x0) & (faults[:, 0] < box.x1) & (faults[:, 1] > box.y0) & (faults[:, 1] < box.y1)
+            self.assertFalse(np.any(inside), t.get_text())
+
+    def test_results_in_memory(self):
+        import korva
+        import korva.plot
+        samples.grid_input(self.path("m.inp"), 11, -10000.0, 10000.0, 9, -8000.0, 8000.0, RECTANGLES[:1])
+        run = korva.run(self.path("m.inp"))
+        fig = korva.plot.figure(run, "Uz", unit="cm", title="")
+        ax, image = image_of(fig, "Uz")
+        np.testing.assert_array_equal(image.get_array(), -100.0 * run.as_grid(run.disp)[..., 2])
+        self.assertEqual(len([ln for ln in ax.lines if ln.get_gid() == "fault-upper-edge"]), 1)
+        korva.plot.save(fig, self.path("m.svg"))
+        with open(self.path("m.svg"), "rb") as f:
+            self.assertTrue(f.read(5) == b"<?xml")
+        # A table read by the module, and a strain map of the same run.
+        samples.write_table(self.path("t.dat"), "disp", "", list(run.x), list(run.y), list(run.disp.T))
+        fig = korva.plot.figure(korva.read_table(self.path("t.dat")), "Ux", unit="mm")
+        self.assertTrue([a for a in fig.axes if a.get_gid() == "bar:Ux"][0].get_ylabel().endswith("[mm]"))
+        self.assertEqual([ax.get_gid() for ax in map_axes(korva.plot.figure(run, "Exx", table="strn"))], ["map:Exx"])
+        with self.assertRaises(ValueError):
+            korva.plot.figure(run, "Sxx")  # not in the displacement table
+
+
+class Lazy(unittest.TestCase):
+    """korva.plot is imported when first named: the module computes without
+    matplotlib, and korva.plot then says what to install."""
+
+    BLOCK = """
+import sys
+class Hidden:
+    def find_spec(self, name, path=None, target=None):
+        if name == "matplotlib" or name.startswith("matplotlib."):
+            raise ImportError("No module named " + repr(name))
+sys.meta_path.insert(0, Hidden())
+"""
+
+    def run_python(self, code):
+        return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+
+    def test_import_korva_without_matplotlib(self):
+        r = self.run_python(self.BLOCK + """
+import korva
+r = korva.okada([0.0], [0.0], [1, 0, 0, 1000, 1000, 1000, 0, 45, 90], 3e10, 3e10)
+assert abs(r.disp).max() > 0
+assert "matplotlib" not in sys.modules
+try:
+    korva.plot
+except ImportError as e:
+    print(e)
+else:
+    raise SystemExit("korva.plot imported without matplotlib")
+""")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("python3-matplotlib", r.stdout)
+
+    def test_matplotlib_only_on_first_use(self):
+        r = self.run_python("import sys, korva\nassert 'matplotlib' not in sys.modules\n"
+                            "korva.plot.figure\nassert 'matplotlib' in sys.modules\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+
 @unittest.skipUnless(os.environ.get("KORVA_BINARY"), "no korva program given")
 class KorvaTables(Scratch):
     """Tables written by korva itself, not by the sample helper: the reader
@@ -678,9 +888,11 @@ class Refusals(Scratch):
             ("wrong title", lambda ls: ["# Strain calculated with korva"] + ls[1:],
              "t.dat, line 1: expected the title line of a korva result table, "
              "found '# Strain calculated with korva'"),
-            ("header of another table", lambda ls: ls[:2] + [samples.header("strn")] + ls[3:], "t.dat, line 3:"),
+            # The header's labels say how many fields a line has.
+            ("header of another table", lambda ls: ls[:2] + [samples.header("strn")] + ls[3:],
+             "t.dat, line 4: expected 8 fields of 12 characters"),
             ("letter in a field", lambda ls: ls[:5] + [ls[5][:30] + "x" + ls[5][31:]] + ls[6:],
-             "t.dat, line 6: expected a number like ' 0.1235E+04' in columns 25-36, found '  0.10x0E+01'"),
+             "t.dat, line 6: expected a number like ' 0.1235E+04' in columns 25-36 (Ux_m), found '  0.10x0E+01'"),
             ("short line", lambda ls: ls[:4] + [ls[4][:48]] + ls[5:],
              "t.dat, line 5: expected 5 fields of 12 characters (60 characters), found 48 characters"),
             ("no data lines", lambda ls: ls[:3], "t.dat, line 4: expected a data line, found the end of the file"),
@@ -699,7 +911,7 @@ class Refusals(Scratch):
     def test_missing_and_binary_files(self):
         r = run_tool("--table", self.path("none.dat"))
         self.assertEqual(r.returncode, 2)
-        self.assertIn("none.dat: expected a readable result table, found No such file or directory", r.stderr)
+        self.assertIn("cannot open '" + self.path("none.dat") + "' for reading: No such file or directory", r.stderr)
         with open(self.path("b.dat"), "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n\x00\xff")
         r = run_tool("--table", self.path("b.dat"))
@@ -803,10 +1015,9 @@ if __name__ == "__main__":
     if len(args) < 2 or args[0] != "--tool":
         sys.exit("usage: test_plot.py --tool PATH/korva-plot [unittest arguments]")
     TOOL = os.path.abspath(args[1])
-    sys.path.insert(0, os.path.dirname(TOOL))
-    from korva_plot.errors import UnreadableFile  # noqa: E402
-    from korva_plot.faults import trace  # noqa: E402
-    from korva_plot.inputfile import Rectangle, read_input  # noqa: E402
-    from korva_plot.layout import Grid, Profile, Stations, find_layout  # noqa: E402
-    from korva_plot.tables import parse_field, read_table  # noqa: E402
+    from korva.plot.errors import UnreadableFile  # noqa: E402
+    from korva.plot.faults import trace  # noqa: E402
+    from korva.plot.inputfile import Rectangle, read_input  # noqa: E402
+    from korva.plot.layout import Grid, Profile, Stations, find_layout  # noqa: E402
+    from korva.plot.tables import read_table  # noqa: E402
     unittest.main(argv=[sys.argv[0]] + args[2:], verbosity=2)

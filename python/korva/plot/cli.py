@@ -1,37 +1,51 @@
 """Command line of korva-plot."""
 
 import argparse
+import math
 import os
 import re
 import sys
 
-from . import __version__
+from .. import __version__
+from .api import Options
 from .errors import UnreadableFile
+from .figures import FORMATS, file_format
 from .output import Refused, check_output
 
 EXIT_UNREADABLE = 2
 
 DESCRIPTION = """\
-Draw korva's result tables as PNG figures.
+Draw korva's result tables as PNG, PDF or SVG figures (the extension of --out
+says which).
 
 korva's frame is right-handed with z down: x north, y east. Maps are drawn as
 seen from above, east to the right and north up (y across, x up), with a north
 arrow; strike is the azimuth clockwise from north and a fault dips to the right
 of its strike.
 
-For a grid run each chosen component becomes a map with a colour scale centred
-on zero and labelled contours; a displacement table gives by default the map
-of the vertical displacement, shown as uplift (-Uz, since korva counts Uz
-positive down), with arrows of the horizontal displacement. With the input
-file the rectangles are drawn on every map: the upper edge as a thick line,
-the surface projection of the rectangle dashed (on the dip side). For a
-profile run every component is drawn against the distance along the profile,
-whose direction the axis names, with the crossings of the faults' upper edges.
+For a grid run each chosen component becomes a map with a diverging colour
+scale, white at zero, and labelled contours; where one sign reaches less than
+half as far as the other, each sign has its own colour range, so that a small
+subsidence lobe beside a large uplift still shows. A displacement table gives
+by default the map of the vertical displacement, shown as uplift (-Uz, since
+korva counts Uz positive down), with arrows of the horizontal displacement.
+With the input file the rectangles are drawn on every map: the upper edge as a
+thick line, the surface projection of the rectangle dashed (on the dip side),
+and, where the observation plane lies below the upper edge, the line where the
+fault cuts it (dash-dotted); --outline draws one outline per planar fault
+instead of each patch. A grid is drawn cell by cell where a fault cuts its
+plane, blended between the points only where none does. For a profile run
+every component is drawn against the distance along the profile, whose
+direction the axis names, with the crossings of the faults' upper edges.
 Scattered stations are drawn as coloured markers. All panels of a figure show
-one unit; a component that is zero at every point gets no panel but a line
-naming it. The kind of run is read from the coordinates in the table. The
-tables of korva-coulomb give by default the map of their Coulomb stress change
-(CFS, or CFS1 for optimal planes); orientations are shown in degrees."""
+one unit (--unit sets it, for figures to compare); a component that is zero at
+every point, or below 1e-6 of the table's largest (rounding), gets no panel
+but is named in the caption. The kind of run is read from the coordinates in
+the table. The tables of korva-coulomb give by default the map of their
+Coulomb stress change (CFS, or CFS1 for optimal planes), with the receiver
+planes or regional stress, the friction and the observation depth in the
+caption; orientations are in degrees on cyclic colour scales (strike 0-360,
+rake -180-180) and dips on 0-90."""
 
 EPILOG = """\
 components:
@@ -49,14 +63,12 @@ examples:
   korva-plot --table out/disp.dat --input grid.inp --out uplift.png
   korva-plot --table out/strn.dat --component Exx,Eyy --input grid.inp
   korva-plot --table out/disp.dat --out profile.png --size 1200x1400
+  korva-plot --table out/disp.dat --unit cm --vmin -20 --vmax 60 --contours 10 \
+             --title '' --out uplift.pdf
 
 exit status: 0 figure written (its name is printed); 2 a file that cannot be
 read (the message names the file and the line) or a wrong command line;
 1 the figure cannot be written, or numpy or matplotlib is missing."""
-
-
-class UnknownComponent(Exception):
-    """A component named on the command line that the table does not have."""
 
 
 def _size(text):
@@ -72,50 +84,69 @@ def _dpi(text):
     return int(text)
 
 
+def _real(text):
+    try:
+        value = float(text)
+    except ValueError:
+        value = math.nan
+    if not math.isfinite(value):
+        raise argparse.ArgumentTypeError(f"expected a finite number, found '{text}'")
+    return value
+
+
+def _interval(text):
+    value = _real(text)
+    if value < 0:
+        raise argparse.ArgumentTypeError(f"expected a contour interval > 0, or 0 for none, found '{text}'")
+    return value
+
+
+def _colour_map(text):
+    import matplotlib
+    if text not in matplotlib.colormaps:
+        raise argparse.ArgumentTypeError(f"no colour map '{text}' in matplotlib (e.g. RdBu_r, PuOr_r, viridis)")
+    return text
+
+
 def _parser():
     p = argparse.ArgumentParser(prog="korva-plot", description=DESCRIPTION, epilog=EPILOG,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--table", "--disp", required=True, metavar="FILE",
-                   help="result table written by korva (displacements, strains, stresses or tilts)")
+                   help="result table written by korva (displacements, strains, stresses or tilts) or "
+                        "korva-coulomb")
     p.add_argument("--input", metavar="FILE",
                    help="korva input file of the run, for the fault traces (default: the file named in "
                         "the table's second line, if it is found from the current directory)")
     p.add_argument("--component", metavar="NAMES",
                    help="component(s) to draw (default: Uz for a displacement map, all otherwise)")
-    p.add_argument("--out", metavar="PNG", help="figure to write (default: the table's name with .png)")
+    p.add_argument("--out", metavar="FILE",
+                   help="figure to write, PNG, PDF or SVG as its extension says (default: the table's name "
+                        "with .png)")
     p.add_argument("--size", type=_size, metavar="WxH",
                    help="image size in pixels (default: 1600 wide, as high as the maps or curves need)")
     p.add_argument("--dpi", type=_dpi, default=160,
                    help="dots per inch, 40 to 600: sets the size of text and lines in pixels (default 160)")
     p.add_argument("--units", choices=("auto", "m", "km"), default="auto",
                    help="unit of the coordinate axes (default: km when the points reach 5 km or more)")
+    p.add_argument("--unit", metavar="UNIT",
+                   help="unit of the values, the same for figures to compare: m, cm, mm, µm (or um), nm; "
+                        "Pa, kPa, MPa, GPa, bar; strain, mstrain, µstrain, nstrain; rad, mrad, µrad, nrad "
+                        "(default: one that suits the values)")
+    p.add_argument("--vmin", type=_real, metavar="V", help="lower end of the colour scale, in the shown unit")
+    p.add_argument("--vmax", type=_real, metavar="V", help="upper end of the colour scale, in the shown unit")
+    p.add_argument("--cmap", type=_colour_map, metavar="NAME",
+                   help="matplotlib colour map of the values (default RdBu_r, white at zero; orientations "
+                        "keep their cyclic maps unless named)")
+    p.add_argument("--contours", type=_interval, metavar="STEP",
+                   help="contour interval in the shown unit, 0 for no contours (default: a round step)")
+    p.add_argument("--label", metavar="TEXT", help="label of the colour bar (of the value axis of a profile)")
+    p.add_argument("--outline", action="store_true",
+                   help="draw the outline of each planar fault instead of its every rectangle (for slip "
+                        "models of many patches)")
     p.add_argument("--no-arrows", action="store_true", help="no horizontal displacement arrows on maps")
-    p.add_argument("--title", help="figure title (default: what is shown and from which files)")
+    p.add_argument("--title", help="figure title; '' for none (default: what is shown and from which files)")
     p.add_argument("--version", action="version", version=f"korva-plot {__version__}")
     return p
-
-
-def _components(kind, text, is_map):
-    if text is None:
-        if kind.quantity == "displacement" and is_map:
-            return ["Uz"]
-        if kind.quantity == "coulomb":
-            return ["CFS" if "CFS" in kind.labels else "CFS1"]
-        return list(kind.labels)
-    if text.strip().lower() == "all":
-        return list(kind.labels)
-    by_name = {}
-    for label in kind.labels:
-        by_name[label.lower()] = label
-        by_name[label.lower().replace("/", "")] = label
-    chosen = []
-    for word in text.split(","):
-        key = re.sub(r"_(m|pa)$", "", word.strip().lower())
-        if key not in by_name:
-            raise UnknownComponent(f"no component '{word.strip()}' in a {kind.quantity} table; "
-                             f"it has {', '.join(kind.labels)}")
-        chosen.append(by_name[key])
-    return chosen
 
 
 def _model(args, table):
@@ -136,51 +167,26 @@ def _model(args, table):
     return model
 
 
+def options(args):
+    return Options(component=args.component, vmin=args.vmin, vmax=args.vmax, cmap=args.cmap,
+                   contours=args.contours, label=args.label, title=args.title, unit=args.unit,
+                   outline=args.outline, size=args.size, dpi=args.dpi, coords=args.units,
+                   arrows=not args.no_arrows)
+
+
+def _note(text):
+    print(f"korva-plot: note: {text}", file=sys.stderr)
+
+
 def make_figure(args):
     """The figure that the command line `args` asks for, not yet written, and
     the input file it shows (None without one). UnreadableFile for a file that
-    cannot be read; UnknownComponent for a component the table does not have."""
+    cannot be read; ValueError for an option that does not fit the table."""
+    from .draw import draw
     from .tables import read_table
-    from .layout import Profile, find_layout
     table = read_table(args.table)
     model = _model(args, table)
-    if model is not None and model.nrec != len(table.x):
-        print(f"korva-plot: note: {model.path} gives {model.nrec} observation points, {table.path} holds "
-              f"{len(table.x)}: are they from the same run?", file=sys.stderr)
-    layout = find_layout(table.x, table.y)
-    is_map = not isinstance(layout, Profile)
-    labels = _components(table.kind, args.component, is_map)
-    from . import figures, maps, profiles
-    from .units import coordinate_units
-
-    scale = figures.shared_scale(table, labels)
-    comps = [figures.Component(table, label, scale) for label in labels]
-    missing = sum(c.not_finite() for c in comps)
-    if missing:
-        print(f"korva-plot: note: {missing} values in {args.table} are not finite and are left blank",
-              file=sys.stderr)
-    arrows = is_map and table.kind.quantity == "displacement" and not args.no_arrows
-    # A panel that is zero everywhere shows nothing: one line says so instead,
-    # unless arrows of horizontal motion still make it a map worth drawing
-    # (then without colours).
-    shown, zero = figures.split_zero(comps)
-    if arrows and not shown and not all(figures.Component(table, c).all_zero() for c in ("Ux", "Uy")):
-        shown = comps[:1]
-    note = figures.zero_note(zero)
-    coords = coordinate_units(args.units, table.x, table.y)
-    aspect = maps.find_frame(layout, table, model, coords).aspect() if is_map else None
-    size = args.size or figures.natural_size(len(shown), args.dpi, note is not None, aspect)
-    fig = figures.new_figure(*size, args.dpi, constrained=not is_map)
-    title = fig.suptitle(args.title or _title(table, model, layout), fontsize=11)
-    figures.fit_width(fig, title)
-    note_text = figures.add_note(fig, note, centred=not shown)
-    if shown and is_map:
-        title.set_y(1 - figures.EDGE / size[1] * args.dpi)
-        title.set_va("top")
-        maps.draw_maps(fig, layout, table, shown, model, arrows, coords, title, note_text)
-    elif shown:
-        profiles.draw_profiles(fig, layout, table, shown, model, coords)
-    return fig, model
+    return draw(table, model, options(args), _note), model
 
 
 def figure_path(args):
@@ -193,6 +199,9 @@ def _check_out(out, args, model=None):
     if model is not None:
         reads.append(("the input file", model.path))
     check_output(out, "the figure", reads)
+    if file_format(out) is None:
+        raise Refused(f"cannot write '{out}' (the figure): its name ends in "
+                      f"'{os.path.splitext(out)[1]}'; a figure is written as {', '.join(FORMATS)}")
 
 
 def main(argv=None):
@@ -206,7 +215,7 @@ def main(argv=None):
         _check_out(out, args)
         try:
             fig, model = make_figure(args)
-        except UnknownComponent as e:
+        except ValueError as e:  # a component the table lacks, a unit of another quantity
             parser.error(str(e))
         _check_out(out, args, model)
         from . import figures
@@ -219,20 +228,3 @@ def main(argv=None):
         return 1
     print(out)
     return 0
-
-
-def _title(table, model, layout):
-    from .layout import Grid, Profile
-
-    what = {"displacement": "Displacements", "strain": "Strains", "stress": "Stresses",
-            "tilt": "Vertical tilts", "coulomb": "Coulomb stress changes"}[table.kind.quantity]
-    n = len(table.x)
-    if isinstance(layout, Grid):
-        shape = f"grid of {len(layout.xs)} × {len(layout.ys)} points"
-    elif isinstance(layout, Profile):
-        shape = f"profile of {n} points"
-    else:
-        shape = f"{n} station{'s' if n != 1 else ''}"
-    source = f", {len(model.rectangles)} rectangle{'s' if len(model.rectangles) != 1 else ''}" if model else ""
-    return f"{what} computed by korva: {shape}{source}\n{os.path.basename(table.path)}" + \
-        (f" · input {os.path.basename(model.path)}" if model else "")

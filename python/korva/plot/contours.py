@@ -1,23 +1,27 @@
-"""Contour lines of a map at round values of the shown unit, each labelled
-with its value where the label stands free of the fault traces, the map's
-edge and the other labels."""
+"""Contour lines of a map at round values of the shown unit, each labelled,
+upright, with its value where the label stands free of the fault traces, the
+map's edge and the other labels."""
 
 import numpy as np
 
-from .figures import HALO_THIN, nice_step
+from .figures import HALO_THIN
 
-CLEAR = 18.0  # pixels between a label's centre and a fault trace or the map's edge
+# Pixels between a label's centre and a fault trace or the map's edge: more
+# than half the width of a label of four characters at 7 points (about 40
+# pixels at 160 dpi), so that no label covers a trace.
+CLEAR = 24.0
 APART = 60.0  # pixels between the centres of two labels
 SHORTEST = 80.0  # pixels: a contour piece shorter than this gets no label
 
 
-def draw(ax, east, north, image, lim):
-    """The contour lines; no zero line: where a field is small it wanders
-    through rounding noise. Labels come once the map is laid out (label)."""
+def draw(ax, east, north, image, levels):
+    """The contour lines at `levels` (scales.ColourScale.contour_levels);
+    labels come once the map is laid out (label). A grid with gaps gets none:
+    the lines would end at every missing value."""
     if min(image.shape) < 3 or np.ma.count(image) < image.size:
         return
     low, high = float(image.min()), float(image.max())
-    levels = [lv for lv in _nice_levels(lim) if lv != 0 and low < lv < high]
+    levels = [lv for lv in levels if low < lv < high]
     if not levels:
         return
     lines = ax.contour(east, north, image, levels=levels, colors="0.2", linewidths=0.5, alpha=0.8)
@@ -26,17 +30,11 @@ def draw(ax, east, north, image, lim):
     ax._korva_contours = lines
 
 
-def _nice_levels(lim):
-    step = nice_step(lim, 5)
-    n = int(lim / step)
-    return [round(k * step, 12) for k in range(-n, n + 1)]
-
-
 def _fault_pixels(ax):
     """Points every two pixels along the fault traces, in display coordinates."""
     out = []
     for line in ax.lines:
-        if line.get_gid() in ("fault-upper-edge", "fault-outline", "fault-point"):
+        if line.get_gid() in ("fault-upper-edge", "fault-outline", "fault-point", "fault-cut"):
             xy = ax.transData.transform(line.get_xydata())
             for a, b in zip(xy[:-1], xy[1:]) if len(xy) > 1 else [(xy[0], xy[0])]:
                 steps = max(2, int(np.hypot(*(b - a)) / 2))
@@ -92,7 +90,10 @@ def label(ax, renderer):
     if not placed:
         return
     at = ax.transData.inverted().transform(np.array(placed))
+    # Upright: a label turned along its line reads upside down on half of a
+    # closed contour.
     for text in ax.clabel(lines, manual=[tuple(p) for p in at], inline=False, fontsize=7, fmt=lambda v: f"{v:g}"):
+        text.set_rotation(0)
         text.set_path_effects(HALO_THIN)
         text.set_gid("contour-label")
         text.set_zorder(7)  # above the arrows

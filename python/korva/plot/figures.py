@@ -1,6 +1,7 @@
 """What every figure shares: the look, the components as shown, the file."""
 
 import math
+import os
 
 import matplotlib
 
@@ -11,7 +12,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 from .tables import ANGLES  # noqa: E402
-from .units import Scale, value_scale  # noqa: E402
+from .units import Scale, parse_unit, value_scale  # noqa: E402
 
 # Diverging: red for positive (uplift, tension), blue for negative, white at
 # zero; points without a finite value show grey, unlike any value.
@@ -53,12 +54,13 @@ class Component:
             self.name = self.short = label
             self.meaning = self.heading = _MEANING[label]
             self.bar_name = label
-        self.scale = Scale(1.0, "°") if label in ANGLES else (scale or value_scale(self.kind, self.values))
-        self._zero = _zero_everywhere(self.values, table.values)
+        self.angle = label in ANGLES
+        self.scale = Scale(1.0, "°") if self.angle else (scale or value_scale(self.kind, self.values))
+        self._zero = None if self.angle else _zero_everywhere(self.values, largest(table)[1])
 
     def all_zero(self):
-        """Zero at every point, or below the rounding of the table's largest
-        value (a billionth of it): a panel of it would show nothing or noise."""
+        """Zero at every point, or below ZERO_FRACTION of the table's largest
+        value: a panel of it would show nothing or rounding noise."""
         return self._zero is not None
 
     def exactly_zero(self):
@@ -73,27 +75,43 @@ class Component:
         return f"{name} [{unit}]" if unit else name
 
 
-# Below this fraction of the largest value of its table a component is zero:
-# the results carry about 7 significant digits where they are computed in
-# single precision and are printed with 4.
-ZERO_FRACTION = 1e-9
+# Below this fraction of the largest value of its table a component is not
+# drawn: the kernels carry about seven significant digits (single-precision
+# arguments), so a component a millionth of another is, at a point, partly
+# or wholly rounding, and a full panel of it would show its noise as a field.
+ZERO_FRACTION = 1e-6
 
 
-def _zero_everywhere(values, table_values):
+def largest(table):
+    """The component of the table with the largest magnitude (orientations,
+    in degrees, apart), as a figure names it, and that magnitude."""
+    best, peak = None, 0.0
+    for label in table.kind.labels:
+        if label in ANGLES:
+            continue
+        column = np.abs(table.column(label))
+        column = column[np.isfinite(column)]
+        if column.size and float(column.max()) > peak:
+            best, peak = label, float(column.max())
+    return best, peak
+
+
+def _zero_everywhere(values, reference):
     finite = values[np.isfinite(values)]
     if not finite.size:
         return None
     if not np.any(finite):
         return "exact"
-    everything = np.abs(table_values[np.isfinite(table_values)])
-    if np.max(np.abs(finite)) <= ZERO_FRACTION * float(everything.max()):
+    if np.max(np.abs(finite)) < ZERO_FRACTION * reference:
         return "rounding"
     return None
 
 
-def shared_scale(table, labels):
+def shared_scale(table, labels, unit=None):
     """One unit for all the components a figure shows (orientations, in
-    degrees, apart)."""
+    degrees, apart): `unit` when given, else one that suits their values."""
+    if unit:
+        return parse_unit(table.kind.quantity, unit)
     values = [table.column(label) for label in labels if label not in ANGLES]
     return value_scale(table.kind, np.concatenate(values) if values else np.zeros(0))
 
@@ -108,19 +126,29 @@ def split_zero(components):
 _TRACTION = {"Szz", "Syz", "Szx"}
 
 
-def zero_note(zero):
-    """One line naming the components not drawn because they vanish."""
+def zero_note(zero, table):
+    """One line naming the components not drawn: those zero at every point,
+    and those below ZERO_FRACTION of the table's largest, which it names
+    ("Uy: below 1e-06 of Uz")."""
     if not zero:
         return None
-    names = [c.short for c in zero]
-    listed = names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
-    verb = "is" if len(names) == 1 else "are"
-    if {c.label for c in zero} == _TRACTION and all(c.exactly_zero() for c in zero):
-        return (f"Not drawn: {listed} are zero at every point, as on the free surface, which carries no "
-                "traction.")
-    how = "zero at every point" if all(c.exactly_zero() for c in zero) else \
-        f"zero at every point (below {ZERO_FRACTION:g} of the table's largest value)"
-    return f"Not drawn: {listed} {verb} {how}."
+    exact = [c.short for c in zero if c.exactly_zero()]
+    small = [c.short for c in zero if not c.exactly_zero()]
+    parts = []
+    if exact:
+        verb = "is" if len(exact) == 1 else "are"
+        if {c.label for c in zero} == _TRACTION and not small:
+            return (f"Not drawn: {_listed(exact)} are zero at every point, as on the free surface, which carries "
+                    "no traction.")
+        parts.append(f"{_listed(exact)} {verb} zero at every point")
+    if small:
+        fraction = f"{ZERO_FRACTION:.0e}".replace("e-0", "e-")  # 1e-6
+        parts.append(f"{', '.join(small)}: below {fraction} of {largest(table)[0]}")
+    return "Not drawn: " + "; ".join(parts) + "."
+
+
+def _listed(names):
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
 
 
 _MEANING = {
@@ -154,12 +182,12 @@ for _plane in "12":
     })
 
 
-def natural_size(count, dpi, note=False, aspect=None, width=1600):
+def natural_size(count, dpi, note=False, aspect=None, width=1600, lines=1):
     """A height that suits the figure at the given width: maps keep the
     shape of the region (`aspect`, its height over its width), profile panels
-    (aspect None) get a fixed height each; a note takes a line more, and a
+    (aspect None) get a fixed height each; a caption takes its lines more, and a
     figure of nothing but a note stays low."""
-    extra = 0.3 * dpi if note else 0.0
+    extra = 0.3 * dpi * max(1, lines) if note else 0.0
     if count == 0:
         return width, 400
     if aspect is None:
@@ -226,13 +254,28 @@ def add_note(fig, note, centred):
     return text
 
 
+FORMATS = {".png": "png", ".pdf": "pdf", ".svg": "svg"}
+
+
+def file_format(path):
+    """The format a figure's file name asks for: its extension's, or PNG for
+    a name without one (a device such as /dev/stdout); None for another."""
+    ext = os.path.splitext(path)[1].lower()
+    return FORMATS.get(ext) if ext else "png"
+
+
 def save(fig, path):
-    """Writes the figure as a PNG at `path`, replacing an earlier file only
-    once complete (output.write_replacing)."""
+    """Writes the figure at `path` in the format of its extension (PNG, PDF,
+    SVG), replacing an earlier file only once complete (output.write_replacing)."""
     from .output import write_replacing
+    kind = file_format(path)
+    if kind is None:
+        raise ValueError(f"cannot write '{path}': a figure's file name ends in {', '.join(FORMATS)}")
+    # SVG and PDF carry no date, so that a figure drawn twice is the same file.
+    metadata = {"Date": None} if kind == "svg" else {"CreationDate": None} if kind == "pdf" else None
     try:
         # No tight bounding box: the image keeps exactly the size asked for.
-        write_replacing(path, lambda f: fig.savefig(f, format="png", dpi=fig.dpi))
+        write_replacing(path, lambda f: fig.savefig(f, format=kind, dpi=fig.dpi, metadata=metadata))
     finally:
         plt.close(fig)
 

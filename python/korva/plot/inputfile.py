@@ -36,8 +36,9 @@ class Rectangle:
 class Model:
     """What the input file says about the run's geometry."""
 
-    def __init__(self, path, mode, nrec, rectangles, profile=None):
+    def __init__(self, path, mode, nrec, rectangles, profile=None, depth=None):
         self.path = path
+        self.depth = depth  # observation depth zrec0, m, of a homogeneous run; None when not known
         self.mode = mode  # 0 list, 1 profile, 2 grid
         self.nrec = nrec
         self.rectangles = rectangles
@@ -224,4 +225,16 @@ def read_input(path):
         r = lines.record(f"rectangle {j + 1}")
         r.integer(f"the number of rectangle {j + 1}")
         rectangles.append(Rectangle([r.real(f"{name} of rectangle {j + 1}") for name in Rectangle.FIELDS]))
-    return Model(path, mode, nrec, rectangles, profile)
+    return Model(path, mode, nrec, rectangles, profile, _depth(lines))
+
+
+def _depth(lines):
+    """zrec0 of a homogeneous model (iearth 0), or None: the earth model does
+    not change where the faults are, so a file that ends early or has a
+    layered model still gives its map."""
+    try:
+        if lines.record("the earth model iearth").integer("iearth") != 0:
+            return None
+        return lines.record("zrec0, lambda, mu").real("zrec0")
+    except UnreadableFile:
+        return None

@@ -1,14 +1,15 @@
 """Maps of grid runs and of scattered stations, seen from above with east to
-the right and north up: one panel per component with a colour scale centred
-on zero, labelled contours, the fault traces, a north arrow and, for
+the right and north up: one panel per component with its colour scale,
+labelled contours, the fault traces, a north arrow and, for
 displacements, arrows of the horizontal motion."""
 
 import numpy as np
 
 from . import arrows as arrow_field
 from . import contours
-from .faults import trace
-from .figures import COLOURS, HALO
+from .faults import cut, outlines, trace
+from .figures import HALO
+from .scales import colour_scale
 from .frame import axis_label, east_north
 from .layout import Grid
 from .panels import arrange
@@ -67,7 +68,7 @@ def find_frame(layout, table, model, coords):
     faults = _fault_points(model, coords)
     if isinstance(layout, Grid):
         ec, nc = east_north(layout.xs / coords.factor, layout.ys / coords.factor)
-        ee, ne = (ec, nc) if _smooth(layout, table) else (_edges(ec), _edges(nc))
+        ee, ne = (ec, nc) if _smooth(layout, table, model) else (_edges(ec), _edges(nc))
         e0, e1, n0, n1 = ee[0], ee[-1], ne[0], ne[-1]
         if faults.size and not all(e0 <= e <= e1 and n0 <= n <= n1 for e, n in faults):
             pad = 0.03 * max(e1 - e0, n1 - n0)
@@ -81,9 +82,10 @@ def find_frame(layout, table, model, coords):
     return Frame(es.min() - pad, es.max() + pad, ns.min() - pad, ns.max() + pad)
 
 
-def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_band, bottom_band):
-    """One map per component, each with its own symmetric colour scale, all of
-    the same region and in the same unit."""
+def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_band, bottom_band, opts):
+    """One map per component, each with its own colour scale, all of the same
+    region and in the same unit. Returns a note when the maps came out too
+    small to read, else None."""
     frame = find_frame(layout, table, model, coords)
     width, height = fig.get_size_inches()
     rows, cols = panel_shape(len(components), width, height - 0.5 - (0.3 if bottom_band else 0), frame.aspect())
@@ -97,7 +99,7 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
     for comp in components:
         ax = fig.add_axes([0, 0, 0.5, 0.5])
         cax = fig.add_axes([0.6, 0, 0.05, 0.5], gid="bar:" + comp.label)
-        bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label)
+        bar = _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label, opts)
         blocks.append((ax, bar))
     bar_width = 0.14 if small else 0.2
     # Tick labels about half an inch apart, so that small maps keep them apart.
@@ -109,16 +111,16 @@ def draw_maps(fig, layout, table, components, model, with_arrows, coords, top_ba
     map_w = arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
     for ax, _ in blocks:
         _size_north_arrow(ax, map_w * frame.aspect())
+    small_note = None
     if map_w < 1.2:
-        import sys
-        print(f"korva-plot: note: the maps are only {map_w * fig.dpi:.0f} pixels wide: a larger --size or a "
-              "smaller --dpi gives them room", file=sys.stderr)
+        small_note = (f"the maps are only {map_w * fig.dpi:.0f} pixels wide: a larger --size or a smaller --dpi "
+                      "gives them room")
     renderer = fig.canvas.get_renderer()
     if any([_title_above_key(ax, renderer) for ax, _ in blocks]):
         arrange(fig, blocks, rows, cols, frame.aspect(), bar_width, top_band, bottom_band)
     for ax, _ in blocks:
         contours.label(ax, renderer)
-    return [ax for ax, _ in blocks]
+    return small_note
 
 
 def _title_above_key(ax, renderer):
@@ -144,21 +146,6 @@ def with_gid(ax, gid):
     return [a for a in ax.get_children() if a.get_gid() == gid]
 
 
-def _limits(comp):
-    """Colour limits centred on zero. Strains, stresses and tilts grow without
-    bound at fault edges, so their scale follows the 98th percentile of the
-    magnitudes rather than the singular points next to an edge; the colour
-    bar then shows arrow ends for the values beyond it."""
-    mag = np.abs(comp.values[np.isfinite(comp.values)]) / comp.scale.factor
-    if not mag.size:
-        return 1.0, False
-    peak = float(mag.max())
-    lim = peak if comp.kind.quantity == "displacement" else float(np.percentile(mag, 98))
-    if lim <= 0:
-        lim = peak if peak > 0 else 1.0
-    return lim, peak > lim * (1 + 1e-9)
-
-
 def _edges(centres):
     if len(centres) == 1:
         return np.array([centres[0] - 0.5, centres[0] + 0.5])
@@ -166,19 +153,29 @@ def _edges(centres):
     return np.concatenate([[2 * centres[0] - mid[0]], mid, [2 * centres[-1] - mid[-1]]])
 
 
-def _smooth(layout, table):
-    """Values are point samples: on a regular grid with every value present
-    the colour is blended bilinearly between them, and the blend ends at the
-    outer points. Elsewhere each point keeps its own cell."""
+def _smooth(layout, table, model):
+    """Values are point samples: on a regular grid with every value present,
+    and no fault cutting the plane of the points, the colour is blended
+    bilinearly between them, and the blend ends at the outer points.
+    Elsewhere each point keeps its own cell: a blend across a fault's trace
+    would draw a gradient where the field jumps. Without the input file the
+    faults are not known, and the cells are kept."""
+    if model is None or any(cut(r, _depth(model)) is not None for r in model.rectangles):
+        return False
     return layout.regular() and min(len(layout.xs), len(layout.ys)) >= 4 and bool(np.all(np.isfinite(table.values)))
 
 
-def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label):
+def _depth(model):
+    return model.depth if model is not None and model.depth is not None else 0.0
+
+
+def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, long_label, opts):
     """One panel. A component zero everywhere that is kept for its arrows
     gets no colours and no colour bar: only the arrows carry information."""
     coloured = not comp.all_zero()
+    scale = colour_scale(comp, opts) if coloured else None
     if coloured:
-        mesh = _colours(ax, layout, table, comp, coords)
+        mesh = _colours(ax, layout, table, comp, coords, model, scale, opts)
     elif not isinstance(layout, Grid):
         east, north = east_north(table.x / coords.factor, table.y / coords.factor)
         ax.scatter(east, north, s=40, facecolors="white", edgecolors="0.2", linewidths=0.8, zorder=3)
@@ -186,13 +183,17 @@ def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, 
     ax.set_ylim(frame.north0, frame.north1)
     bar = None
     if coloured:
-        bar = fig.colorbar(mesh, cax=cax, extend="both" if _limits(comp)[1] else "neither")
-        bar.set_label(comp.axis_label(comp.bar_name if long_label and not small else comp.name))
-        bar.formatter.set_useOffset(False)
+        bar = fig.colorbar(mesh, cax=cax, extend=scale.extend)
+        if scale.ticks is not None:
+            bar.set_ticks(scale.ticks)
+        name = comp.bar_name if long_label and not small else comp.name
+        bar.set_label(opts.label if opts.label is not None else comp.axis_label(name))
+        if not comp.angle:
+            bar.formatter.set_useOffset(False)
     else:
         fig.delaxes(cax)
     if model is not None:
-        _faults(ax, model, coords, small)
+        _faults(ax, model, coords, small, opts.outline)
     if field is not None:
         arrow_field.draw(ax, field, table.kind, small, frame.east1 - frame.east0)
     _north_arrow(ax)
@@ -207,27 +208,27 @@ def _map(fig, ax, cax, layout, table, comp, model, field, coords, frame, small, 
     return bar
 
 
-def _colours(ax, layout, table, comp, coords):
+def _colours(ax, layout, table, comp, coords, model, scale, opts):
     """The component on its colour scale: an image of a grid, or coloured
     markers at the stations."""
-    lim, _ = _limits(comp)
     shown = comp.values / comp.scale.factor
     if not isinstance(layout, Grid):
         east, north = east_north(table.x / coords.factor, table.y / coords.factor)
-        return ax.scatter(east, north, c=np.ma.masked_invalid(shown), cmap=COLOURS, vmin=-lim, vmax=lim,
+        return ax.scatter(east, north, c=np.ma.masked_invalid(shown), cmap=scale.cmap, norm=scale.norm,
                           s=60, edgecolors="0.2", linewidths=0.6, zorder=3, plotnonfinite=True)
     image = np.ma.masked_invalid(layout.as_map(shown))
     ec, nc = east_north(layout.xs / coords.factor, layout.ys / coords.factor)
     ee, ne = _edges(ec), _edges(nc)
     if layout.regular():
-        smooth = _smooth(layout, table) and np.ma.count(image) == image.size
-        mesh = ax.imshow(image, cmap=COLOURS, vmin=-lim, vmax=lim, origin="lower", aspect="equal",
+        smooth = _smooth(layout, table, model) and np.ma.count(image) == image.size
+        mesh = ax.imshow(image, cmap=scale.cmap, norm=scale.norm, origin="lower", aspect="equal",
                          extent=(ee[0], ee[-1], ne[0], ne[-1]), interpolation="bilinear" if smooth else "nearest")
         if smooth:
             mesh.set_clip_path(_data_box(ax, ec[0], ec[-1], nc[0], nc[-1]))
     else:
-        mesh = ax.pcolormesh(ee, ne, image, cmap=COLOURS, vmin=-lim, vmax=lim, shading="flat", rasterized=True)
-    contours.draw(ax, ec, nc, image, lim)
+        mesh = ax.pcolormesh(ee, ne, image, cmap=scale.cmap, norm=scale.norm, shading="flat", rasterized=True)
+    if not comp.angle:  # contours of an angle would trace its wrap from 360 to 0
+        contours.draw(ax, ec, nc, image, scale.contour_levels(opts.contours))
     ax.set_facecolor("0.93")  # beyond the grid, where a fault reaches out of it: no values
     return mesh
 
@@ -259,19 +260,40 @@ def _size_north_arrow(ax, map_height):
         a.xyann = (0, -length - 2)
 
 
-def _faults(ax, model, coords, small):
+def _faults(ax, model, coords, small, outline=False):
+    """The rectangles: each upper edge and dashed surface projection, or with
+    `outline` one outline per planar fault; and where the observation plane
+    lies below an upper edge, the line where the fault cuts it."""
+    def on_map(points):
+        pts = [east_north(p[0] / coords.factor, p[1] / coords.factor) for p in points]
+        return [p[0] for p in pts], [p[1] for p in pts]
+
     many = len(model.rectangles) > 12  # numbers would clutter the map
+    # Many patches' outlines, drawn at full weight, would hide the field.
+    weight, shade = (0.8, "black") if len(model.rectangles) <= 50 else (0.35, "0.3")
+    if outline:
+        for ring, top in outlines(model.rectangles):
+            e, n = on_map(ring + ring[:1])
+            ax.plot(e, n, color="black", linewidth=0.9, linestyle=(0, (4, 2)), zorder=4, gid="fault-outline")
+            for a, b in top:
+                e, n = on_map([a, b])
+                ax.plot(e, n, color="black", linewidth=1.8 if small else 2.4, solid_capstyle="round",
+                        path_effects=HALO, zorder=5, gid="fault-upper-edge")
     for n, rect in enumerate(model.rectangles, start=1):
         t = trace(rect)
+        line = cut(rect, _depth(model))
+        if line is not None and rect.zs < _depth(model):
+            e, nn = on_map(line)
+            ax.plot(e, nn, color="#5a1a78", linewidth=1.4, linestyle="-.", path_effects=HALO, zorder=5,
+                    gid="fault-cut")
+        if outline:
+            continue
         if t.outline is not None:
-            pts = [east_north(p[0] / coords.factor, p[1] / coords.factor) for p in t.outline]
-            if len(pts) == 4:
-                pts.append(pts[0])
-            ax.plot([p[0] for p in pts], [p[1] for p in pts], color="black", linewidth=0.8,
-                    linestyle=(0, (4, 2)), zorder=4, gid="fault-outline")
-        upper = [east_north(p[0] / coords.factor, p[1] / coords.factor) for p in t.upper]
-        ue, un = [p[0] for p in upper], [p[1] for p in upper]
-        if len(upper) == 2:
+            pts = list(t.outline) + ([t.outline[0]] if len(t.outline) == 4 else [])
+            e, nn = on_map(pts)
+            ax.plot(e, nn, color=shade, linewidth=weight, linestyle=(0, (4, 2)), zorder=4, gid="fault-outline")
+        ue, un = on_map(t.upper)
+        if len(t.upper) == 2:
             ax.plot(ue, un, color="black", linewidth=1.8 if small else 2.4, solid_capstyle="round",
                     path_effects=HALO, zorder=5, gid="fault-upper-edge")
         else:
@@ -281,18 +303,26 @@ def _faults(ax, model, coords, small):
             ax.annotate(str(n), (ue[0], un[0]), xytext=(-4, 4), textcoords="offset points", ha="right",
                         fontsize=8, fontweight="bold", path_effects=HALO, zorder=7)
     if not small and model.rectangles:
-        _fault_legend(ax, model)
+        _fault_legend(ax, model, outline)
 
 
-def _fault_legend(ax, model):
+def _fault_legend(ax, model, outline=False):
     """A key to the kinds of trace the map shows, and only those."""
     from matplotlib.lines import Line2D
 
     traces = [trace(r) for r in model.rectangles]
     entries = []
+    depth = _depth(model)
+    if any(r.zs < depth and cut(r, depth) is not None for r in model.rectangles):
+        at = f"{depth / 1000:g} km" if depth >= 1000 else f"{depth:g} m"
+        entries.append((Line2D([], [], color="#5a1a78", linewidth=1.4, linestyle="-."),
+                        f"fault cut by the plane at depth {at}"))
     if any(len(t.upper) == 2 for t in traces):
         entries.append((Line2D([], [], color="black", linewidth=2.4, path_effects=HALO), "upper edge of a rectangle"))
-    if any(t.outline is not None for t in traces):
+    if outline:
+        entries.append((Line2D([], [], color="black", linewidth=0.9, linestyle=(0, (4, 2))),
+                        "outline of a fault's patches"))
+    elif any(t.outline is not None for t in traces):
         entries.append((Line2D([], [], color="black", linewidth=0.8, linestyle=(0, (4, 2))),
                         "surface projection (on the dip side)"))
     if any(len(t.upper) == 1 and t.outline is None for t in traces):

@@ -15,8 +15,9 @@ def direction(layout):
     return azimuth(d[0], d[1])
 
 
-def draw_profiles(fig, layout, table, components, model, coords):
-    """One panel per component against the distance along the profile."""
+def draw_profiles(fig, layout, table, components, model, coords, opts):
+    """One panel per component against the distance along the profile;
+    opts.label names the value axis, opts.vmin and opts.vmax bound it."""
     axes = fig.subplots(len(components), 1, sharex=True, squeeze=False).ravel()
     # Stations of a list may lie on a line in any order; curves follow the line.
     order = np.argsort(layout.distance, kind="stable")
@@ -28,7 +29,9 @@ def draw_profiles(fig, layout, table, components, model, coords):
             ax.axvline(at / coords.factor, color="0.35", linewidth=1.0, linestyle=(0, (4, 2)))
         ax.plot(d, comp.values[order] / comp.scale.factor, color="C0", linewidth=1.6,
                 marker="o" if len(d) <= 40 else None, markersize=3)
-        ax.set_ylabel(comp.axis_label())
+        ax.set_ylabel(opts.label if opts.label is not None else comp.axis_label())
+        if opts.vmin is not None or opts.vmax is not None:
+            ax.set_ylim(opts.vmin, opts.vmax)
         title = ax.set_title(comp.meaning, loc="left")
         fit_width(fig, title, room=fig.get_size_inches()[0] - 1.3)  # the room left of the axes' labels
         ax.grid(True, color="0.9", linewidth=0.6)

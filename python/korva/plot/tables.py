@@ -1,22 +1,18 @@
-"""Reader of korva's four result tables and of the tables of korva-coulomb.
+"""korva's four result tables and the tables of korva-coulomb as figures
+read them: which table it is, its points and its component columns.
 
-A table has three header lines (title, input file name, column labels) and
-one line per observation point made of 12-character fields. A field holds a
-value in the exponent form 0.dddd with a two-digit exponent after E
-(" 0.1235E+04", "-0.4500E-03"), or, when the exponent needs three digits,
-the same without the letter E (" 0.1000+100", "-0.1235-120"); values that
-are not finite are spelled NaN, Infinity or -Infinity, right-aligned.
+The fields are read by the module's reader (korva.read_table), the one that
+reads every table the programs write; what a figure needs beyond it is
+checked here: a title and column header of one of the known tables, at least
+one point, finite coordinates. In memory a run's fields become the same
+tables (from_run).
 """
-
-import re
 
 import numpy as np
 
 from .errors import UnreadableFile, quote_found
 
-FIELD = 12
 INPUT_PREFIX = "# The input data file is "
-
 
 class Kind:
     """One of the tables: its title, column header and components."""
@@ -61,30 +57,13 @@ KINDS = [
 
 ANGLES = {f"{name}{plane}" for plane in "12" for name in ("Strike", "Dip", "Rake")}  # degrees, not Pa
 
-# Every form fills the 12 characters exactly: two blanks or a blank and the
-# sign, the ten characters of the mantissa and exponent; or a word with
-# blanks before it.
-_FIELD = r"((?:  | -)0\.\d{4}(?:E[+-]\d\d|[+-]\d{3})| {9}NaN| {4}Infinity| {3}-Infinity)"
-_FIELD_RE = re.compile(_FIELD)
-
-
-def _value(text):
-    """The value of a field already known to have one of the forms above."""
-    if text[-4] in "+-":  # three-digit exponent without the letter E
-        return float(text[:-4] + "E" + text[-4:])
-    return float(text)  # float() reads the E form and the three words alike
-
-
-def parse_field(text):
-    """The value of one 12-character field, or None when it is not one."""
-    return _value(text) if _FIELD_RE.fullmatch(text) else None
-
 
 class Table:
-    """A result table read into memory: coordinates and component columns."""
+    """A result table in memory: coordinates and component columns."""
 
-    def __init__(self, path, kind, input_name, x, y, values):
+    def __init__(self, path, kind, input_name, x, y, values, title=""):
         self.path = path
+        self.title = title  # the first line, which korva-coulomb ends with its parameters
         self.kind = kind
         self.input_name = input_name  # as typed when korva ran; may be empty
         self.x = x
@@ -97,70 +76,66 @@ class Table:
 
 def read_table(path):
     """Read a result table; UnreadableFile names the line that is not right."""
+    from .. import read_table as read_fields
+
+    try:
+        fields = read_fields(path)
+    except (OSError, UnicodeDecodeError) as e:
+        raise _unreadable(path, e) from None
+    return from_fields(path, fields)
+
+
+def from_fields(path, fields):
+    """A table from a korva.Table (the module's reader's result)."""
+    kind = next((k for k in KINDS if k.titles(fields.title)), None)
+    if kind is None:
+        raise UnreadableFile(path, 1, "the title line of a korva result table", quote_found(fields.title))
+    if not fields.input_line.startswith(INPUT_PREFIX.rstrip()):
+        raise UnreadableFile(path, 2, f"a line beginning with {quote_found(INPUT_PREFIX)}",
+                             quote_found(fields.input_line))
+    if fields.header.rstrip() != kind.header.rstrip():
+        raise UnreadableFile(path, 3, f"the column header {quote_found(kind.header.rstrip(), 100)}",
+                             quote_found(fields.header, 100))
+    values = np.asarray(fields.values, dtype=float)
+    if not len(values):
+        raise UnreadableFile(path, 4, "a data line", "the end of the file (the table holds no points)")
+    finite = np.all(np.isfinite(values[:, :2]), axis=1)
+    if not np.all(finite):
+        bad = int(np.argmin(finite))
+        x, y = values[bad, :2]
+        raise UnreadableFile(path, bad + 4, "finite coordinates X_m and Y_m", f"X_m {x:g}, Y_m {y:g}")
+    return Table(path, kind, fields.input_line[len(INPUT_PREFIX):].strip(), values[:, 0], values[:, 1],
+                 values[:, 2:], fields.title)
+
+
+# A run's fields by table: the attribute of korva.Run and its table.
+RUN_FIELDS = {"disp": "disp", "strn": "strain", "strs": "stress", "tilt": "tilt"}
+
+
+def from_run(run, key):
+    """The table `key` ('disp', 'strn', 'strs' or 'tilt') of a korva.Run, unrounded."""
+    if key not in RUN_FIELDS:
+        raise ValueError(f"a run has the tables {', '.join(RUN_FIELDS)}, not {key!r}")
+    kind = next(k for k in KINDS if k.key == key)
+    values = np.asarray(getattr(run, RUN_FIELDS[key]), dtype=float).reshape(len(run.x), -1)
+    name = getattr(run, "input_file", "")
+    return Table(f"{name} ({key})", kind, name, np.asarray(run.x, float), np.asarray(run.y, float), values)
+
+
+def _unreadable(path, error):
+    """The module's reader's failure as the figure reports it. Its text names
+    the file and the line; a file that is not text at all fails before a line
+    is known, so the first byte that is not ASCII is named here."""
+    text = str(error) if isinstance(error, OSError) else ""
+    if text:
+        return UnreadableFile(None, None, None, None, text=text)
     try:
         with open(path, "rb") as f:
-            raw = f.read()
+            raw = f.read(1 << 16)
     except OSError as e:
-        raise UnreadableFile(path, None, "a readable result table", e.strerror or str(e))
-    try:
-        lines = raw.decode("ascii").split("\n")
-    except UnicodeDecodeError as e:
-        line = raw.count(b"\n", 0, e.start) + 1
-        raise UnreadableFile(path, line, "text of a korva result table", f"the byte 0x{raw[e.start]:02x}, not ASCII")
-    if lines and lines[-1] == "":
-        lines.pop()  # the line feed that ends the last line
-    lines = [ln[:-1] if ln.endswith("\r") else ln for ln in lines]
-
-    def header(number, expected):
-        if len(lines) < number:
-            raise UnreadableFile(path, number, expected, "the end of the file")
-        return lines[number - 1]
-
-    title = header(1, "the title line of a korva result table")
-    kind = next((k for k in KINDS if k.titles(title)), None)
-    if kind is None:
-        raise UnreadableFile(path, 1, "the title line of a korva result table", quote_found(title))
-    second = header(2, f"a line beginning with {quote_found(INPUT_PREFIX)}")
-    if not second.startswith(INPUT_PREFIX.rstrip()):
-        raise UnreadableFile(path, 2, f"a line beginning with {quote_found(INPUT_PREFIX)}", quote_found(second))
-    labels = header(3, "the column header line")
-    if labels.rstrip() != kind.header.rstrip():
-        raise UnreadableFile(path, 3, f"the column header {quote_found(kind.header.rstrip(), 100)}",
-                             quote_found(labels, 100))
-    data = lines[3:]
-    if not data:
-        raise UnreadableFile(path, 4, "a data line", "the end of the file (the table holds no points)")
-
-    ncol = 2 + len(kind.labels)
-    table = _values(path, data, ncol)
-    if not np.all(np.isfinite(table[:, :2])):
-        bad = int(np.argmax(~np.all(np.isfinite(table[:, :2]), axis=1)))
-        raise UnreadableFile(path, bad + 4, "finite coordinates X_m and Y_m", quote_found(data[bad][:2 * FIELD]))
-    return Table(path, kind, second[len(INPUT_PREFIX):].strip(), table[:, 0], table[:, 1], table[:, 2:])
-
-
-_THREE_DIGITS = re.compile(r"(\d)([+-]\d{3})")
-
-
-def _values(path, data, ncol):
-    """The data lines as an array (points, ncol). Each line is matched as a
-    whole; only when one fails are its fields examined to name the bad one."""
-    whole_line = re.compile(_FIELD * ncol)
-    if all(whole_line.fullmatch(line) for line in data):
-        text = " ".join(data)
-        if _THREE_DIGITS.search(text):
-            text = _THREE_DIGITS.sub(r"\1E\2", text)
-        # Every field begins with a blank, so splitting at blanks separates them.
-        tokens = text.split()
-        return np.fromiter(map(float, tokens), float, len(tokens)).reshape(len(data), ncol)
-    for i, line_text in enumerate(data):
-        number = i + 4
-        if len(line_text) != ncol * FIELD:
-            raise UnreadableFile(path, number, f"{ncol} fields of {FIELD} characters ({ncol * FIELD} characters)",
-                                 f"{len(line_text)} characters: {quote_found(line_text)}")
-        for j in range(ncol):
-            field = line_text[j * FIELD:(j + 1) * FIELD]
-            if parse_field(field) is None:
-                raise UnreadableFile(path, number, f"a number like ' 0.1235E+04' in columns "
-                                     f"{j * FIELD + 1}-{(j + 1) * FIELD}", quote_found(field))
-    raise AssertionError("a block that fails the format has a bad field")
+        return UnreadableFile(path, None, "a readable result table", e.strerror or str(e))
+    at = next((i for i, b in enumerate(raw) if b > 0x7e or (b < 0x20 and b not in b"\t\r\n")), None)
+    if at is None:
+        return UnreadableFile(path, None, "a korva result table", "a file the reader refused")
+    return UnreadableFile(path, raw.count(b"\n", 0, at) + 1, "text of a korva result table",
+                          f"the byte 0x{raw[at]:02x}, not ASCII")

@@ -56,3 +56,24 @@ def coordinate_units(choice, x, y):
     if choice == "km":
         return Scale(1000.0, "km")
     return coordinate_scale(x, y)
+
+
+# The units a figure may be told to show, by quantity, with their size in SI.
+UNITS = {
+    "displacement": {"m": 1.0, "cm": 1e-2, "mm": 1e-3, "µm": 1e-6, "um": 1e-6, "nm": 1e-9},
+    "stress": {"Pa": 1.0, "kPa": 1e3, "MPa": 1e6, "GPa": 1e9, "bar": 1e5},
+    "strain": {"strain": 1.0, "mstrain": 1e-3, "µstrain": 1e-6, "ustrain": 1e-6, "nstrain": 1e-9},
+    "tilt": {"rad": 1.0, "mrad": 1e-3, "µrad": 1e-6, "urad": 1e-6, "nrad": 1e-9},
+}
+UNITS["coulomb"] = UNITS["stress"]
+
+
+def parse_unit(quantity, text):
+    """The Scale of a unit named for a table of `quantity`; ValueError, naming
+    the units it may have, for one of another quantity."""
+    choices = UNITS[quantity]
+    if text not in choices:
+        names = [u for u in choices if not u.startswith("u")]
+        raise ValueError(f"no unit '{text}' for {quantity}s: one of {', '.join(names)}")
+    shown = "µ" + text[1:] if text.startswith("u") and text != "u" else text
+    return Scale(choices[text], "" if shown == "strain" else shown)

@@ -44,7 +44,7 @@ int grn_program(int argc, char** argv, const progress_timing& timing) {
     check_stack_grid(model, o.grid, settings);
     const auto paths = table_paths(o);
     progress line(static_cast<long long>(o.grid.nr) * o.grid.nzs, "korva-grn", "places", timing);
-    write_stack_table_set(model, o.grid, settings, paths, &line);
+    write_stack_table_set(model, o.grid, settings, paths, o.quiet ? nullptr : &line);
   });
 }
 

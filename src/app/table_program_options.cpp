@@ -66,6 +66,8 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
       const char* what = o.explosion ? "--names SS DS CL EX" : "--names SS DS CL";
       for (std::string& n : o.names) n = a.next(what);
       if (o.explosion) o.explosion_name = a.next(what);
+    } else if (opt == "--quiet") {
+      o.quiet = true;
     } else if (opt == "--explosion") {
       // read before the loop
     } else if (!p.layered && opt == "--lambda") {
@@ -154,6 +156,14 @@ private:
   bool kept_ = false;
 };
 
+// A quiet run's account of what it wrote, on standard error.
+void name_written_files(const table_options& o) {
+  const green_table_files f = joined_paths(o);
+  for (const std::string& path : f.tables) std::fprintf(stderr, "wrote %s\n", path.c_str());
+  for (const std::string& path : {f.explosion, f.constants})
+    if (!path.empty()) std::fprintf(stderr, "wrote %s\n", path.c_str());
+}
+
 } // namespace
 
 std::string table_program_usage(const table_program& p) {
@@ -161,7 +171,7 @@ std::string table_program_usage(const table_program& p) {
   const std::string distances = std::to_string(max_green_distances), depths = std::to_string(max_green_depths);
   std::string u = "usage: " + name + (p.layered ? " MODEL" : " --lambda L --mu M") +
                   " --zrec Z --r RMIN RMAX NR --zs ZMIN ZMAX NZS --out DIR\n" + indent +
-                  "[--names SS DS CL [EX]] [--explosion]" + (p.layered ? " [--accuracy EPS]" : "") + "\n\n" + p.about +
+                  "[--names SS DS CL [EX]] [--explosion] [--quiet]" + (p.layered ? " [--accuracy EPS]" : "") + "\n\n" + p.about +
                   "\n";
   if (p.layered)
     u += "  MODEL              the earth model: a text file with one line per layer,\n"
@@ -203,7 +213,9 @@ std::string table_program_usage(const table_program& p) {
          "                     error, stay below EPS of the largest value of its column\n"
          "                     at that depth; a tenfold smaller EPS costs about half as\n"
          "                     much time again\n";
-  u += "  --help             this text\n"
+  u += "  --quiet            no progress line; one line 'wrote PATH' on standard error\n"
+       "                     per file written\n"
+       "  --help             this text\n"
        "  --version          the version of " +
        name + "\n\n" + p.notes;
   return u;
@@ -223,6 +235,7 @@ int run_table_program(const table_program& p, int argc, char** argv,
     directories_made_for made(o.dir);
     compute(o);
     made.keep();
+    if (o.quiet) name_written_files(o);
     return 0;
   } catch (const bad_argument& e) {
     std::fprintf(stderr, "%s: %s\nrun '%s --help' for the usage\n", p.name, e.what(), p.name);

@@ -2,7 +2,7 @@
 // The command line of the table programs, korva-hsgrn (a homogeneous
 // half-space, --lambda and --mu) and korva-grn (a stack of layers, an earth
 // model file and --accuracy), read by one parser: the options they share
-// (--zrec, --r, --zs, --out, --names, --explosion, --help, --version), the usage text with
+// (--zrec, --r, --zs, --out, --names, --explosion, --quiet, --help, --version), the usage text with
 // the capacities of this build, the grid rules of tables/grid_rules.hpp
 // named by option, and the one way both end: exit status 0 on success, 2 on a
 // bad argument (with the usage hint), a file that cannot be read or written,
@@ -41,6 +41,9 @@ struct table_options {
   // source constants (sources.dat) beside the three.
   bool explosion = false;
   std::string explosion_name = "ex.dat";
+  // --quiet: no progress line; each file written is named on standard error
+  // ("wrote PATH") once the set is in place.
+  bool quiet = false;
 };
 
 // The usage text of p.

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-table TABLE)\n"
                               "                     (--receiver STRIKE DIP RAKE | --regional SXX SYY SZZ SXY SYZ SZX)\n"
-                              "                     --friction MU [--skempton B] --out TABLE\n"
+                              "                     --friction MU [--skempton B] --out TABLE [--quiet]\n"
                               "\n"
                               "Resolves korva's stress change on receiver faults and writes the shear, the\n"
                               "normal stress and the Coulomb stress change at every observation point, in the\n"
@@ -56,6 +56,8 @@ constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-tab
                               "  --out TABLE           the table to write, checked before anything is computed:\n"
                               "                        not the input file, the stress table or a Green-function\n"
                               "                        table read (replaced only once complete)\n"
+                              "  --quiet               one line 'wrote TABLE' on standard error once the table\n"
+                              "                        is in place (warnings are counted there as always)\n"
                               "  --help                this text\n"
                               "  --version             the version of korva-coulomb\n"
                               "\n"
@@ -102,6 +104,7 @@ int run(int argc, char** argv) {
   std::optional<korva::sym6> regional;
   std::optional<double> friction;
   double skempton = 0;
+  bool quiet = false;
   arguments a(argc, argv);
   while (a.more()) {
     const std::string_view opt = a.next("option");
@@ -128,6 +131,8 @@ int run(int argc, char** argv) {
       skempton = a.real("--skempton B");
     } else if (opt == "--out") {
       out = a.next("--out TABLE");
+    } else if (opt == "--quiet") {
+      quiet = true;
     } else {
       throw bad_argument("unknown option '" + std::string(opt) + "'");
     }
@@ -147,6 +152,7 @@ int run(int argc, char** argv) {
                : korva::optimal_table(f, *regional, *friction, skempton);
   korva::write_value_table(out, t.table, st, t.values);
   sink.summary();
+  if (quiet) std::fprintf(stderr, "wrote %s\n", out.c_str());
   return 0;
 }
 

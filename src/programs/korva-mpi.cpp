@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     korva::prepare_threads("korva-mpi");
     const auto keep = c.tables_per_rank ? korva::mpi::tables_kept::per_rank : korva::mpi::tables_kept::per_machine;
     if (rank == 0)
-      status = korva::mpi::lead(comm, c.file, keep);
+      status = korva::mpi::lead(comm, c.file, keep, c.quiet);
     else
       korva::mpi::work(comm, keep);
   }

@@ -114,7 +114,7 @@ prepared_tables own_copy(const std::array<std::string, 3>& path, diagnostics_sin
 // The root's routes: its own block computed here, the others' brought in.
 class leader final : public station_routes {
 public:
-  leader(MPI_Comm comm, tables_kept keep) : comm_(comm), keep_(keep), shared_(comm) {}
+  leader(MPI_Comm comm, tables_kept keep, bool quiet) : comm_(comm), keep_(keep), quiet_(quiet), shared_(comm) {}
 
   void start(const problem& p) override {
     std::string bytes = problem_bytes(p, with_points::no);
@@ -146,7 +146,7 @@ public:
     try {
       room.resize(static_cast<std::size_t>(n - own));
       progress bar(own);
-      korva::compute(e, st, 0, own, out, sink, &bar);
+      korva::compute(e, st, 0, own, out, sink, quiet_ ? nullptr : &bar);
     } catch (...) {
       mine = caught();
     }
@@ -198,6 +198,7 @@ private:
 
   MPI_Comm comm_;
   tables_kept keep_;
+  bool quiet_;
   node_tables shared_;
   stage stage_ = stage::problem;
   bool layered_ = false;
@@ -249,11 +250,11 @@ std::int64_t block_start(std::int64_t n, int r, int size) {
   return n * r / size;
 }
 
-int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep) {
-  leader routes(comm, keep);
+int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep, bool quiet) {
+  leader routes(comm, keep, quiet);
   failure f;
   try {
-    kormain(file, routes);
+    kormain(file, routes, quiet);
   } catch (...) {
     f = caught();
   }

@@ -34,8 +34,9 @@ enum class tables_kept { per_machine, per_rank };
 std::int64_t block_start(std::int64_t n, int r, int size);
 
 // The first rank's part: the whole run, with its exit status (0, or that of
-// the failure reported on standard error).
-int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep);
+// the failure reported on standard error). quiet: the lines of korva --quiet
+// (app/kormain.hpp), and no progress line.
+int lead(MPI_Comm comm, const std::optional<std::string>& file, tables_kept keep, bool quiet = false);
 
 // Every other rank's part.
 void work(MPI_Comm comm, tables_kept keep);

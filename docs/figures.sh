@@ -5,6 +5,8 @@
 # Set KORVA_BUILD to use another build directory.
 set -e
 build=${KORVA_BUILD:-build}
+# korva-plot draws through the build's Python module, korva.plot.
+export PYTHONPATH="$build/python"
 for example in grid strike-slip; do
   echo "examples/$example.inp" | "$build/korva" > /dev/null
 done
@@ -15,6 +17,6 @@ tools/korva-plot --table examples/results/strike-slip-disp.dat --input examples/
   --title "Right-lateral fault striking north (strike 0, dip 90, rake 180): the east side moves south"
 # The Coulomb map of the Python example (README: Python).
 maps=$(mktemp -d)
-PYTHONPATH="$build/python" /usr/bin/python3 examples/python-maps.py "$maps" > /dev/null
+/usr/bin/python3 examples/python-maps.py "$maps" > /dev/null
 cp "$maps/python-coulomb.png" docs/python-coulomb.png
 rm -rf "$maps"

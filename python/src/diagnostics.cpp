@@ -11,6 +11,7 @@ const char* kind_name(diag kind) {
   case diag::too_deep: return "too_deep";
   case diag::shallower_sources: return "shallower_sources";
   case diag::deeper_sources: return "deeper_sources";
+  case diag::at_point_source: return "at_point_source";
   }
   return "unknown";
 }

@@ -14,6 +14,7 @@ const diag_info& info(diag kind) {
       {"  Warning: too deep sources ignored!", true},
       {"  Warning: parts of source rectangles shallower\n           than the Green function grids!", true},
       {"  Warning: parts of source rectangles deeper\n           than the Green function grids!", true},
+      {" a station at a point source: its field is singular there, zeros", false, false},
   }};
   return table[static_cast<std::size_t>(kind)];
 }

@@ -30,12 +30,14 @@ enum class diag : unsigned char {
   too_deep,          // a point source below the last table depth
   shallower_sources, // a discretised source more than a depth step above the tables
   deeper_sources,    // ... below the tables
+  at_point_source,   // a station at a point source, whose field is singular there: zeros (not a warning, not shown)
 };
-inline constexpr int diag_kinds = 7;
+inline constexpr int diag_kinds = 8;
 
 struct diag_info {
   std::string_view text; // the line or lines as printed, '\n' between lines, no final line end
   bool warning;          // counted in the closing banner
+  bool shown = true;     // printed by a terminal; a kind that is not is only counted (for the module's warnings)
 };
 const diag_info& info(diag kind);
 // The text of a kind on one line: its lines joined by a blank, without the

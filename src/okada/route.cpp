@@ -20,6 +20,7 @@ struct group_sums {
   double disp[3][max_lanes] = {};
   double strn[6][max_lanes] = {}; // exx, eyy, ezz, exy, eyz, ezx
   double tilt[2][max_lanes] = {}; // d(ux)/dz, d(uy)/dz
+  std::int64_t singular = 0;      // pairs of a station and a point source at it, which add nothing
 };
 
 // Adds one evaluation per lane, given in the source frame (x along strike, y
@@ -71,6 +72,9 @@ group_sums sum_group(const stations& st, std::int64_t first, int n, float z, con
       for (int l = 0; l < n; ++l) {
         dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, r.depth, r.pot1, r.pot2, r.pot3, 0.0f,
               one, iret);
+        // A station at the source: its field is singular there; dc3d0 gives
+        // zeros, and the pair is counted so that the caller can tell.
+        if (iret != 0) ++p.singular;
         for (int i = 0; i < 12; ++i) u[i][l] = one[i];
       }
     } else {
@@ -93,14 +97,19 @@ void store(const group_sums& p, std::int64_t first, int n, const results_view& o
   }
 }
 
-// The points of [begin, end) in groups of the lane count.
-void sum_points(const stations& st, std::int64_t begin, std::int64_t end, float z,
-                const std::vector<frame_source>& sources, lane_set set, const results_view& out) {
+// The points of [begin, end) in groups of the lane count; the pairs of a
+// station at a point source among them.
+std::int64_t sum_points(const stations& st, std::int64_t begin, std::int64_t end, float z,
+                        const std::vector<frame_source>& sources, lane_set set, const results_view& out) {
   const int w = lanes_of(set);
+  std::int64_t singular = 0;
   for (std::int64_t i = begin; i < end; i += w) {
     const int n = static_cast<int>(std::min<std::int64_t>(w, end - i));
-    store(sum_group(st, i, n, z, sources, set), i, n, out);
+    const group_sums p = sum_group(st, i, n, z, sources, set);
+    store(p, i, n, out);
+    singular += p.singular;
   }
+  return singular;
 }
 
 // Every evaluation of a station above the surface reports it: for each
@@ -148,16 +157,22 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     return std::pair{begin, std::min(last, begin + points_per_block)};
   };
   if (!(z > 0)) {
+    // The only diagnostic of stations in the medium is a station at a point
+    // source: one count for the whole range, summed in block order.
+    std::vector<std::int64_t> singular(static_cast<std::size_t>(nblock), 0);
     region_guard guard; // a caller's progress sink may stop the computation
 #pragma omp parallel for schedule(dynamic)
     for (std::int64_t b = 0; b < nblock; ++b) {
       guard([&] {
         const auto [begin, end] = block_of(b);
-        sum_points(st, begin, end, z, sources, set, out);
+        singular[static_cast<std::size_t>(b)] = sum_points(st, begin, end, z, sources, set, out);
         if (progress) progress->advance(end - begin);
       });
     }
     guard.rethrow();
+    std::int64_t total = 0;
+    for (std::int64_t n : singular) total += n;
+    if (total > 0) sink.report(diag::at_point_source, total);
     return;
   }
 
@@ -171,8 +186,9 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     diagnostic_log log;
     const std::int64_t begin = block_of(b).first, end = block_of(b).second; // plain names: the lambdas capture them
     guard([&] {
-      sum_points(st, begin, end, z, sources, set, out);
+      const std::int64_t singular = sum_points(st, begin, end, z, sources, set, out);
       note_positive_z(begin, end, sources, log);
+      log.add(diag::at_point_source, singular);
     });
 #pragma omp ordered
     guard([&] {

@@ -8,6 +8,11 @@ void transcript::report(diag kind, std::int64_t count) {
   if (count <= 0) return;
   const diag_info& d = info(kind);
   if (d.warning) counts_.warnings += count;
+  if (!d.shown) {
+    // Counted by the sinks that want it; a terminal shows nothing of it.
+    out_.report(kind, count);
+    return;
+  }
   const auto k = static_cast<std::size_t>(kind);
   const std::int64_t show = std::clamp<std::int64_t>(shown_per_kind - counts_.shown[k], 0, count);
   for (std::int64_t i = 0; i < show; ++i) {

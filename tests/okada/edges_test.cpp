@@ -199,9 +199,10 @@ TEST(Dc3dZeroing, TinyOffsetsAreExactlyZeroThroughTheWholeEvaluation) {
   EXPECT_FALSE(bit_identical(eval(r, 4e-6f, 1, -1), eval(r, 0, 1, -1)));
 
   // Distance from the plane of a vertical rectangle: q = y exactly, p does
-  // not depend on y.
-  EXPECT_TRUE(bit_identical(eval(vertical, 1, tiny, -1), eval(vertical, 1, 0, -1)));
-  EXPECT_FALSE(bit_identical(eval(vertical, 1, 4e-6f, -1), eval(vertical, 1, 0, -1)));
+  // not depend on y. The station lies beside the fault itself (depth 5 of
+  // 4 to 6): only there is a tiny distance from the plane snapped to 0.
+  EXPECT_TRUE(bit_identical(eval(vertical, 1, tiny, -5), eval(vertical, 1, 0, -5)));
+  EXPECT_FALSE(bit_identical(eval(vertical, 1, 4e-6f, -5), eval(vertical, 1, 0, -5)));
 }
 
 TEST(Dc3d0Zeroing, TinyOffsetsAreExactlyZero) {

@@ -93,9 +93,16 @@ def test_an_isotropic_tensor_is_a_mogi_source_and_a_point_opening_is_its_rectang
     np.testing.assert_allclose(small.disp, p.disp, rtol=0, atol=1e-4 * np.max(np.abs(p.disp)))
 
 
-def test_station_at_a_point_source_receives_nothing_from_it():
+def test_station_at_a_point_source_receives_nothing_from_it_and_is_flagged():
     r = korva.point_openings([0.0, 1000.0], [0.0, 0.0], [0.0, 0.0, 1e-3, 10.0, 0, 90], LAM, MU, depth=1e-3)
     assert np.all(r.disp[0] == 0) and np.any(r.disp[1] != 0)
+    # One pair of a station and a point source for each point rectangle of
+    # the opening at that station; no warning.
+    flagged = [(w.kind, w.warning) for w in r.warnings]
+    assert flagged == [("at_point_source", False)] and r.warnings[0].count >= 1
+    assert r.nwarn == 0
+    clear = korva.point_openings([1000.0], [0.0], [0.0, 0.0, 1e-3, 10.0, 0, 90], LAM, MU, depth=1e-3)
+    assert clear.warnings == []
 
 
 @pytest.mark.parametrize(

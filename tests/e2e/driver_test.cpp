@@ -134,9 +134,9 @@ TEST(Driver, CommandLineForms) {
     const char* out_starts;
     const char* err_starts;
   } cases[] = {
-      {{"--help"}, 0, "usage: korva [FILE]\n", ""},
+      {{"--help"}, 0, "usage: korva [--quiet] [FILE]\n", ""},
       {{"--version"}, 0, "korva ", ""},
-      {{"--frobnicate"}, 2, "", "korva: unknown option '--frobnicate'\nusage: korva [FILE]\n"},
+      {{"--frobnicate"}, 2, "", "korva: unknown option '--frobnicate'\nusage: korva [--quiet] [FILE]\n"},
       {{"run.inp", "other.inp"}, 2, "", "korva: one input file at most, not 'run.inp' and 'other.inp'\n"},
       {{"missing.inp"}, 2, "", "korva: cannot open 'missing.inp' for reading"},
   };

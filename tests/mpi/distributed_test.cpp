@@ -143,6 +143,26 @@ TEST(Mpi, SameOutputAndFilesAsOneProcess) {
   }
 }
 
+// --quiet: the first rank prints what korva --quiet prints, the warnings
+// (gathered from every rank) on standard output and the tables written on
+// standard error, and writes the same files.
+TEST(Mpi, QuietAsOneProcess) {
+  for (const run_case& c : same_as_one_process) {
+    SCOPED_TRACE(c.name);
+    scratch_dir one, many;
+    c.prepare(one);
+    c.prepare(many);
+    const run_result r1 = run_one(one, {"--quiet", "run.inp"});
+    ASSERT_EQ(r1.status, 0) << r1.err;
+    const run_result rn = run_mpi(many, 2, {"--quiet", "run.inp"});
+    ASSERT_FALSE(rn.timed_out);
+    EXPECT_EQ(rn.status, 0) << rn.err;
+    EXPECT_EQ(rn.out, r1.out);
+    EXPECT_EQ(rn.err, r1.err);
+    EXPECT_EQ(contents(many), contents(one));
+  }
+}
+
 // The first rank fails alone before or while the others wait: a missing input
 // file, a fatal check of the input, tables missing for every rank. The run
 // ends as one process ends, standard output included.
@@ -286,7 +306,7 @@ TEST(Mpi, CommandLineAnsweredOnce) {
   scratch_dir dir;
   const run_result help = run_mpi(dir, 3, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.find("usage: mpirun [-np N] korva-mpi [--tables-per-rank] [FILE]\n"), 0u) << help.out;
+  EXPECT_EQ(help.out.find("usage: mpirun [-np N] korva-mpi [--quiet] [--tables-per-rank] [FILE]\n"), 0u) << help.out;
   EXPECT_EQ(help.out.find("usage:", 1), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("OMP_NUM_THREADS"), std::string::npos);
   const run_result version = run_mpi(dir, 3, {"--version"});

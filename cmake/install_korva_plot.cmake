@@ -1,5 +1,5 @@
 # Run by cmake --install (and by cpack): installs tools/korva-plot into the
-# prefix's bin/ with the path from there to its package korva_plot/ written
+# prefix's bin/ with the path from there to its package (korva, whose korva.plot it runs) written
 # into it. The path is made at install time, because the prefix is only known
 # then (cmake --install --prefix P, cpack's /usr); it stays relative, so that
 # a tree extracted or moved elsewhere still finds its package.

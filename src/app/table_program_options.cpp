@@ -171,8 +171,8 @@ std::string table_program_usage(const table_program& p) {
   const std::string distances = std::to_string(max_green_distances), depths = std::to_string(max_green_depths);
   std::string u = "usage: " + name + (p.layered ? " MODEL" : " --lambda L --mu M") +
                   " --zrec Z --r RMIN RMAX NR --zs ZMIN ZMAX NZS --out DIR\n" + indent +
-                  "[--names SS DS CL [EX]] [--explosion] [--quiet]" + (p.layered ? " [--accuracy EPS]" : "") + "\n\n" + p.about +
-                  "\n";
+                  "[--names SS DS CL [EX]] [--explosion] [--quiet]" + (p.layered ? " [--accuracy EPS]" : "") + "\n\n" +
+                  p.about + "\n";
   if (p.layered)
     u += "  MODEL              the earth model: a text file with one line per layer,\n"
          "                       top_depth vp vs rho      (m, m/s, m/s, kg/m^3)\n"

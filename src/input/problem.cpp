@@ -356,19 +356,19 @@ problem read_problem(text_input& in, diagnostics_sink& notes) {
     // the free surface it gives numbers (metres of displacement for a metre
     // of slip) that mean nothing, as it does for a rectangle above it.
     if (v.zrec0 < 0)
-      throw stop_error(" Error in input file: the observation plane of record 9 lies above the surface (zrec0 = " +
-                           show(v.zrec0) + " m)!",
-                       check_context{file, buf.line,
-                                     "the observation depth zrec0 (record 9) is " + show(v.zrec0) + " m; >= 0 expected",
-                                     0});
+      throw stop_error(
+          " Error in input file: the observation plane of record 9 lies above the surface (zrec0 = " + show(v.zrec0) +
+              " m)!",
+          check_context{file, buf.line,
+                        "the observation depth zrec0 (record 9) is " + show(v.zrec0) + " m; >= 0 expected", 0});
     for (std::size_t j = 0; j < v.rects.size(); ++j) {
       const rectangle& rc = v.rects[j];
       try {
         check_below_surface(rc, static_cast<int>(j) + 1);
       } catch (const stop_error& e) {
         throw with_context(e, {file, v.lines.rects[j],
-                               "rectangle " + std::to_string(j + 1) + " (record 7) has zs " + show(rc.zs) +
-                                   ", width " + show(rc.width) + " and dip " + show(rc.dip) +
+                               "rectangle " + std::to_string(j + 1) + " (record 7) has zs " + show(rc.zs) + ", width " +
+                                   show(rc.width) + " and dip " + show(rc.dip) +
                                    "; a dip below 0 or above 180 degrees turns the width up towards the surface",
                                0});
       }

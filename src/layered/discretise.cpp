@@ -105,17 +105,16 @@ void check_weights(std::span<const rectangle> rects, double dr, double dzs) {
     double sum = 0;
     for (double c : w) sum += std::fabs(c);
     if (!std::isfinite(sum))
-      throw stop_error(which + "the weights of its point sources (slip " + show(rc.slip) + " times patches of " +
-                       show(rc.length / n.nl) + " m by " + show(rc.width / n.nw) +
-                           " m) are beyond the range of a double!",
-                       check_context{{}, 0, values + "; slip times patch area must stay within the range of a double",
-                                     number});
+      throw stop_error(
+          which + "the weights of its point sources (slip " + show(rc.slip) + " times patches of " +
+              show(rc.length / n.nl) + " m by " + show(rc.width / n.nw) + " m) are beyond the range of a double!",
+          check_context{{}, 0, values + "; slip times patch area must stay within the range of a double", number});
     total += sum * n.nl * n.nw;
     if (!std::isfinite(total))
-      throw stop_error(which + "the weights of all point sources up to it (slip " + show(rc.slip) +
-                           ") sum to more than the range of a double!",
-                       check_context{{}, 0, values + "; the sum of all weights must stay within the range of a double",
-                                     number});
+      throw stop_error(
+          which + "the weights of all point sources up to it (slip " + show(rc.slip) +
+              ") sum to more than the range of a double!",
+          check_context{{}, 0, values + "; the sum of all weights must stay within the range of a double", number});
   }
 }
 
@@ -140,14 +139,14 @@ point_sources kordisc(std::span<const rectangle> rects, double zsmin, double zsm
     if (first_beyond == 0 && !(needed <= NPSMAX)) first_beyond = static_cast<int>(j) + 1;
   }
   if (!(needed <= NPSMAX))
-    throw stop_error(" Error in kordisc: " + count_text(needed) + " point sources needed, NPSMAX is " +
-                         std::to_string(NPSMAX) + "!",
-                     check_context{{}, 0,
-                                   "rectangle " + std::to_string(first_beyond) +
-                                       " (record 7) takes the point sources beyond NPSMAX at the tables' steps (dr " +
-                                       show(dr) + " m, dzs " + show(dzs) + " m); at most " + std::to_string(NPSMAX) +
-                                       " in all (KORVA_NPSMAX)",
-                                   first_beyond});
+    throw stop_error(
+        " Error in kordisc: " + count_text(needed) + " point sources needed, NPSMAX is " + std::to_string(NPSMAX) + "!",
+        check_context{{},
+                      0,
+                      "rectangle " + std::to_string(first_beyond) +
+                          " (record 7) takes the point sources beyond NPSMAX at the tables' steps (dr " + show(dr) +
+                          " m, dzs " + show(dzs) + " m); at most " + std::to_string(NPSMAX) + " in all (KORVA_NPSMAX)",
+                      first_beyond});
   check_weights(rects, dr, dzs);
   point_sources ps;
   ps.reserve(static_cast<std::size_t>(needed));

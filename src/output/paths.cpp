@@ -21,11 +21,12 @@ void check_output_directory(const name80& outdir, const std::string& file, long 
     output_directory(outdir);
   } catch (const stop_error& e) {
     const std::string name = "the output directory (record 3) '" + std::string(trimmed(outdir)) + "'";
-    throw with_context(e, {file, line,
-                           outdir.front() == ' '
-                               ? name + " begins with a blank; the name must begin in its first column"
-                               : name + " fills the 80 columns of its field; a directory name must end before column 80",
-                           0});
+    throw with_context(e,
+                       {file, line,
+                        outdir.front() == ' '
+                            ? name + " begins with a blank; the name must begin in its first column"
+                            : name + " fills the 80 columns of its field; a directory name must end before column 80",
+                        0});
   }
 }
 

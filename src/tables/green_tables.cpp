@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "base/constants.hpp"
 #include "base/errors.hpp"
@@ -103,8 +103,8 @@ void check_same(const green_header& h, const green_header& ss, const header_plac
             at.table + "'s grid (nr rmin rmax nzs zsmin zsmax) is " + grid_values(h) + theirs + grid_values(ss));
   if (h.lambda != ss.lambda || h.mu != ss.mu)
     stop_at(" Error in korgrn: different Lame const. in Green fcts!", at,
-            at.table + "'s lambda and mu are " + exact(h.lambda) + " and " + exact(h.mu) + theirs +
-                exact(ss.lambda) + " and " + exact(ss.mu));
+            at.table + "'s lambda and mu are " + exact(h.lambda) + " and " + exact(h.mu) + theirs + exact(ss.lambda) +
+                " and " + exact(ss.mu));
   if (h.zrec0 != ss.zrec0)
     stop_at(" Error in korgrn: different obs.depth in Green fcts!", at,
             at.table + "'s observation depth zrec0 is " + exact(h.zrec0) + theirs + exact(ss.zrec0));

@@ -246,8 +246,8 @@ std::string differs(const std::string& message, const std::string& table, const 
                     const std::string& theirs, const std::string& ours) {
   const std::string file = table == "dip-slip" ? "grn/ds.dat" : "grn/cl.dat";
   return stop_at(message, file, 2,
-                 "the " + table + " table's " + what + " " + theirs + ", the strike-slip table's (grn/ss.dat, line 2) " +
-                     ours);
+                 "the " + table + " table's " + what + " " + theirs +
+                     ", the strike-slip table's (grn/ss.dat, line 2) " + ours);
 }
 const std::string grid_is = "grid (nr rmin rmax nzs zsmin zsmax) is";
 const std::string ss_grid = "3 0 5000 3 0 4000";
@@ -336,14 +336,12 @@ std::vector<row> table_rows() {
               at(wrong_grndir, 10,
                  "the Green function directory (record 9) '" + std::string(80, 'g') +
                      "' fills the 80 columns of its field; a directory name must end before column 80"),
-              0, "",
-              layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
+              0, "", layered_deck("'" + std::string(90, 'g') + "/' ss.dat ds.dat cl.dat")),
       layered("directory of 80 characters with a blank inside", tables{}, 1,
               at(wrong_grndir, 10,
                  "the Green function directory (record 9) 'grn/ " + std::string(75, 'g') +
                      "' fills the 80 columns of its field; a directory name must end before column 80"),
-              0, "",
-              layered_deck("'grn/ " + std::string(75, 'g') + "' ss.dat ds.dat cl.dat")),
+              0, "", layered_deck("'grn/ " + std::string(75, 'g') + "' ss.dat ds.dat cl.dat")),
       layered("directory with a blank inside: the whole name", tables{}, 2, "'grn/ x/ss.dat'", 0, "",
               layered_deck("'grn/ x/' ss.dat ds.dat cl.dat")),
       // An increasing grid whose step is not a usable number once crashed the
@@ -400,8 +398,7 @@ std::vector<row> table_rows() {
               at(" Error in kordisc: 1001000 point sources needed, NPSMAX is 1000000!", 8,
                  "rectangle 1 (record 7) takes the point sources beyond NPSMAX at the tables' steps (dr 2500 m, dzs "
                  "2000 m); at most 1000000 in all (KORVA_NPSMAX)"),
-              0, "",
-              layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
+              0, "", layered_deck("'grn/' ss.dat ds.dat cl.dat", "1 1.0 0.0 0.0 0.0 2.5e6 2.002e6 0.0 90.0 0.0")),
       layered("table over a Green function table", {}, 2,
               "cannot write 'grn/cl.dat' (the stress table): it is the clvd Green function table 'grn/cl.dat'", 0, "",
               with_lines(layered_deck(), {{l_outdir, "'grn/'"}, {l_outfile, "disp.dat strn.dat cl.dat tilt.dat"}})),

@@ -64,7 +64,9 @@ TEST(Driver, FailuresEndWithTheirStatusAndMessage) {
       {"missing file", "", "nothere.inp", false, 2,
        "korva: cannot open 'nothere.inp' for reading: No such file or directory\n"},
       {"no reply", "", "", true, 2, "korva: standard input ended before the name of the input file was typed\n"},
-      {"fatal check", "7\n", "bad.inp", false, 1, "STOP  Error in input file: wrong input for ixyrec!\nkorva: bad.inp, line 1: the observation mode (record 1) is 7; 0, 1 "
+      {"fatal check", "7\n", "bad.inp", false, 1,
+       "STOP  Error in input file: wrong input for ixyrec!\nkorva: bad.inp, line 1: the observation mode (record 1) is "
+       "7; 0, 1 "
        "or 2 expected\n"},
       {"unreadable value", "2\n3 0 x\n", "bad.inp", false, 2,
        "korva: bad.inp, line 2: expected a finite real number (xrec2, last x of the grid), found 'x'\n"},

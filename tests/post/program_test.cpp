@@ -187,7 +187,8 @@ TEST(CoulombProgram, BadArgumentsAndFilesAreRefusedWithoutATable) {
       {"missing table", "--stress-table none.dat --receiver 0 90 0 --friction 0.4 --out c.dat", 2,
        "korva-coulomb: cannot open 'none.dat' for reading: No such file or directory\n"},
       {"input failing a check", "--input bad.inp --receiver 0 90 0 --friction 0.4 --out c.dat", 1,
-       "STOP  Error in input file: wrong input for ixyrec!\nkorva-coulomb: bad.inp, line 1: the observation mode (record 1) is 7; 0, 1 "
+       "STOP  Error in input file: wrong input for ixyrec!\nkorva-coulomb: bad.inp, line 1: the observation mode "
+       "(record 1) is 7; 0, 1 "
        "or 2 expected\n"},
       {"output directory missing", "--input run.inp --receiver 0 90 0 --friction 0.4 --out no/c.dat", 2, ""},
   };

@@ -16,6 +16,7 @@
 #include "bindings.hpp"
 #include "diagnostics.hpp"
 #include "interrupt.hpp"
+#include "point_rows.hpp"
 #include "results.hpp"
 
 #include "base/constants.hpp"
@@ -202,36 +203,18 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
 // superposition's weights with the tables (layered/layered_sources.hpp).
 py::dict layered_point_sources(const doubles& x, const doubles& y, const contiguous_doubles& sources, int kind,
                                bool rtp, const prepared_tables& tables) {
-  static const char* const tensor_names[9] = {"x", "y", "depth", "Mxx", "Myy", "Mzz", "Mxy", "Myz", "Mzx"};
-  static const char* const rtp_names[9] = {"x", "y", "depth", "Mrr", "Mtt", "Mpp", "Mrt", "Mrp", "Mtp"};
-  static const char* const mogi_names[4] = {"x", "y", "depth", "dV"};
-  static const char* const opening_names[6] = {"x", "y", "depth", "potency", "strike", "dip"};
-  const int ncol = kind == 0 ? 9 : kind == 1 ? 4 : 6;
-  const char* const* names = kind == 0 ? (rtp ? rtp_names : tensor_names) : kind == 1 ? mogi_names : opening_names;
-  if (sources.ndim() != 2 || sources.shape(1) != ncol) {
-    std::string columns;
-    for (int c = 0; c < ncol; ++c) columns += (c ? ", " : "") + std::string(names[c]);
-    refuse("sources must have the shape (n, " + std::to_string(ncol) + "): " + columns + " per row");
-  }
   const stations st = stations_of(x, y);
   const green_tables& g = *tables;
   summary_sink sink;
   point_sources ps;
-  const double* v = sources.data();
-  for (py::ssize_t j = 0; j < sources.shape(0); ++j, v += ncol) {
-    const auto index = static_cast<std::size_t>(j);
-    check_point_source(std::span<const double>(v, static_cast<std::size_t>(ncol)),
-                       std::span<const char* const>(names, static_cast<std::size_t>(ncol)), index);
-    if (kind == 0) {
-      const moment_tensor t =
-          rtp ? from_rtp(v[3], v[4], v[5], v[6], v[7], v[8]) : moment_tensor{v[3], v[4], v[5], v[6], v[7], v[8]};
-      add_layered_tensor(v[0], v[1], v[2], t, g, index, ps, sink);
-    } else if (kind == 1) {
+  for_each_point_row(sources, static_cast<point_kind>(kind), rtp, [&](const double* v, std::size_t index) {
+    if (kind == 0)
+      add_layered_tensor(v[0], v[1], v[2], tensor_of_row(v, rtp), g, index, ps, sink);
+    else if (kind == 1)
       add_layered_mogi(v[0], v[1], v[2], v[3], g, index, ps);
-    } else {
+    else
       add_layered_opening(v[0], v[1], v[2], v[3], v[4], v[5], g, index, ps);
-    }
-  }
+  });
   return superposed(st, ps, tables, sink);
 }
 

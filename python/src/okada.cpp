@@ -9,6 +9,7 @@
 #include "bindings.hpp"
 #include "diagnostics.hpp"
 #include "interrupt.hpp"
+#include "point_rows.hpp"
 #include "results.hpp"
 
 #include "base/constants.hpp"
@@ -65,39 +66,15 @@ py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rec
 // openings (x, y, depth, potency, strike, dip); each value finite, the depth
 // above 0 (a stop_error, ValueError, naming the source).
 std::vector<rectangle> point_rectangles(const contiguous_doubles& sources, int kind, bool rtp, const medium& m) {
-  static const char* const tensor_names[9] = {"x", "y", "depth", "Mxx", "Myy", "Mzz", "Mxy", "Myz", "Mzx"};
-  static const char* const rtp_names[9] = {"x", "y", "depth", "Mrr", "Mtt", "Mpp", "Mrt", "Mrp", "Mtp"};
-  static const char* const mogi_names[4] = {"x", "y", "depth", "dV"};
-  static const char* const opening_names[6] = {"x", "y", "depth", "potency", "strike", "dip"};
-  const int ncol = kind == 0 ? 9 : kind == 1 ? 4 : 6;
-  const char* const* names = kind == 0 ? (rtp ? rtp_names : tensor_names) : kind == 1 ? mogi_names : opening_names;
-  if (sources.ndim() != 2 || sources.shape(1) != ncol)
-    refuse("sources must have the shape (n, " + std::to_string(ncol) + "): " +
-           (kind == 0   ? std::string(rtp ? "x, y, depth, Mrr, Mtt, Mpp, Mrt, Mrp, Mtp"
-                                          : "x, y, depth, Mxx, Myy, Mzz, Mxy, Myz, Mzx")
-            : kind == 1 ? std::string("x, y, depth, dV")
-                        : std::string("x, y, depth, potency, strike, dip")) +
-           " per row");
   std::vector<rectangle> out;
-  const double* v = sources.data();
-  for (py::ssize_t j = 0; j < sources.shape(0); ++j, v += ncol) {
-    try {
-      check_point_source(std::span<const double>(v, static_cast<std::size_t>(ncol)),
-                         std::span<const char* const>(names, static_cast<std::size_t>(ncol)),
-                         static_cast<std::size_t>(j));
-    } catch (const stop_error& e) {
-      refuse(std::string("sources[") + std::to_string(j) + "]: " + e.what());
-    }
-    if (kind == 0) {
-      const moment_tensor t =
-          rtp ? from_rtp(v[3], v[4], v[5], v[6], v[7], v[8]) : moment_tensor{v[3], v[4], v[5], v[6], v[7], v[8]};
-      add_moment_tensor(v[0], v[1], v[2], t, m, out);
-    } else if (kind == 1) {
+  for_each_point_row(sources, static_cast<point_kind>(kind), rtp, [&](const double* v, std::size_t) {
+    if (kind == 0)
+      add_moment_tensor(v[0], v[1], v[2], tensor_of_row(v, rtp), m, out);
+    else if (kind == 1)
       add_mogi(v[0], v[1], v[2], v[3], m, out);
-    } else {
+    else
       out.push_back(point_opening(v[0], v[1], v[2], v[3], v[4], v[5]));
-    }
-  }
+  });
   return out;
 }
 

@@ -138,6 +138,22 @@ def homogeneous(t, work):
                       "x", int(n["threads"]))
 
 
+def openings(t, work):
+    """A rectangle that opens against slip alone, one core, the same pairs: the cost of the tensile
+    terms, as the rate with opening over the rate without (at most 1.3 times the cost)."""
+    op = benchmarks(work, "opening")
+    alone, both = runs(op, "BM_opening_route_slip_alone"), runs(op, "BM_opening_route_slip_and_opening")
+    for b in alone:
+        t.row("homogeneous route, slip alone (opening case)", b["pairs_per_s"] / 1e6, "M pairs/s per core", 1)
+    if alone and both:
+        t.row("route with slip and opening over slip alone", both[0]["pairs_per_s"] / alone[0]["pairs_per_s"], "x", 1,
+              at_least(1 / 1.3, ">= 0.77 (at most 1.3 times the cost of slip alone)"))
+    for name, label in (("BM_opening_unit_responses_two_slips", "unit responses, two slips (opening case)"),
+                        ("BM_opening_unit_responses_with_opening", "unit responses with opening")):
+        for b in runs(op, name):
+            t.row(label, b["pairs_per_s"] / 1e6, "M pairs/s per core", 1)
+
+
 def layered(t, work, cores):
     la = benchmarks(work, "layered")
     sup = sorted(plain(la, "BM_superpose"), key=lambda b: b["threads"])
@@ -260,6 +276,7 @@ def main():
     work, cores, result_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     t = figure_table()
     homogeneous(t, work)
+    openings(t, work)
     layered(t, work, cores)
     writing(t, work)
     whole_runs(t, work, cores)

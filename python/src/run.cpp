@@ -30,7 +30,7 @@ py::array_t<double> vector_copy(const std::vector<double>& v, std::size_t count)
 
 // The route's columns (one per component) as rows of a new array.
 template <int K>
-void copy_rows(const std::vector<double>& columns, std::int64_t n, double* out) {
+void copy_rows(const double* columns, std::int64_t n, double* out) {
   for (std::int64_t i = 0; i < n; ++i)
     for (int k = 0; k < K; ++k) out[K * i + k] = columns[static_cast<std::size_t>(k * n + i)];
 }
@@ -57,10 +57,10 @@ py::dict run(const std::string& input_file, bool write) {
   double* const tilt = f.tilt.mutable_data();
   {
     py::gil_scoped_release free;
-    const result_columns& c = r.result.results;
-    copy_rows<3>(c.disp, n, disp);
-    copy_rows<6>(c.strn, n, strain);
-    copy_rows<2>(c.tilt, n, tilt);
+    const uncleared_result_columns& c = r.result.results;
+    copy_rows<3>(c.disp.data(), n, disp);
+    copy_rows<6>(c.strn.data(), n, strain);
+    copy_rows<2>(c.tilt.data(), n, tilt);
     f.form_stresses(r.result.elastic, r.result.zrec0);
   }
   py::dict d = f.to_dict(sink);

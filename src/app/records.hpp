@@ -19,24 +19,6 @@
 
 namespace korva {
 
-// Storage of result columns that the routes fill: allocated without being
-// cleared, so that its pages are first touched by the threads that compute
-// them, and a run pays for no second pass over memory it is about to write.
-template <class T>
-struct uncleared_allocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = uncleared_allocator<U>;
-  };
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
 using result_column = std::vector<double, uncleared_allocator<double>>;
 
 struct obsarray_t {

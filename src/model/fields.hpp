@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -60,12 +62,35 @@ inline const_results_view as_const(const results_view& r) {
           {r.tilt.data, r.tilt.point_stride, r.tilt.component_stride}};
 }
 
-// Results owned, one column per component, sized to the run.
-struct result_columns {
-  std::int64_t count = 0;
-  std::vector<double> disp, strn, tilt;
+// Storage of result columns that the routes fill: allocated without being
+// cleared, so that its pages are first touched by the threads that compute
+// them, and a run pays for no second pass over memory it is about to write
+// (and no page touched twice from different threads).
+template <class T>
+struct uncleared_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = uncleared_allocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
 
-  explicit result_columns(std::int64_t n = 0)
+// Results owned, one column per component, sized to the run: zeros with the
+// standard allocator, uncleared with uncleared_allocator (for storage a
+// route fills whole before anything reads it).
+template <class Allocator = std::allocator<double>>
+struct basic_result_columns {
+  std::int64_t count = 0;
+  std::vector<double, Allocator> disp, strn, tilt;
+
+  explicit basic_result_columns(std::int64_t n = 0)
       : count(n), disp(3 * static_cast<std::size_t>(n)), strn(6 * static_cast<std::size_t>(n)),
         tilt(2 * static_cast<std::size_t>(n)) {}
   results_view view() {
@@ -77,5 +102,7 @@ struct result_columns {
             field<2, const double>::columns(tilt.data(), count)};
   }
 };
+using result_columns = basic_result_columns<>;
+using uncleared_result_columns = basic_result_columns<uncleared_allocator<double>>;
 
 } // namespace korva

@@ -60,7 +60,7 @@ table_request plan_outputs(const problem& p, const run_request& rq) {
 
 solution solve(const problem& p, const earth& e, station_routes& routes, diagnostics_sink& sink) {
   const std::int64_t n = std::max(p.nrec, 0);
-  solution s{result_columns(n), e.zrec0(), e.elastic()};
+  solution s{uncleared_result_columns(n), e.zrec0(), e.elastic()};
   if (n > 0) routes.compute(e, station_arrays(p.x.data(), p.y.data(), n), n, s.results.view(), sink);
   return s;
 }

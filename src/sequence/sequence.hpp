@@ -63,9 +63,9 @@ struct run_request {
 };
 
 struct solution {
-  result_columns results; // one column per component, p.nrec points (none when nrec < 1)
-  double zrec0 = 0;       // the observation depth used, m (from the tables in the layered model)
-  medium elastic{};       // the elastic constants used (from the tables in the layered model)
+  uncleared_result_columns results; // one column per component, p.nrec points, each written by the route
+  double zrec0 = 0;                 // the observation depth used, m (from the tables in the layered model)
+  medium elastic{};                 // the elastic constants used (from the tables in the layered model)
 };
 
 struct run_output {

@@ -96,7 +96,7 @@ void gather_results(MPI_Comm comm, std::int64_t n, const results_view& out, std:
   }
 }
 
-void send_results(MPI_Comm comm, result_columns& mine) {
+void send_results(MPI_Comm comm, uncleared_result_columns& mine) {
   const int count = count_of(mine.count);
   for (int k = 0; k < components; ++k) {
     double* column = k < 3   ? mine.disp.data() + k * mine.count
@@ -289,9 +289,9 @@ void work(MPI_Comm comm, tables_kept keep) {
   }
   if (n > 0) scatter_points(comm, n, nullptr, nullptr, x.data(), y.data());
   failure mine;
-  result_columns results;
+  uncleared_result_columns results;
   try {
-    results = result_columns(count);
+    results = uncleared_result_columns(count);
   } catch (...) {
     mine = caught();
   }

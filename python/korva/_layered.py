@@ -14,7 +14,7 @@ Tables.__doc__ = """Green-function tables of a layered half-space, as the layere
 The responses at one observation depth to a strike-slip, a dip-slip and a
 clvd point source of unit potency, and optionally to an explosion of unit
 volume change, on a regular grid of horizontal distances and source depths
-(README: "Green-function tables: the exact definition").
+(the manual's docs/green-tables.md, "Green-function tables: the exact definition").
 Made by :func:`read_green_tables`, :func:`halfspace_tables` or
 :func:`layered_tables`; read-only, and
 shared safely by calls on several threads.

@@ -16,7 +16,7 @@ using namespace korva;
 namespace {
 
 struct drop_rows final : green_row_sink {
-  void rows(int, int, const green_record* r) override { benchmark::DoNotOptimize(r); }
+  void rows(int, int, const green_record* r, const explosion_record*) override { benchmark::DoNotOptimize(r); }
 };
 
 void BM_layered_tables(benchmark::State& state) {

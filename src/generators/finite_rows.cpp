@@ -19,7 +19,7 @@ int first_not_finite(const double* values, int n) {
 
 } // namespace
 
-void finite_rows::rows(int first, int count, const green_record* records) {
+void finite_rows::rows(int first, int count, const green_record* records, const explosion_record* explosion) {
   static constexpr const char* ten[10] = {"uz", "ur", "ut", "ezz", "err", "ett", "ezr", "ert", "ezt", "duz/dr"};
   static constexpr const char* seven[7] = {"uz", "ur", "ezz", "err", "ett", "ezr", "duz/dr"};
   const long long places = static_cast<long long>(count) * h_.nr;
@@ -30,8 +30,12 @@ void finite_rows::rows(int first, int count, const green_record* records) {
       const double* values;
       int n;
       const char* const* names;
-    } sources[3] = {{"strike-slip", rec.ss, 10, ten}, {"dip-slip", rec.ds, 10, ten}, {"clvd", rec.cl, 7, seven}};
+    } sources[4] = {{"strike-slip", rec.ss, 10, ten},
+                    {"dip-slip", rec.ds, 10, ten},
+                    {"clvd", rec.cl, 7, seven},
+                    {"explosion", explosion ? explosion[p].ex : nullptr, 7, seven}};
     for (const auto& s : sources) {
+      if (!s.values) continue;
       const int k = first_not_finite(s.values, s.n);
       if (k == s.n) continue;
       const int i = static_cast<int>(p % h_.nr), j = first + static_cast<int>(p / h_.nr);
@@ -44,7 +48,7 @@ void finite_rows::rows(int first, int count, const green_record* records) {
                      " m); distances, depths and their steps must stay within what double precision evaluates");
     }
   }
-  out_.rows(first, count, records);
+  out_.rows(first, count, records, explosion);
 }
 
 } // namespace korva

@@ -17,7 +17,7 @@ namespace korva {
 class finite_rows final : public green_row_sink {
 public:
   finite_rows(const green_header& h, green_row_sink& out) : h_(h), out_(out) {}
-  void rows(int first, int count, const green_record* records) override;
+  void rows(int first, int count, const green_record* records, const explosion_record* explosion) override;
 
 private:
   const green_header& h_;

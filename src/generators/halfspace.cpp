@@ -137,7 +137,7 @@ void check_single_range(const green_header& h) {
 
 } // namespace
 
-halfspace_record halfspace_values(const green_header& h, double r, double zs, bool with_explosion) {
+halfspace_record halfspace_values(const green_header& h, double r, double zs, explosion_record* explosion_out) {
   const response w1 = double_couple(h, r, zs, 1, 0, 90, 1, 0);
   const response thrust_x = double_couple(h, r, zs, 1, 0, 45, 0, 1);
   const response thrust_y = double_couple(h, r, zs, 0, 1, 45, 0, 1);
@@ -149,7 +149,7 @@ halfspace_record halfspace_values(const green_header& h, double r, double zs, bo
   fill_f(w2, rec.ds, dc_f);
   fill_g(w5_minus, rec.ds, dc_g);
   fill_f(combine(thrust_x, 0.5, thrust_y, 0.5), rec.cl, cl_f);
-  if (with_explosion) fill_f(explosion(h, r, zs), rec.ex, cl_f);
+  if (explosion_out) fill_f(explosion(h, r, zs), explosion_out->ex, cl_f);
   return rec;
 }
 
@@ -174,6 +174,7 @@ void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* p
   // cores and handed on in their order.
   const int batch = 2 * std::max(1, omp_get_max_threads());
   std::vector<green_record> rows(static_cast<size_t>(batch) * nr);
+  std::vector<explosion_record> ex(with_explosion ? static_cast<size_t>(batch) * nr : 0);
   for (int first = 0; first < h.nzs; first += batch) {
     const int count = std::min(batch, h.nzs - first);
     region_guard guard; // a caller's progress sink may throw
@@ -181,14 +182,15 @@ void halfspace_rows(const green_header& h, green_row_sink& out, progress_sink* p
     for (int d = 0; d < count; ++d) {
       guard([&] {
         const double zs = h.zsmin + (first + d) * dzs;
-        for (int i = 0; i < h.nr; ++i)
-          rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)] =
-              halfspace_values(h, h.rmin + i * dr, zs, with_explosion);
+        for (int i = 0; i < h.nr; ++i) {
+          const size_t p = static_cast<size_t>(d) * nr + static_cast<size_t>(i);
+          rows[p] = halfspace_values(h, h.rmin + i * dr, zs, with_explosion ? &ex[p] : nullptr);
+        }
         if (progress) progress->advance(h.nr);
       });
     }
     guard.rethrow();
-    checked.rows(first, count, rows.data());
+    checked.rows(first, count, rows.data(), with_explosion ? ex.data() : nullptr);
   }
 }
 

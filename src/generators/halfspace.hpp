@@ -46,7 +46,7 @@ namespace korva {
 // the strike-slip and dip-slip sources, seven for the clvd source and, with
 // with_explosion, for the explosion; else ex holds zeros).
 using halfspace_record = green_record;
-halfspace_record halfspace_values(const green_header& h, double r, double zs, bool with_explosion = false);
+halfspace_record halfspace_values(const green_header& h, double r, double zs, explosion_record* explosion = nullptr);
 
 // All places of the grid of h, depth rows in order, handed to out
 // (tables/green_writer.hpp writes them as the three tables). progress, when

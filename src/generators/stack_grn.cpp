@@ -180,7 +180,7 @@ double dot(const double* a, const double* b, int n) {
 // The record of one place from the 33 integrals (44 with the explosion). At
 // the free surface the shear tractions vanish, so ezr and ezt are zero there;
 // the integrals give them to rounding only.
-green_record assemble(const double* I, bool free_surface, bool explosion) {
+green_record assemble(const double* I, bool free_surface, explosion_record* explosion) {
   struct parts {
     double uz, ur, ut, ezz, err, ett, ezr, ert, ezt, uzr;
   };
@@ -217,7 +217,7 @@ green_record assemble(const double* I, bool free_surface, bool explosion) {
   if (explosion) {
     const parts ex = order(explosion_source);
     const double exv[7] = {ex.uz, ex.ur, ex.ezz, ex.err, ex.ett, ex.ezr, ex.uzr};
-    std::copy(exv, exv + 7, rec.ex);
+    std::copy(exv, exv + 7, explosion->ex);
   }
   return rec;
 }
@@ -328,7 +328,8 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
     int batch_nodes = 0;
     while (first + count < h.nzs) {
       const int n = nodes[static_cast<size_t>(first + count)];
-      const double more = static_cast<double>(n) * columns * 8 + static_cast<double>(nr) * sizeof(green_record);
+      const double record = static_cast<double>(sizeof(green_record) + (explosion ? sizeof(explosion_record) : 0));
+      const double more = static_cast<double>(n) * columns * 8 + static_cast<double>(nr) * record;
       if (count > 0 && bytes + more > batch_budget_bytes) break;
       bytes += more;
       batch_nodes = std::max(batch_nodes, n);
@@ -347,6 +348,7 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
     guard.rethrow();
 
     std::vector<green_record> rows(static_cast<size_t>(count) * nr);
+    std::vector<explosion_record> ex(explosion ? static_cast<size_t>(count) * nr : 0);
     // Distances in blocks: the Bessel values of a block serve every depth of
     // the batch, and each depth's columns stay in cache across the block.
     const int block = std::clamp(400000 / (5 * std::max(batch_nodes, 1)), 1, 16);
@@ -367,9 +369,11 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
             const depth_data& dd = depths[static_cast<size_t>(d)];
             for (int i = i0; i < i1; ++i) {
               const double r = h.rmin + i * dr;
-              green_record& rec = rows[static_cast<size_t>(d) * nr + static_cast<size_t>(i)];
+              const size_t at = static_cast<size_t>(d) * nr + static_cast<size_t>(i);
+              green_record& rec = rows[at];
+              explosion_record* rex = explosion ? &ex[at] : nullptr;
               if (dd.singular && r == 0) {
-                rec = halfspace_values(local, 0, dd.zs, explosion);
+                rec = halfspace_values(local, 0, dd.zs, rex);
                 continue;
               }
               const double* bes = bessel.data() + static_cast<size_t>(i - i0) * stride;
@@ -389,14 +393,14 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
                           p.cc[c][2] * L[q + 3][cd.order];
                 }
               }
-              rec = assemble(I, zr == 0, explosion);
+              rec = assemble(I, zr == 0, rex);
             }
           }
           if (progress) progress->advance(static_cast<std::int64_t>(i1 - i0) * count);
         });
     }
     guard.rethrow();
-    checked.rows(first, count, rows.data());
+    checked.rows(first, count, rows.data(), explosion ? ex.data() : nullptr);
     first += count;
   }
 }

@@ -85,7 +85,7 @@ green_table_writer::green_table_writer(const green_table_files& path, const gree
 
 green_table_writer::~green_table_writer() = default;
 
-void green_table_writer::rows(int first, int count, const green_record* records) {
+void green_table_writer::rows(int first, int count, const green_record* records, const explosion_record* explosion) {
   if (first != next_ || count < 0 || first + count > nzs_) throw std::logic_error("Green-function rows out of order");
   // The text of a few depths at a time, formatted on all cores and written
   // in depth order: twice as many depths as threads, at most about 64 MB of
@@ -102,11 +102,12 @@ void green_table_writer::rows(int first, int count, const green_record* records)
         auto& t = text[static_cast<size_t>(d)];
         for (int k = 0; k < tables_; ++k) t[static_cast<size_t>(k)].reserve(nr * 170);
         const green_record* row = records + static_cast<size_t>(d0 + d) * nr;
+        const explosion_record* ex = explosion ? explosion + static_cast<size_t>(d0 + d) * nr : nullptr;
         for (size_t i = 0; i < nr; ++i) {
           append_record(t[0], row[i].ss, 10);
           append_record(t[1], row[i].ds, 10);
           append_record(t[2], row[i].cl, 7);
-          if (tables_ == 4) append_record(t[3], row[i].ex, 7);
+          if (tables_ == 4 && ex) append_record(t[3], ex[i].ex, 7);
         }
       });
     guard.rethrow();

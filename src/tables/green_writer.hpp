@@ -41,7 +41,7 @@ public:
   green_table_writer(const green_table_writer&) = delete;
   green_table_writer& operator=(const green_table_writer&) = delete;
 
-  void rows(int first, int count, const green_record* records) override;
+  void rows(int first, int count, const green_record* records, const explosion_record* explosion) override;
   // Renames the three tables into place once all rows are written.
   void commit();
 

@@ -14,14 +14,15 @@ memory_tables::memory_tables(const green_header& h, bool explosion) {
   g_.dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
 }
 
-void memory_tables::rows(int first, int count, const green_record* records) {
+void memory_tables::rows(int first, int count, const green_record* records, const explosion_record* explosion) {
   const record_layout* layouts[4] = {&layout_of(green_source::strike_slip), &layout_of(green_source::dip_slip),
                                      &layout_of(green_source::clvd), &layout_of(green_source::explosion)};
-  const int nr = g_.grid.nr, sources = g_.has_explosion() ? 4 : 3;
+  const int nr = g_.grid.nr, sources = g_.has_explosion() && explosion ? 4 : 3;
   for (int d = 0; d < count; ++d)
     for (int i = 0; i < nr; ++i) {
-      const green_record& rec = records[static_cast<size_t>(d) * static_cast<size_t>(nr) + static_cast<size_t>(i)];
-      const double* values[4] = {rec.ss, rec.ds, rec.cl, rec.ex};
+      const size_t p = static_cast<size_t>(d) * static_cast<size_t>(nr) + static_cast<size_t>(i);
+      const green_record& rec = records[p];
+      const double* values[4] = {rec.ss, rec.ds, rec.cl, explosion ? explosion[p].ex : nullptr};
       double* at = g_.at(i, first + d);
       for (int k = 0; k < sources; ++k)
         for (int m = 0; m < layouts[k]->count; ++m) at[layouts[k]->offset[static_cast<size_t>(m)]] = values[k][m];

@@ -19,7 +19,7 @@ public:
   // (check_green_grid); the steps as the reader forms them. With explosion,
   // the places hold the explosion's columns too (tables/green_tables.hpp).
   explicit memory_tables(const green_header& h, bool explosion = false);
-  void rows(int first, int count, const green_record* records) override;
+  void rows(int first, int count, const green_record* records, const explosion_record* explosion) override;
   // The elastic constants at the grid depths, which the generator knows.
   void set_sources(source_constants c) { g_.sources = std::move(c); }
   // The tables, ready for the superposition (tables/prepared_tables.hpp).

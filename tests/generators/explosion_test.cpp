@@ -45,7 +45,8 @@ TEST(ExplosionTable, HalfspaceMatchesTheMogiCavityAtTheSurface) {
   const char* names[7] = {"uz", "ur", "ezz", "err", "ett", "ezr", "duz/dr"};
   for (double d : {500.0, 3000.0, 10000.0})
     for (double r : {0.0, 250.0, 2000.0, 7000.0, 40000.0}) {
-      const green_record rec = halfspace_values(h, r, d, true);
+      explosion_record rec{};
+      halfspace_values(h, r, d, &rec);
       const auto want = mogi_surface(h, r, d);
       // Displacements scale as 1/d^2, strains as 1/d^3: single precision
       // inside dc3d0 bounds the agreement.
@@ -78,10 +79,10 @@ TEST(ExplosionTable, OneLayerStackReproducesTheHalfspace) {
     stack_rows(m, h, s, sink);
     double worst = 0;
     for (int j = 0; j < grid.nzs; ++j) {
-      std::vector<green_record> ref(static_cast<size_t>(grid.nr));
+      std::vector<explosion_record> ref(static_cast<size_t>(grid.nr));
       std::array<double, 7> scale{};
       for (int i = 0; i < grid.nr; ++i) {
-        ref[static_cast<size_t>(i)] = halfspace_values(h, 500.0 * i, 500.0 * j, true);
+        halfspace_values(h, 500.0 * i, 500.0 * j, &ref[static_cast<size_t>(i)]);
         for (int c = 0; c < 7 && i >= 3; ++c)
           scale[static_cast<size_t>(c)] =
               std::max(scale[static_cast<size_t>(c)], std::abs(ref[static_cast<size_t>(i)].ex[c]));
@@ -90,7 +91,7 @@ TEST(ExplosionTable, OneLayerStackReproducesTheHalfspace) {
                               std::max(scale[0], scale[1])};
       for (int i = 3; i < grid.nr; ++i)
         for (int c = 0; c < 7; ++c) {
-          const double a = sink.all[static_cast<size_t>(j * grid.nr + i)].ex[c], b = ref[static_cast<size_t>(i)].ex[c];
+          const double a = sink.ex[static_cast<size_t>(j * grid.nr + i)].ex[c], b = ref[static_cast<size_t>(i)].ex[c];
           const double tol =
               std::max({1e-5 * std::abs(b), 1e-6 * scale[static_cast<size_t>(c)], 1e-7 * kind[c < 2 ? 1 : 0]});
           worst = std::max(worst, std::abs(a - b) / tol);
@@ -102,14 +103,14 @@ TEST(ExplosionTable, OneLayerStackReproducesTheHalfspace) {
 }
 
 // Asking for the explosion leaves the three other tables as they were, to
-// the bit, in both generators; without it the explosion values stay zero.
+// the bit, in both generators; without it no explosion record is made.
 TEST(ExplosionTable, TheThreeTablesDoNotChange) {
   const green_header h = halfspace_grid(1000);
   for (int j = 0; j < 3; ++j)
     for (double r : {0.0, 800.0, 12000.0}) {
-      const green_record a = halfspace_values(h, r, 3000.0 * j), b = halfspace_values(h, r, 3000.0 * j, true);
+      explosion_record ex{};
+      const green_record a = halfspace_values(h, r, 3000.0 * j), b = halfspace_values(h, r, 3000.0 * j, &ex);
       EXPECT_EQ(std::memcmp(a.ss, b.ss, sizeof a.ss + sizeof a.ds + sizeof a.cl), 0) << r;
-      for (double v : a.ex) EXPECT_EQ(v, 0.0);
     }
   const earth_model m = model_of({{0, 3000, 1600, 2200}, {2000, 6000, 3000, 2700}});
   const green_header grid = grid_of(0, 20000, 21, 0, 6000, 7, 0);
@@ -119,10 +120,11 @@ TEST(ExplosionTable, TheThreeTablesDoNotChange) {
   s.explosion = true;
   stack_rows(m, stack_header(m, grid), s, four);
   ASSERT_EQ(three.all.size(), four.all.size());
+  EXPECT_TRUE(three.ex.empty());
+  EXPECT_EQ(four.ex.size(), four.all.size());
   for (size_t k = 0; k < three.all.size(); ++k) {
     EXPECT_EQ(std::memcmp(three.all[k].ss, four.all[k].ss, sizeof three.all[k].ss * 2 + sizeof three.all[k].cl), 0)
         << k;
-    for (double v : three.all[k].ex) EXPECT_EQ(v, 0.0);
   }
 }
 
@@ -144,7 +146,7 @@ TEST(ExplosionTable, ColumnsOfALayeredStackAreOneField) {
     stack_rows(m, h, s, sink);
     const double dr = 50;
     for (int j = 0; j < grid.nzs; ++j) {
-      auto at = [&](int i) -> const double* { return sink.all[static_cast<size_t>(j * grid.nr + i)].ex; };
+      auto at = [&](int i) -> const double* { return sink.ex[static_cast<size_t>(j * grid.nr + i)].ex; };
       double disp = 0, strain = 0;
       for (int i = 10; i < grid.nr; ++i) {
         disp = std::max({disp, std::abs(at(i)[0]), std::abs(at(i)[1])});

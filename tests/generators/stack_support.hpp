@@ -42,9 +42,13 @@ inline earth_model model_of(const std::vector<std::array<double, 4>>& layers) {
 
 struct collect_rows final : green_row_sink {
   explicit collect_rows(int places) : nr(static_cast<size_t>(places)) {}
-  void rows(int, int count, const green_record* r) override { all.insert(all.end(), r, r + count * nr); }
+  void rows(int, int count, const green_record* r, const explosion_record* e) override {
+    all.insert(all.end(), r, r + count * nr);
+    if (e) ex.insert(ex.end(), e, e + count * nr);
+  }
   size_t nr;
   std::vector<green_record> all;
+  std::vector<explosion_record> ex; // only with the explosion
 };
 
 inline green_header grid_of(double rmin, double rmax, int nr, double zsmin, double zsmax, int nzs, double zrec0) {

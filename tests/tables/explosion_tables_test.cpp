@@ -142,7 +142,8 @@ TEST_F(ExplosionTables, TheWrittenSetReadsBack) {
     EXPECT_EQ(g.sources.lambda[static_cast<size_t>(j)], h.lambda);
     EXPECT_EQ(g.sources.mu[static_cast<size_t>(j)], h.mu);
     for (int i = 1; i < h.nr; ++i) {
-      const green_record rec = halfspace_values(h, 1000.0 * i, 1000.0 * (j + 1), true);
+      explosion_record rec{};
+      halfspace_values(h, 1000.0 * i, 1000.0 * (j + 1), &rec);
       for (int v = 0; v < 7; ++v)
         EXPECT_NEAR(g.at(i, j)[layout_of(green_source::explosion).offset[static_cast<size_t>(v)]], rec.ex[v],
                     5.0001e-9 * std::abs(rec.ex[v]));

@@ -522,8 +522,10 @@ class Pictures(Scratch):
         r = run_tool("--version")
         self.assertEqual(r.returncode, 0, r.stderr)
         version = os.environ.get("KORVA_VERSION")
-        self.assertEqual(r.stdout.strip(), f"korva-plot {version}" if version else r.stdout.strip())
-        self.assertRegex(r.stdout, r"^korva-plot \d+\.\d+")
+        first, licence = r.stdout.strip().split("\n")
+        self.assertEqual(first, f"korva-plot {version}" if version else first)
+        self.assertRegex(first, r"^korva-plot \d+\.\d+")
+        self.assertEqual(licence, "MIT licence: see LICENSE")
 
 
 

@@ -145,7 +145,8 @@ def _parser():
                         "models of many patches)")
     p.add_argument("--no-arrows", action="store_true", help="no horizontal displacement arrows on maps")
     p.add_argument("--title", help="figure title; '' for none (default: what is shown and from which files)")
-    p.add_argument("--version", action="version", version=f"korva-plot {__version__}")
+    # Named on a second line as every program of korva names it.
+    p.add_argument("--version", action="version", version=f"korva-plot {__version__}\nMIT licence: see LICENSE")
     return p
 
 

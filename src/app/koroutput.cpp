@@ -7,26 +7,16 @@
 
 namespace korva {
 
-namespace {
-
-// A table is written when its selector is exactly 1; its path is the
-// directory part of outdir followed by the file name.
-table_request request_of(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile) {
-  return requested_tables(outdir, iout, outfile);
-}
-
-} // namespace
-
 void koroutput_check(const name80& outdir, const std::array<int, 4>& iout, const std::array<name80, 4>& outfile,
                      const std::vector<protected_file>& reads) {
-  table_request r = request_of(outdir, iout, outfile);
+  table_request r = requested_tables(outdir, iout, outfile);
   r.reads = reads;
   check_tables(r);
 }
 
 void koroutput(int nrec, const name80& inputfile, const name80& outdir, const std::array<int, 4>& iout,
                const std::array<name80, 4>& outfile) {
-  table_request r = request_of(outdir, iout, outfile);
+  table_request r = requested_tables(outdir, iout, outfile);
   // The name up to its first blank (nothing when it begins with a blank or
   // holds none).
   r.input_name = before_first_blank(inputfile);

@@ -5,7 +5,7 @@
 namespace korva {
 
 prepared_tables terminal_routes::read(const std::array<std::string, 3>& path, diagnostics_sink& lines) {
-  return read_green_tables(path, lines);
+  return file_tables{}.read(path, lines);
 }
 
 void terminal_routes::compute(const earth& e, const stations& st, std::int64_t n, const results_view& out,

@@ -65,3 +65,10 @@ def examples(tmp_path_factory):
         subprocess.run(["sh", f"examples/{script}.sh"], cwd=work, check=True, stdout=subprocess.DEVNULL,
                        env={**os.environ, "KORVA_BUILD": build})
     return work
+
+
+@pytest.fixture
+def in_examples(examples, monkeypatch):
+    """The working directory is the scratch copy of the examples, as the README runs them."""
+    monkeypatch.chdir(examples)
+    return examples

@@ -27,12 +27,6 @@ PREFIX = {"layered-crust": "crust"}  # the tables' names where they differ from 
 TABLE = {"d": ("disp", "disp"), "s": ("strn", "strain"), "u": ("strs", "stress"), "t": ("tilt", "tilt")}
 
 
-@pytest.fixture
-def in_examples(examples, monkeypatch):
-    monkeypatch.chdir(examples)
-    return examples
-
-
 @pytest.mark.parametrize("name", EXAMPLES)
 def test_run_equals_the_tables_to_their_printed_digits(in_examples, name):
     r = korva.run(f"examples/{name}.inp")

@@ -26,12 +26,6 @@ def between_banners(out):
     return lines[start:-closing]
 
 
-@pytest.fixture
-def in_examples(examples, monkeypatch):
-    monkeypatch.chdir(examples)
-    return examples
-
-
 @pytest.mark.parametrize("name", EXAMPLES)
 def test_lines_are_the_programs(in_examples, name):
     printed = subprocess.run([program("KORVA_BINARY"), f"examples/{name}.inp"], capture_output=True, text=True,

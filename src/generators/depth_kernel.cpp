@@ -4,6 +4,8 @@
 #include <limits>
 #include <numbers>
 
+#include "model/medium.hpp"
+
 namespace korva {
 
 namespace {
@@ -52,7 +54,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
   const layer_modes& ls = st_.modes[static_cast<size_t>(s_)];
   const layer_modes& lr = st_.modes[static_cast<size_t>(r_)];
   const double lam = ms.lambda, mu = ms.mu, mu0 = st_.mu0, pi = std::numbers::pi;
-  const double ks = lam + 2 * mu / 3;
+  const double ks = bulk_modulus(ms);
   const double psv[kernel_sources][4] = {
       {mu / (2 * pi * (lam + 2 * mu)), 0, 0, -mu * (3 * lam + 2 * mu) / (8 * pi * mu0 * (lam + 2 * mu))},
       {0, 1 / (2 * pi), 0, 0},

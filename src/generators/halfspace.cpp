@@ -11,6 +11,7 @@
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
 #include "generators/finite_rows.hpp"
+#include "model/medium.hpp"
 #include "okada/dc3d0.hpp"
 
 namespace korva {
@@ -70,7 +71,7 @@ response double_couple(const green_header& h, double r, double zs, double c, dou
 // scaled in double precision; being isotropic, it needs no strike or dip.
 response explosion(const green_header& h, double r, double zs) {
   const float pot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const double ks = h.lambda + 2 * h.mu / 3;
+  const double ks = bulk_modulus({h.lambda, h.mu});
   const response unit = point_source(h, r, zs, 1, 0, 90, pot);
   const double f = ks / h.mu;
   response out{};

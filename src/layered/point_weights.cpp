@@ -26,13 +26,13 @@ source_weights moment_weights(const moment_tensor& m, const medium& at_source, b
                         m.xy / at_source.mu, m.yz / at_source.mu, m.zx / at_source.mu};
   source_weights s;
   s.w = deviatoric_weights(w);
-  const double ks = at_source.lambda + 2 * at_source.mu / 3;
+  const double ks = bulk_modulus(at_source);
   s.ex = drop_trace ? 0 : (m.xx + m.yy + m.zz) / (3 * ks);
   return s;
 }
 
 source_weights mogi_weights(double dv, const medium& at_source) {
-  const double ks = at_source.lambda + 2 * at_source.mu / 3;
+  const double ks = bulk_modulus(at_source);
   source_weights s;
   s.ex = (at_source.lambda + 2 * at_source.mu) * dv / ks;
   return s;

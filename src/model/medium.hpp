@@ -14,4 +14,8 @@ struct medium {
 // describe nothing physical.
 inline bool is_elastic(const medium& m) { return m.mu > 0 && 3 * m.lambda + 2 * m.mu > 0; }
 
+// The bulk modulus Ks = lambda + 2 mu / 3, Pa: the isotropic moment of one
+// unit of volume change is Ks I.
+inline double bulk_modulus(const medium& m) { return m.lambda + 2 * m.mu / 3; }
+
 } // namespace korva

@@ -9,5 +9,6 @@ void bind_okada(pybind11::module_& m);
 void bind_layered(pybind11::module_& m);
 void bind_run(pybind11::module_& m);
 void bind_coulomb(pybind11::module_& m);
+void bind_patches(pybind11::module_& m);
 
 } // namespace korva::python

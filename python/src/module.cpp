@@ -45,5 +45,6 @@ PYBIND11_MODULE(_core, m) {
   korva::python::bind_layered(m);
   korva::python::bind_run(m);
   korva::python::bind_coulomb(m);
+  korva::python::bind_patches(m);
   korva::python::prepare_teams_first(m);
 }

@@ -21,14 +21,36 @@ struct strided {
   T& operator[](std::int64_t i) const { return data[i * stride]; }
 };
 
-// The horizontal positions of the observation points, m (x north, y east);
-// their common depth is a separate value of the problem.
+// The positions of the observation points, m (x north, y east, depth
+// positive down). Without a depth of their own (depth.data == nullptr, what
+// the aggregate {{x, 1}, {y, 1}, n} leaves) every station lies at the
+// route's observation depth zrec0; with one, station i lies at depth[i] and
+// the route's zrec0 is not used. The homogeneous routes take such depths
+// (each station's results the bits of a run with its depth as zrec0); the
+// layered tables hold one observation depth and take the stations' common
+// one.
 struct stations {
   strided<const double> x, y;
   std::int64_t count = 0;
+  strided<const double> depth{};
+
+  bool own_depths() const { return depth.data != nullptr; }
+  // The depth of station i, zrec0 for stations without depths of their own.
+  double depth_of(std::int64_t i, double zrec0) const { return own_depths() ? depth[i] : zrec0; }
+  // Stations first .. first + n - 1 as stations 0 .. n - 1 of a view.
+  stations part(std::int64_t first, std::int64_t n) const {
+    return {{x.data + first * x.stride, x.stride},
+            {y.data + first * y.stride, y.stride},
+            n,
+            {own_depths() ? depth.data + first * depth.stride : nullptr, depth.stride}};
+  }
 };
 
 inline stations station_arrays(const double* x, const double* y, std::int64_t count) { return {{x, 1}, {y, 1}, count}; }
+// Stations each at its own depth (m, positive down; nullptr: at zrec0).
+inline stations station_arrays(const double* x, const double* y, const double* depth, std::int64_t count) {
+  return {{x, 1}, {y, 1}, count, {depth, 1}};
+}
 
 // K components per point: component k of point i at data[i * point_stride +
 // k * component_stride].

@@ -32,8 +32,22 @@ std::string value(double v) {
 
 std::string rectangle_name(std::size_t j) { return "rectangle " + std::to_string(j + 1) + ": "; }
 
-// The station-independent arguments of rectangle j, as the route forms them.
-void check_rectangle(const rectangle& r, std::size_t j, float z) {
+// The kernels' sums of the source depth and the station height z (up), for
+// the real source and its image.
+bool depth_sums_finite(const rectangle& r, float z) {
+  const float depth = static_cast<float>(r.zs);
+  return std::isfinite(depth + z) && std::isfinite(depth - z);
+}
+
+void check_depth_sums(const rectangle& r, const std::string& where, float z) {
+  const float depth = static_cast<float>(r.zs);
+  if (!std::isfinite(depth + z)) refuse(where, "zs - zrec0", static_cast<double>(depth) + static_cast<double>(z));
+  if (!std::isfinite(depth - z)) refuse(where, "zs + zrec0", static_cast<double>(depth) - static_cast<double>(z));
+}
+
+// The station-independent arguments of rectangle j, as the route forms them;
+// with a common station height z, the sums of the depths too.
+void check_rectangle(const rectangle& r, std::size_t j, const float* z) {
   const std::string where = rectangle_name(j);
   if (!single_finite(r.zs)) refuse(where, "depth zs", r.zs);
   if (!single_finite(r.length)) refuse(where, "length", r.length);
@@ -58,16 +72,20 @@ void check_rectangle(const rectangle& r, std::size_t j, float z) {
     if (!std::isfinite(f3 / eps))
       refuse(where, "opening of the line", static_cast<double>(f3) / static_cast<double>(eps));
   }
-  // The kernels' sums of the source depth and the station height, for the
-  // real source and its image.
-  const float depth = static_cast<float>(r.zs);
-  if (!std::isfinite(depth + z)) refuse(where, "zs - zrec0", static_cast<double>(depth) + static_cast<double>(z));
-  if (!std::isfinite(depth - z)) refuse(where, "zs + zrec0", static_cast<double>(depth) - static_cast<double>(z));
+  if (z) check_depth_sums(r, where, *z);
 }
 
 struct box {
   double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+  float zmin = INFINITY, zmax = -INFINITY; // the stations' own heights
+  bool heights_finite = true;              // every own depth finite in single precision
 };
+
+std::string station_name(std::int64_t i) { return "observation point " + std::to_string(i + 1) + ": "; }
+
+std::string pair_name(std::size_t j, std::int64_t i) {
+  return "rectangle " + std::to_string(j + 1) + ", " + station_name(i);
+}
 
 // The station j sees: its offsets rotated into the rectangle's frame, and
 // the kernel's difference of the along-strike offset and the length.
@@ -75,8 +93,7 @@ void check_station(const rectangle& r, std::size_t j, double c, double s, float 
                    std::int64_t i) {
   const double dx = x - r.xs, dy = y - r.ys;
   const double along = dx * c + dy * s, across = dx * s - dy * c;
-  const std::string where =
-      "rectangle " + std::to_string(j + 1) + ", observation point " + std::to_string(i + 1) + ": ";
+  const std::string where = pair_name(j, i);
   if (!single_finite(along)) refuse(where, "offset along strike", along);
   if (!single_finite(across)) refuse(where, "offset across strike", across);
   const float xf = static_cast<float>(along);
@@ -91,9 +108,10 @@ void check_single_precision(std::span<const rectangle> rects, const medium& elas
   if (last <= first) return;
   const double alpha = (elastic.lambda + elastic.mu) / (elastic.lambda + 2 * elastic.mu);
   if (!single_finite(alpha)) refuse("", "medium constant alpha", alpha);
-  if (!single_finite(-zrec0)) refuse("", "observation depth zrec0", zrec0);
-  const float z = static_cast<float>(-zrec0);
-  for (std::size_t j = 0; j < rects.size(); ++j) check_rectangle(rects[j], j, z);
+  const bool own = st.own_depths();
+  if (!own && !single_finite(-zrec0)) refuse("", "observation depth zrec0", zrec0);
+  const float z = own ? 0.0f : static_cast<float>(-zrec0);
+  for (std::size_t j = 0; j < rects.size(); ++j) check_rectangle(rects[j], j, own ? nullptr : &z);
 
   // The stations in point order, and at each the rectangles in order: the
   // first fault named is then the first in point order, which is also what a
@@ -103,7 +121,20 @@ void check_single_precision(std::span<const rectangle> rects, const medium& elas
   for (std::int64_t i = first; i < last; ++i) {
     b.xmin = std::min(b.xmin, st.x[i]), b.xmax = std::max(b.xmax, st.x[i]);
     b.ymin = std::min(b.ymin, st.y[i]), b.ymax = std::max(b.ymax, st.y[i]);
+    if (!own) continue;
+    if (!single_finite(-st.depth[i])) {
+      b.heights_finite = false;
+      continue;
+    }
+    const float zi = static_cast<float>(-st.depth[i]);
+    b.zmin = std::min(b.zmin, zi), b.zmax = std::max(b.zmax, zi);
   }
+  // Rounded sums are monotonic in each term: the stations' highest and
+  // lowest heights bound every station's sums of the depths.
+  bool heights_settled = b.heights_finite;
+  if (own && heights_settled)
+    for (const rectangle& r : rects)
+      heights_settled = heights_settled && depth_sums_finite(r, b.zmin) && depth_sums_finite(r, b.zmax);
   struct frame {
     std::size_t j;
     double c, s;
@@ -125,9 +156,16 @@ void check_single_precision(std::span<const rectangle> rects, const medium& elas
     const double phi = r.strike * deg2rad_single;
     unsettled.push_back({j, std::cos(phi), std::sin(phi), al2});
   }
-  if (unsettled.empty()) return;
-  for (std::int64_t i = first; i < last; ++i)
+  if (unsettled.empty() && (!own || heights_settled)) return;
+  for (std::int64_t i = first; i < last; ++i) {
+    if (own && !heights_settled) {
+      // A station's own depth, then the sums of each rectangle with it.
+      if (!single_finite(-st.depth[i])) refuse(station_name(i), "observation depth", st.depth[i]);
+      const float zi = static_cast<float>(-st.depth[i]);
+      for (std::size_t j = 0; j < rects.size(); ++j) check_depth_sums(rects[j], pair_name(j, i), zi);
+    }
     for (const frame& f : unsettled) check_station(rects[f.j], f.j, f.c, f.s, f.al2, st.x[i], st.y[i], i);
+  }
 }
 
 } // namespace korva

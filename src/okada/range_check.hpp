@@ -20,9 +20,12 @@ namespace korva {
 // rectangle (numbered from 1), the observation point where one is concerned
 // (also from 1) and the value, e.g.
 //   " Error in okada: rectangle 2: strike-slip dislocation of the line 1e+41 is beyond single precision!"
-// The stations first .. last-1 of st are checked. The rectangles' own values
-// come first, then the stations in point order; the first fault is named.
-// Cheap: the stations are bounded once by their box, and only a rectangle for
+// The stations first .. last-1 of st are checked, at zrec0 or at their own
+// depths (st.depth: each depth, and its sums with each rectangle's, checked
+// as zrec0's would be, the message naming the observation point). The
+// rectangles' own values come first, then the stations in point order; the
+// first fault is named. Cheap: the stations are bounded once by their box
+// (and their depths by the shallowest and deepest), and only a rectangle for
 // which that bound does not settle the question is checked station by station.
 void check_single_precision(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                             std::int64_t first, std::int64_t last);

@@ -50,18 +50,23 @@ void add_rotated(group_sums& p, const frame_source& r, const float (&u)[12][max_
   }
 }
 
+// The kernels' height of station i (z up, single precision): minus its own
+// depth, or minus zrec0, rounded as a run at that depth rounds it.
+float station_z(const stations& st, std::int64_t i, double zrec0) { return static_cast<float>(-st.depth_of(i, zrec0)); }
+
 // The sums over all rectangles, in index order, for the n <= lanes_of(set)
 // observation points first, first + 1, ... : areas and lines with the
-// points in the lanes (the lanes beyond n repeat the last point), points
-// with dc3d0 one observation point at a time.
-group_sums sum_group(const stations& st, std::int64_t first, int n, float z, const std::vector<frame_source>& sources,
-                     lane_set set) {
+// points in the lanes (the lanes beyond n repeat the last point, its depth
+// too), points with dc3d0 one observation point at a time. Each lane holds
+// its station's own height, so stations of different depths share a group.
+group_sums sum_group(const stations& st, std::int64_t first, int n, double zrec0,
+                     const std::vector<frame_source>& sources, lane_set set) {
   const int w = lanes_of(set);
   group_sums p;
   station_lanes in;
   lane_results res;
   float u[12][max_lanes];
-  for (int l = 0; l < w; ++l) in.z[l] = z;
+  for (int l = 0; l < w; ++l) in.z[l] = station_z(st, first + (l < n ? l : n - 1), zrec0);
   for (const frame_source& r : sources) {
     if (r.kind == shape::point) {
       dc3d0_scratch w0;
@@ -70,8 +75,8 @@ group_sums sum_group(const stations& st, std::int64_t first, int n, float z, con
       int iret;
       stations_in_frame(r, st, first, n, n, in);
       for (int l = 0; l < n; ++l) {
-        dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, r.depth, r.pot1, r.pot2, r.pot3, 0.0f,
-              one, iret);
+        dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), static_cast<float>(in.z[l]), r.depth,
+              r.pot1, r.pot2, r.pot3, 0.0f, one, iret);
         // A station at the source: its field is singular there; dc3d0 gives
         // zeros, and the pair is counted so that the caller can tell.
         if (iret != 0) ++p.singular;
@@ -99,13 +104,13 @@ void store(const group_sums& p, std::int64_t first, int n, const results_view& o
 
 // The points of [begin, end) in groups of the lane count; the pairs of a
 // station at a point source among them.
-std::int64_t sum_points(const stations& st, std::int64_t begin, std::int64_t end, float z,
+std::int64_t sum_points(const stations& st, std::int64_t begin, std::int64_t end, double zrec0,
                         const std::vector<frame_source>& sources, lane_set set, const results_view& out) {
   const int w = lanes_of(set);
   std::int64_t singular = 0;
   for (std::int64_t i = begin; i < end; i += w) {
     const int n = static_cast<int>(std::min<std::int64_t>(w, end - i));
-    const group_sums p = sum_group(st, i, n, z, sources, set);
+    const group_sums p = sum_group(st, i, n, zrec0, sources, set);
     store(p, i, n, out);
     singular += p.singular;
   }
@@ -113,12 +118,22 @@ std::int64_t sum_points(const stations& st, std::int64_t begin, std::int64_t end
 }
 
 // Every evaluation of a station above the surface reports it: for each
-// point of [begin, end), one report per rectangle in index order.
-void note_positive_z(std::int64_t begin, std::int64_t end, const std::vector<frame_source>& sources,
-                     diagnostic_log& log) {
-  for (std::int64_t i = begin; i < end; ++i)
+// such point of [begin, end), one report per rectangle in index order.
+void note_positive_z(const stations& st, std::int64_t begin, std::int64_t end, double zrec0,
+                     const std::vector<frame_source>& sources, diagnostic_log& log) {
+  for (std::int64_t i = begin; i < end; ++i) {
+    if (!(station_z(st, i, zrec0) > 0)) continue;
     for (const frame_source& r : sources)
       log.add(r.kind == shape::point ? diag::positive_z_dc3d0 : diag::positive_z_dc3d);
+  }
+}
+
+// Some station of [first, last) lies above the surface.
+bool any_above(const stations& st, std::int64_t first, std::int64_t last, double zrec0) {
+  if (!st.own_depths()) return static_cast<float>(-zrec0) > 0;
+  for (std::int64_t i = first; i < last; ++i)
+    if (station_z(st, i, zrec0) > 0) return true;
+  return false;
 }
 
 // Observation points are handed to the threads in blocks (a multiple of
@@ -145,7 +160,6 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
   check_single_precision(rects, elastic, zrec0, st, first, last);
   const double lambda = elastic.lambda, mu = elastic.mu;
   const float alpha = kernel_alpha(lambda, mu);
-  const float z = static_cast<float>(-zrec0);
 
   std::vector<frame_source> sources;
   sources.reserve(rects.size());
@@ -156,7 +170,7 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     const std::int64_t begin = first + b * points_per_block;
     return std::pair{begin, std::min(last, begin + points_per_block)};
   };
-  if (!(z > 0)) {
+  if (!any_above(st, first, last, zrec0)) {
     // The only diagnostic of stations in the medium is a station at a point
     // source: one count for the whole range, summed in block order.
     std::vector<std::int64_t> singular(static_cast<std::size_t>(nblock), 0);
@@ -165,7 +179,7 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     for (std::int64_t b = 0; b < nblock; ++b) {
       guard([&] {
         const auto [begin, end] = block_of(b);
-        singular[static_cast<std::size_t>(b)] = sum_points(st, begin, end, z, sources, set, out);
+        singular[static_cast<std::size_t>(b)] = sum_points(st, begin, end, zrec0, sources, set, out);
         if (progress) progress->advance(end - begin);
       });
     }
@@ -176,7 +190,7 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     return;
   }
 
-  // A station above the surface: every evaluation reports it. Each block
+  // A station above the surface: every evaluation of it reports it. Each block
   // notes its reports, and the blocks pass them on in point order, as a
   // one-thread run makes them. Noting and passing them on may fail (memory,
   // a caller's sink): the guard carries that out of the region.
@@ -186,8 +200,8 @@ void okada_route_on(lane_set set, std::span<const rectangle> rects, const medium
     diagnostic_log log;
     const std::int64_t begin = block_of(b).first, end = block_of(b).second; // plain names: the lambdas capture them
     guard([&] {
-      const std::int64_t singular = sum_points(st, begin, end, z, sources, set, out);
-      note_positive_z(begin, end, sources, log);
+      const std::int64_t singular = sum_points(st, begin, end, zrec0, sources, set, out);
+      note_positive_z(st, begin, end, zrec0, sources, log);
       log.add(diag::at_point_source, singular);
     });
 #pragma omp ordered

@@ -18,12 +18,15 @@
 
 namespace korva {
 
-// Stations first .. last-1 of st, at depth zrec0 (m, positive down), receive
-// the rectangles in index order; their displacements, strains and tilts are
-// written to out (each point's sums replace what was there). The points are
-// shared out over the threads, each summed by one thread in rectangle order,
-// so the results do not depend on the thread count. A station above the
-// surface (zrec0 < 0) makes every evaluation report positive_z_dc3d or
+// Stations first .. last-1 of st, at depth zrec0 (m, positive down) or each
+// at its own depth when st has them (st.depth; zrec0 is then not used),
+// receive the rectangles in index order; their displacements, strains and
+// tilts are written to out (each point's sums replace what was there). A
+// station at its own depth gets the bits of a run with that depth as zrec0,
+// whatever the depths of the stations beside it. The points are shared out
+// over the threads, each summed by one thread in rectangle order, so the
+// results do not depend on the thread count. A station above the surface
+// (depth < 0) makes each of its evaluations report positive_z_dc3d or
 // positive_z_dc3d0 to sink, in the order of a one-thread run. progress, if
 // given, hears of every finished station. A run in which an argument of the
 // single-precision kernels would not be finite is refused before anything is

@@ -35,11 +35,12 @@ void store_turned(const frame_source& r, float ux, float uy, float uz, double* o
 // Stations first .. first + n - 1 (n <= the lane count) against every
 // rectangle with both slips: areas and lines with the stations in the lanes
 // and the two slips in one evaluation, points with dc3d0 for each slip.
-void unit_group(const stations& st, std::int64_t first, int n, float z, const std::vector<unit_pair>& units,
+void unit_group(const stations& st, std::int64_t first, int n, double zrec0, const std::vector<unit_pair>& units,
                 lane_set set, const unit_response_view& out, int nslip) {
   const int w = lanes_of(set);
   station_lanes in;
-  for (int l = 0; l < w; ++l) in.z[l] = z;
+  // Each lane at its station's height, rounded as the route rounds it.
+  for (int l = 0; l < w; ++l) in.z[l] = static_cast<float>(-st.depth_of(first + (l < n ? l : n - 1), zrec0));
   for (std::size_t j = 0; j < units.size(); ++j) {
     const auto rect = static_cast<std::int64_t>(j);
     const frame_source& r = units[j].slip[0];
@@ -52,8 +53,8 @@ void unit_group(const stations& st, std::int64_t first, int n, float z, const st
         for (int l = 0; l < n; ++l) {
           out12 one;
           int iret;
-          dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), z, unit.depth, unit.pot1, unit.pot2,
-                unit.pot3, 0.0f, one, iret);
+          dc3d0(w0, static_cast<float>(in.x[l]), static_cast<float>(in.y[l]), static_cast<float>(in.z[l]), unit.depth,
+                unit.pot1, unit.pot2, unit.pot3, 0.0f, one, iret);
           store_turned(r, one[0], one[1], one[2], &out(first + l, rect, k, 0), out.component_stride);
         }
       }
@@ -88,7 +89,6 @@ void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic
                          std::int64_t first, std::int64_t last, const unit_response_view& out, progress_checks& checks,
                          progress_sink* progress, int nslip) {
   const float alpha = kernel_alpha(elastic.lambda, elastic.mu);
-  const float z = static_cast<float>(-zrec0);
   std::vector<unit_pair> units;
   units.reserve(rects.size());
   for (const rectangle& r : rects) {
@@ -112,7 +112,7 @@ void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic
       guard([&] {
         const std::int64_t from = begin + t * per_task, to = std::min(end, from + per_task);
         for (std::int64_t i = from; i < to; i += w)
-          unit_group(st, i, static_cast<int>(std::min<std::int64_t>(w, to - i)), z, units, set, out, nslip);
+          unit_group(st, i, static_cast<int>(std::min<std::int64_t>(w, to - i)), zrec0, units, set, out, nslip);
         if (check) check->advance(to - from);
       });
     }
@@ -121,8 +121,8 @@ void units_in_the_medium(std::span<const rectangle> rects, const medium& elastic
   }
 }
 
-// Stations above the surface: every evaluation reports it, so each column is
-// the route's own run, its reports in the route's order.
+// Some station above the surface: every evaluation of one reports it, so each
+// column is the route's own run, its reports in the route's order.
 void units_above_the_surface(std::span<const rectangle> rects, const medium& elastic, double zrec0, const stations& st,
                              std::int64_t first, std::int64_t last, const unit_response_view& out,
                              diagnostics_sink& sink, progress_checks& checks, progress_sink* progress, int nslip) {
@@ -135,7 +135,7 @@ void units_above_the_surface(std::span<const rectangle> rects, const medium& ela
   std::vector<double> strn(6 * static_cast<std::size_t>(held)), tilt(2 * static_cast<std::size_t>(held));
   for (std::int64_t begin = first; begin < last; begin += block) {
     const std::int64_t count = std::min(block, last - begin);
-    const stations part{{&st.x[begin], st.x.stride}, {&st.y[begin], st.y.stride}, count};
+    const stations part = st.part(begin, count);
     for (std::size_t j = 0; j < rects.size(); ++j) {
       for (int k = 0; k < nslip; ++k) {
         const rectangle unit = unit_response_of(rects[j], k);
@@ -171,7 +171,10 @@ void okada_unit_responses(std::span<const rectangle> rects, const medium& elasti
     }
   }
   progress_checks checks(progress);
-  if (!(static_cast<float>(-zrec0) > 0))
+  bool above = false; // some station lies above the surface
+  for (std::int64_t i = st.own_depths() ? first : last - 1; i < last && !above; ++i)
+    above = static_cast<float>(-st.depth_of(i, zrec0)) > 0;
+  if (!above)
     units_in_the_medium(rects, elastic, zrec0, st, first, last, out, checks, progress, nslip);
   else
     units_above_the_surface(rects, elastic, zrec0, st, first, last, out, sink, checks, progress, nslip);

@@ -1,6 +1,8 @@
 #pragma once
 // The unit responses of the homogeneous half-space (model/unit_responses.hpp):
-// for stations first .. last-1 of st at depth zrec0 (m, positive down), the
+// for stations first .. last-1 of st at depth zrec0 (m, positive down), or
+// each at its own depth when st has them (st.depth; each station's responses
+// then the bits of a run at its depth as zrec0), the
 // displacement of a unit strike-slip and a unit dip-slip on every rectangle
 // alone, written to out (what was there is replaced).
 //
@@ -13,8 +15,9 @@
 // are shared out over the threads, and a group of them meets each rectangle
 // once for both slips (dc3d_lanes_two_slips: the corners' station constants
 // formed once, the derivatives left out), three times as fast as the route
-// run for each column. Stations above the surface take the route for each
-// column, and the diagnostics of every evaluation go to sink in its order.
+// run for each column. A call with any station above the surface takes the
+// route for each column, and the diagnostics of every evaluation go to sink
+// in its order.
 // Arguments that would overflow the kernels' single precision are refused
 // before anything is computed, as by the route (stop_error naming the
 // rectangle by its place in rects, from 1).

@@ -9,6 +9,7 @@
 
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
+#include "generators/bessel.hpp"
 #include "generators/depth_kernel.hpp"
 #include "generators/finite_rows.hpp"
 #include "generators/halfspace.hpp"
@@ -134,30 +135,26 @@ depth_data prepare_depth(const layer_stack& st, const wavenumber_grid& grid, dou
   return d;
 }
 
-// J_0 ... J_4 at k r for the first n nodes, order by order (b[o * n + i]).
-// J_0 and J_1 from the C++ standard library (std::cyl_bessel_j, libstdc++'s
-// special functions: series, Steed's continued fractions and the Hankel
-// asymptotic expansion, each where it is accurate); J_2 ... J_4 by the forward
-// recurrence J_(n+1) = (2n / x) J_n - J_(n-1), which is stable for x > n (above
-// x = 8 it loses nothing for these orders), and from the library below that.
-void bessel_values(double r, const double* k, int n, double* b) {
+// J_0 ... J_4 at k r for the first n nodes, order by order (b[o * n + i]),
+// from generators/bessel.hpp; with `library`, from the C++ standard library
+// (std::cyl_bessel_j; above x = 8 J_2 ... J_4 by forward recurrence), the
+// reference the tests hold the tables against.
+void bessel_values(double r, const double* k, int n, double* b, bool library) {
   for (int i = 0; i < n; ++i) {
     const double x = k[i] * r;
-    double j[5];
-    if (x == 0) {
+    double j[bessel_orders];
+    if (!library) {
+      bessel_j0_to_j4(x, j);
+    } else if (x == 0) {
       j[0] = 1, j[1] = j[2] = j[3] = j[4] = 0;
     } else {
       j[0] = std::cyl_bessel_j(0.0, x);
       j[1] = std::cyl_bessel_j(1.0, x);
-      if (x >= 8) {
-        j[2] = 2 / x * j[1] - j[0];
-        j[3] = 4 / x * j[2] - j[1];
-        j[4] = 6 / x * j[3] - j[2];
-      } else {
-        for (int o = 2; o <= 4; ++o) j[o] = std::cyl_bessel_j(static_cast<double>(o), x);
-      }
+      for (int o = 2; o < bessel_orders; ++o)
+        j[o] = x >= 8 ? 2 * (o - 1) / x * j[o - 1] - j[o - 2] : std::cyl_bessel_j(static_cast<double>(o), x);
     }
-    for (int o = 0; o < 5; ++o) b[static_cast<size_t>(o) * static_cast<size_t>(n) + static_cast<size_t>(i)] = j[o];
+    for (int o = 0; o < bessel_orders; ++o)
+      b[static_cast<size_t>(o) * static_cast<size_t>(n) + static_cast<size_t>(i)] = j[o];
   }
 }
 
@@ -364,7 +361,7 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
           const size_t stride = 5 * static_cast<size_t>(batch_nodes);
           for (int i = i0; i < i1; ++i)
             bessel_values(h.rmin + i * dr, grid.k.data(), batch_nodes,
-                          bessel.data() + static_cast<size_t>(i - i0) * stride);
+                          bessel.data() + static_cast<size_t>(i - i0) * stride, settings.library_bessel);
           for (int d = 0; d < count; ++d) {
             const depth_data& dd = depths[static_cast<size_t>(d)];
             for (int i = i0; i < i1; ++i) {

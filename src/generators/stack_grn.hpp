@@ -40,8 +40,9 @@
 namespace korva {
 
 struct stack_settings {
-  double accuracy = 0;    // relative accuracy of the wavenumber integration (default_accuracy when 0)
-  bool explosion = false; // the explosion source too (the records' ex values; else zero)
+  double accuracy = 0;         // relative accuracy of the wavenumber integration (default_accuracy when 0)
+  bool explosion = false;      // the explosion source too (the records' ex values; else zero)
+  bool library_bessel = false; // J_n from std::cyl_bessel_j (slower), the reference for the tests
 };
 
 // The header of the tables: the grid of `grid`, lambda and mu of the layer

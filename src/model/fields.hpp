@@ -74,6 +74,11 @@ struct results_of {
   field<3, T> disp; // ux, uy, uz, m; uz positive down
   field<6, T> strn; // exx, eyy, ezz, exy, eyz, ezx (tensor components)
   field<2, T> tilt; // d(ux)/dz, d(uy)/dz
+  // When given, one value per station, set to 1 where the station lies in a
+  // rectangle's edge band (the kernels' singular stations, whose pair with
+  // that rectangle adds exact zeros) and to 0 elsewhere; the homogeneous
+  // route writes it, the layered one leaves it alone.
+  unsigned char* edge = nullptr;
 };
 using results_view = results_of<double>;
 using const_results_view = results_of<const double>;

@@ -21,6 +21,7 @@ struct group_sums {
   double strn[6][max_lanes] = {}; // exx, eyy, ezz, exy, eyz, ezx
   double tilt[2][max_lanes] = {}; // d(ux)/dz, d(uy)/dz
   std::int64_t singular = 0;      // pairs of a station and a point source at it, which add nothing
+  bool edge[max_lanes] = {};      // the station lies in some rectangle's edge band (its pair added zeros)
 };
 
 // Adds one evaluation per lane, given in the source frame (x along strike, y
@@ -85,9 +86,11 @@ group_sums sum_group(const stations& st, std::int64_t first, int n, double zrec0
     } else {
       stations_in_frame(r, st, first, n, w, in);
       dc3d_lanes(r.finite, set, in, res);
-      // iret is not examined: a singular pair returns zeros and adds nothing.
+      // A singular pair returns zeros and adds nothing; the station is
+      // marked, for the outputs that flag it.
       for (int i = 0; i < 12; ++i)
         for (int l = 0; l < n; ++l) u[i][l] = static_cast<float>(res.u[i][l]);
+      for (int l = 0; l < n; ++l) p.edge[l] = p.edge[l] || res.iret[l] != 0;
     }
     add_rotated(p, r, u, n);
   }
@@ -99,6 +102,7 @@ void store(const group_sums& p, std::int64_t first, int n, const results_view& o
     for (int k = 0; k < 3; ++k) out.disp(first + l, k) = p.disp[k][l];
     for (int k = 0; k < 6; ++k) out.strn(first + l, k) = p.strn[k][l];
     for (int k = 0; k < 2; ++k) out.tilt(first + l, k) = p.tilt[k][l];
+    if (out.edge) out.edge[first + l] = p.edge[l] ? 1 : 0;
   }
 }
 

@@ -15,7 +15,7 @@ std::array<double, 3> look_vector(double heading, double incidence, bool left) {
   return {-side * std::sin(i) * std::cos(h), side * std::sin(i) * std::sin(h), std::cos(i)};
 }
 
-void derive_station_values(const station_set& set, const medium& elastic,
+void derive_station_values(const station_set& set, std::span<const double> depth, const medium& elastic,
                            const std::optional<std::array<double, 3>>& look, set_fields& f) {
   const std::int64_t n = f.count;
   const auto size = static_cast<std::size_t>(n);
@@ -34,8 +34,7 @@ void derive_station_values(const station_set& set, const medium& elastic,
   for (std::int64_t i = 0; i < n; ++i) {
     double strain[6], stress[6];
     for (int k = 0; k < 6; ++k) strain[k] = r.strn(i, k);
-    const double depth = set.depth.empty() ? 0.0 : set.depth[static_cast<std::size_t>(i)];
-    stresses(strain, elastic.lambda, elastic.mu, depth == 0.0, stress);
+    stresses(strain, elastic.lambda, elastic.mu, depth[static_cast<std::size_t>(i)] == 0.0, stress);
     for (int k = 0; k < 6; ++k) f.stress[static_cast<std::size_t>(k * n + i)] = stress[k];
 
     // A horizontal vector of grid components (north ux, east uy) has the

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "model/medium.hpp"
 #include "model/set_fields.hpp"
@@ -20,13 +21,13 @@ namespace korva {
 std::array<double, 3> look_vector(double heading, double incidence, bool left);
 
 // Fills f.stress, f.enu, f.los and the flag nan of set's stations from
-// f.fields (already computed): stresses in elastic, the free-surface rule at
-// stations at depth 0; east and north turned back from grid to true
+// f.fields (already computed at the stations' depths, depth): stresses in
+// elastic, the free-surface rule at stations at depth 0; east and north turned back from grid to true
 // directions by each station's convergence; los from the set's own vectors
 // where it has them, else from look when given (f.los stays empty when
 // neither is). Flags already set (edge) are kept. Rows are shared out over
 // the threads; every value is the same at any thread count.
-void derive_station_values(const station_set& set, const medium& elastic,
+void derive_station_values(const station_set& set, std::span<const double> depth, const medium& elastic,
                            const std::optional<std::array<double, 3>>& look, set_fields& f);
 
 } // namespace korva

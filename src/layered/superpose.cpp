@@ -91,7 +91,7 @@ struct pair_batch {
 template <int P>
 [[gnu::always_inline]] inline void add_source(const green_tables& g, const source_cell& src, double r, double c,
                                               double s, int i, double a, point_sum& acc) {
-  using namespace place;
+  using namespace offsets;
   const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * P;
   const double* p10 = p00 + P;
   const double* p01 = p00 + g.depth_stride();
@@ -119,13 +119,13 @@ template <int P>
   }
   double t[g_columns];
   for (int m = 0; m < g_columns; ++m) t[m] = v[ss_g + m] * gss + v[ds_g + m] * gds;
-  const double uz = f[place::uz], ur = f[place::ur], ezz = f[place::ezz], err = f[place::err];
-  const double ett = f[place::ett], ezr = f[place::ezr], uzr = f[place::uzr];
-  const double ut = t[place::ut], ert = t[place::ert], ezt = t[place::ezt];
+  const double uz = f[offsets::uz], ur = f[offsets::ur], ezz = f[offsets::ezz], err = f[offsets::err];
+  const double ett = f[offsets::ett], ezr = f[offsets::ezr], uzr = f[offsets::uzr];
+  const double ut = t[offsets::ut], ert = t[offsets::ert], ezt = t[offsets::ezt];
   // (1/r) d(Uz)/d(theta). Straight above the source uz/r has the limit
   // d(uz)/dr, taken from the radial-derivative columns.
-  const double uzt = r > 0 ? (2 * v[ss_f + place::uz] * gss - v[ds_f + place::uz] * gds) / r
-                           : 2 * v[ss_f + place::uzr] * gss - v[ds_f + place::uzr] * gds;
+  const double uzt = r > 0 ? (2 * v[ss_f + offsets::uz] * gss - v[ds_f + offsets::uz] * gds) / r
+                           : 2 * v[ss_f + offsets::uzr] * gss - v[ds_f + offsets::uzr] * gds;
 
   acc.ux += ur * c - ut * s;
   acc.uy += ur * s + ut * c;

@@ -17,7 +17,7 @@
 namespace korva {
 
 const record_layout& layout_of(green_source s) {
-  using namespace place;
+  using namespace offsets;
   // File order of a strike-slip or dip-slip record: uz ur ut ezz err ett ezr ert ezt uzr.
   static const record_layout ss{10,
                                 {ss_f + uz, ss_f + ur, ss_g + ut, ss_f + ezz, ss_f + err, ss_f + ett, ss_f + ezr,

@@ -49,7 +49,7 @@ inline constexpr int place_size = 28;           // doubles per place of three ta
 inline constexpr int explosion_place_size = 36; // doubles per place of four tables
 
 // Offsets inside a place.
-namespace place {
+namespace offsets {
 // Within an F group (ss_f, ds_f, cl_f).
 inline constexpr int uz = 0, ur = 1, ezz = 2, err = 3, ett = 4, ezr = 5, uzr = 6;
 // Within a G group (ss_g, ds_g).
@@ -57,7 +57,7 @@ inline constexpr int ut = 0, ert = 1, ezt = 2;
 inline constexpr int ss_f = 0, ds_f = 7, cl_f = 14, ss_g = 21, ds_g = 24, ex_f = 27;
 // Columns in an F group and in a G group.
 inline constexpr int f_columns = 7, g_columns = 3;
-} // namespace place
+} // namespace offsets
 
 // The nine header values of a table file, in file order.
 struct green_header {

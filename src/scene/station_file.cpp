@@ -23,6 +23,11 @@ namespace {
 
 constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
 
+// Below this many rows a file is read on the calling thread alone: a team's
+// start and its barrier cost more than the rows (tens of milliseconds on a
+// loaded machine), and the result is the same.
+constexpr std::int64_t rows_worth_a_team = 4096;
+
 const char* role_name(station_role r) {
   static constexpr const char* names[] = {"name", "x", "y", "lon", "lat", "depth", "los_e", "los_n", "los_u"};
   return names[static_cast<int>(r)];
@@ -79,8 +84,7 @@ void check_range(const csv_source& source, const csv_record& r, std::size_t at, 
 }
 
 // Where the cell of record r in the column of the given role begins.
-std::size_t cell_start(const csv_source& source, const csv_record& r, const station_layout& layout,
-                       station_role role) {
+std::size_t cell_start(const csv_source& source, const csv_record& r, const station_layout& layout, station_role role) {
   csv_cells cells(source, r);
   std::string_view cell;
   std::size_t at = r.begin;
@@ -110,8 +114,8 @@ void read_row(const csv_source& source, const csv_record& r, const station_layou
     }
     const double v = read_number(source, r, at, cell, role);
     if (std::isnan(v)) {
-      const bool required = role == station_role::x || role == station_role::y || role == station_role::lon ||
-                            role == station_role::lat;
+      const bool required =
+          role == station_role::x || role == station_role::y || role == station_role::lon || role == station_role::lat;
       if (required) fail_at(source, r, at, std::string(role_name(role)) + " is empty");
     } else {
       check_range(source, r, at, cell, role, v);
@@ -150,13 +154,13 @@ void read_row(const csv_source& source, const csv_record& r, const station_layou
 // it; a row is skipped only after an error on an earlier row was found, so
 // the first bad row in file order is always read and its error is the one
 // rethrown. Returns the number of good rows before it (all of them if none).
-std::size_t read_rows(const csv_source& source, const std::vector<csv_record>& records,
-                      const station_layout& layout, station_columns& out, std::exception_ptr& first_error) {
+std::size_t read_rows(const csv_source& source, const std::vector<csv_record>& records, const station_layout& layout,
+                      station_columns& out, std::exception_ptr& first_error) {
   const auto n = static_cast<std::int64_t>(records.size()) - 1;
   std::atomic<std::int64_t> bad{n}; // the first bad row found so far
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(omp_get_max_threads()));
   std::vector<std::int64_t> error_rows(errors.size(), n);
-#pragma omp parallel
+#pragma omp parallel if (n >= rows_worth_a_team)
   {
     const auto me = static_cast<std::size_t>(omp_get_thread_num());
 #pragma omp for schedule(static)
@@ -170,8 +174,7 @@ std::size_t read_rows(const csv_source& source, const std::vector<csv_record>& r
           errors[me] = std::current_exception();
         }
         std::int64_t seen = bad.load(std::memory_order_relaxed);
-        while (i < seen && !bad.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-        }
+        while (i < seen && !bad.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {}
       }
     }
   }
@@ -186,7 +189,7 @@ std::size_t read_rows(const csv_source& source, const std::vector<csv_record>& r
 // order is filled on one.
 std::pair<std::size_t, std::size_t> first_repeat(const std::vector<std::string>& names, std::size_t count) {
   std::vector<std::uint64_t> hashes(count);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast <std::int64_t>(count) >= rows_worth_a_team)
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i)
     hashes[static_cast<std::size_t>(i)] = std::hash<std::string_view>{}(names[static_cast<std::size_t>(i)]);
 

@@ -16,12 +16,12 @@
 namespace korva {
 
 struct station_columns {
-  bool geographic = false;        // the file has lon, lat (else x, y)
-  std::vector<std::string> names; // unique (a repeat is an error naming both lines)
-  std::vector<double> a, b;       // x, y (m) or lon, lat (degrees), as in the file
-  std::vector<double> depth;      // NaN where not given; empty when the file has no depth column
+  bool geographic = false;                 // the file has lon, lat (else x, y)
+  std::vector<std::string> names;          // unique (a repeat is an error naming both lines)
+  std::vector<double> a, b;                // x, y (m) or lon, lat (degrees), as in the file
+  std::vector<double> depth;               // NaN where not given; empty when the file has no depth column
   std::vector<double> los_e, los_n, los_u; // empty when the file has none; NaN where a cell is empty
-  std::vector<long> lines;        // the file line each row begins on (from 1; the header's is before the first)
+  std::vector<long> lines; // the file line each row begins on (from 1; the header's is before the first)
   bool has_depth = false, has_los = false;
 };
 

@@ -10,7 +10,7 @@ namespace korva {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> known_names = {"name", "x",     "y",     "lon",  "lat",
+constexpr std::array<std::string_view, 9> known_names = {"name",  "x",     "y",     "lon",  "lat",
                                                          "depth", "los_e", "los_n", "los_u"};
 
 std::string_view nearest_known(std::string_view name) {

@@ -67,8 +67,12 @@ std::string proj_error_text(PJ_CONTEXT* ctx) {
   return text ? text : "no reason given";
 }
 
+// The refusals name the definition as the problem gave it.
 stop_error refused(const std::string& definition, const std::string& why) {
-  return stop_error("korva: PROJ refuses the projection \"" + definition + "\": " + why);
+  return stop_error("korva: PROJ cannot make the projection \"" + definition + "\": " + why);
+}
+stop_error unusable(const std::string& definition, const std::string& why) {
+  return stop_error("korva: the projection \"" + definition + "\" " + why);
 }
 
 bool is_geographic_or_geocentric(PJ_TYPE t) {
@@ -111,7 +115,7 @@ std::unique_ptr<worker> make_worker(double lon0, double lat0, const std::string&
   if (target) proj_destroy(target);
   if (angular) {
     proj_destroy(raw);
-    throw refused(definition, "it is a geographic or geocentric system, not a map projection");
+    throw unusable(definition, "is a geographic or geocentric system, not a map projection");
   }
   // Longitude, latitude in and easting, northing out, whatever axis order
   // the systems' definitions state.
@@ -206,7 +210,7 @@ projection::projection(double lon0, double lat0, const std::string& definition) 
   double e = lon0, n = lat0;
   forward_in_place(first->pj, &e, &n, 1);
   if (!std::isfinite(e))
-    throw refused(definition, "it cannot project the origin (" + number_text(lon0) + ", " + number_text(lat0) + ")");
+    throw unusable(definition, "cannot project the origin (" + number_text(lon0) + ", " + number_text(lat0) + ")");
   s_->easting0 = e;
   s_->northing0 = n;
   s_->pool.push_back(std::move(first));

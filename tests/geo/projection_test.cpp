@@ -259,14 +259,39 @@ TEST(Projection, APositionPROJCannotProjectIsNaNAndItsNeighboursAreNot) {
 }
 
 TEST(Projection, ADefinitionPROJRefusesOrThatIsNoMapStopsNamingIt) {
-  for (const std::string definition : {"EPSG:999999", "+proj=nonesuch", "EPSG:4326", "tmerc "}) {
-    SCOPED_TRACE(definition);
+  struct refusal {
+    double lon0, lat0;
+    std::string definition;
+  };
+  for (const refusal& r : std::vector<refusal>{{-117, 45, "EPSG:999999"},
+                                               {-117, 45, "+proj=nonesuch"},
+                                               {-117, 45, "EPSG:4326"}, // degrees, not a map
+                                               {-117, 45, "tmerc "},
+                                               {-117, 95, "EPSG:32611"}}) { // an origin beyond the pole
+    SCOPED_TRACE(r.definition);
     try {
-      projection p(-117, 45, definition);
+      projection p(r.lon0, r.lat0, r.definition);
       FAIL() << "accepted";
     } catch (const stop_error& e) {
-      EXPECT_NE(std::string(e.what()).find("\"" + definition + "\""), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("\"" + r.definition + "\""), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(Projection, TheScaleOfAMapThatIsNotConformalIsItsLargerLengthError) {
+  // The equidistant cylindrical map of PROJ (x = a lambda, y = a phi) has
+  // the scale a / M along the meridian and a / (N cos phi) along the
+  // parallel, and keeps meridians parallel to grid north.
+  const projection p(10, 50, "+proj=eqc +ellps=WGS84 +type=crs");
+  for (double lat : {0.0, 30.0, 60.0, -75.0}) {
+    SCOPED_TRACE("latitude " + std::to_string(lat));
+    const double w = 1 - wgs84.e2() * std::sin(lat * degree) * std::sin(lat * degree);
+    const double h = w * std::sqrt(w) / (1 - wgs84.e2()), k = std::sqrt(w) / std::cos(lat * degree);
+    const double lon = 11;
+    double scale = 0;
+    p.scale_factor(std::span(&lon, 1), std::span(&lat, 1), std::span(&scale, 1));
+    EXPECT_NEAR(scale, std::abs(h - 1) >= std::abs(k - 1) ? h : k, 1e-9);
+    EXPECT_NEAR(p.convergence(lon, lat), 0, 1e-12);
   }
 }
 

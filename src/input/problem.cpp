@@ -103,12 +103,7 @@ void read_profile(text_input& in, line180& buf, problem& v) {
   }
   check_line_of_points("profile along x", x1, x2, v.nrec, dx, in.name(), buf.line);
   check_line_of_points("profile along y", y1, y2, v.nrec, dy, in.name(), buf.line);
-  v.x.resize(static_cast<size_t>(v.nrec));
-  v.y.resize(static_cast<size_t>(v.nrec));
-  for (int i = 0; i < v.nrec; ++i) {
-    v.x[static_cast<size_t>(i)] = i * dx + x1;
-    v.y[static_cast<size_t>(i)] = i * dy + y1;
-  }
+  profile_points(x1, y1, x2, y2, v.nrec, v.x, v.y);
 }
 
 // A regular grid, numbered row by row with x running fastest.
@@ -141,15 +136,7 @@ void read_grid(text_input& in, line180& buf, problem& v) {
   double dy = v.nyrec > 1 ? (v.yrec2 - v.yrec1) / (v.nyrec - 1) : 0.0;
   check_line_of_points("grid along x", v.xrec1, v.xrec2, v.nxrec, dx, in.name(), x_line);
   check_line_of_points("grid along y", v.yrec1, v.yrec2, v.nyrec, dy, in.name(), buf.line);
-  v.x.resize(static_cast<size_t>(v.nrec));
-  v.y.resize(static_cast<size_t>(v.nrec));
-  for (int iy = 0; iy < v.nyrec; ++iy) {
-    for (int ix = 0; ix < v.nxrec; ++ix) {
-      const size_t i = static_cast<size_t>(iy) * static_cast<size_t>(v.nxrec) + static_cast<size_t>(ix);
-      v.x[i] = ix * dx + v.xrec1;
-      v.y[i] = iy * dy + v.yrec1;
-    }
-  }
+  grid_points(v.nxrec, v.xrec1, v.xrec2, v.nyrec, v.yrec1, v.yrec2, v.x, v.y);
 }
 
 rectangle read_rectangle(text_input& in, line180& buf, int j, diagnostics_sink& notes) {
@@ -244,6 +231,36 @@ bool derived_constants_finite(const medium& m) {
 }
 
 } // namespace
+
+void profile_points(double x1, double y1, double x2, double y2, int n, std::vector<double>& x,
+                    std::vector<double>& y) {
+  double dx = 0, dy = 0;
+  if (n >= 2) {
+    dx = (x2 - x1) / (n - 1);
+    dy = (y2 - y1) / (n - 1);
+  }
+  x.resize(static_cast<size_t>(std::max(n, 0)));
+  y.resize(x.size());
+  for (int i = 0; i < n; ++i) {
+    x[static_cast<size_t>(i)] = i * dx + x1;
+    y[static_cast<size_t>(i)] = i * dy + y1;
+  }
+}
+
+void grid_points(int nx, double x1, double x2, int ny, double y1, double y2, std::vector<double>& x,
+                 std::vector<double>& y) {
+  const double dx = nx > 1 ? (x2 - x1) / (nx - 1) : 0.0;
+  const double dy = ny > 1 ? (y2 - y1) / (ny - 1) : 0.0;
+  x.resize(static_cast<size_t>(std::max(nx, 0)) * static_cast<size_t>(std::max(ny, 0)));
+  y.resize(x.size());
+  for (int iy = 0; iy < ny; ++iy) {
+    for (int ix = 0; ix < nx; ++ix) {
+      const size_t i = static_cast<size_t>(iy) * static_cast<size_t>(nx) + static_cast<size_t>(ix);
+      x[i] = ix * dx + x1;
+      y[i] = iy * dy + y1;
+    }
+  }
+}
 
 // In the homogeneous half-space a rectangle must lie in the medium. A dip below
 // 0 or above 180 degrees turns the width up towards the surface: the edge

@@ -52,6 +52,16 @@ struct problem {
 // above the surface by more than the rounding of its depths.
 void check_below_surface(const rectangle& r, int number);
 
+// The observation points of a profile of n points from (x1, y1) to (x2, y2)
+// and of a grid of nx by ny points from (x1, y1) to (x2, y2), numbered with x
+// running fastest, as the input file's records 2 state them; each point is
+// formed from its index (i step + first), never by repeated addition. The
+// problem file's profiles and grids are the same points.
+void profile_points(double x1, double y1, double x2, double y2, int n, std::vector<double>& x,
+                    std::vector<double>& y);
+void grid_points(int nx, double x1, double x2, int ny, double y1, double y2, std::vector<double>& x,
+                 std::vector<double>& y);
+
 // Reads the whole problem; the notes on degenerate rectangles go to notes as
 // they arise.
 problem read_problem(text_input& in, diagnostics_sink& notes);

@@ -81,6 +81,15 @@ struct scene_output {
   place where;
 };
 
+// Where one station set's depths came from: the run of a layered model
+// checks them against its tables' observation depth, known only once the
+// tables are read, and names this place.
+struct scene_depths {
+  enum class from { default_depth, set_depth, file };
+  from source = from::default_depth; // the default 0, the set's depth = D, the station file's column
+  place where;                       // the set's entry, its depth key, or the station file
+};
+
 struct scene {
   std::string path;      // the problem file as given
   std::string directory; // its directory: relative paths in it are taken from there
@@ -91,6 +100,7 @@ struct scene {
   std::vector<scene_point> points;
   std::vector<station_set> station_sets;
   scene_output output;
+  std::vector<scene_depths> station_depths; // one per station set, in station_sets' order
 };
 
 } // namespace korva

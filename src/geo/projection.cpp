@@ -148,8 +148,7 @@ void check_lengths(std::size_t a, std::size_t b, std::size_t c, std::size_t d, c
     throw std::invalid_argument(std::string("korva: projection::") + what + ": arrays of unequal length");
 }
 
-// The latitudes lat - h, lat + h kept within the poles, and the span between
-// them in degrees.
+// The latitudes lat - h and lat + h, kept within the poles.
 struct meridian_step {
   double south, north;
 };
@@ -251,8 +250,9 @@ void projection::to_geographic(std::span<const double> x, std::span<const double
 namespace {
 
 // The grid images of the steps along the meridian (and, when asked, along the
-// parallel) through each position: in, for position i, the points at 4i ..
-// 4i + 3: meridian south, meridian north, parallel west, parallel east.
+// parallel) through each position: for position i, at 2i and 2i + 1 the
+// meridian's south and north ends, or at 4i .. 4i + 3 those and then the
+// parallel's west and east ends.
 struct differences {
   std::vector<double> e, n;
 };

@@ -13,7 +13,8 @@ bool distributed_run(std::string_view program) { return program == "korva-mpi"; 
 
 std::string run_usage(std::string_view program) {
   if (distributed_run(program)) return "usage: mpirun [-np N] korva-mpi [--quiet] [--tables-per-rank] [FILE]\n";
-  return "usage: " + std::string(program) + " [--quiet] [FILE]\n";
+  return "usage: " + std::string(program) + " [--quiet] [FILE | PROBLEM.toml]\n       " + std::string(program) +
+         " --convert FILE\n";
 }
 
 std::string usage(std::string_view program) {
@@ -29,7 +30,11 @@ constexpr const char* description =
     "\n"
     "With FILE, korva runs the input file FILE. Without it, korva asks for the name of the\n"
     "input file on standard input. The input file holds the whole configuration; see the\n"
-    "annotated examples in examples/ and the README.\n"
+    "annotated examples in examples/ and the README. With PROBLEM.toml (a file whose name\n"
+    "ends in .toml), korva runs the problem file: named stations in local or geographic\n"
+    "coordinates, faults placed by corner, centroid, top centre or trace, point sources,\n"
+    "results in CSV, NetCDF, GeoJSON or the tables (docs/problem-file.md). --convert FILE\n"
+    "prints the problem file that states the same run as the input file FILE.\n"
     "\n"
     "Frame: right-handed with z down: x north, y east, z down (depth). Strike is the\n"
     "azimuth of the strike direction, clockwise from north; the fault dips to the right of\n"
@@ -48,6 +53,7 @@ constexpr const char* distributed =
     "directory, into memory that all ranks on that machine share: one copy per machine.\n";
 
 constexpr const char* options = "\n"
+                                "  --convert F  print the problem file equivalent to the input file F\n"
                                 "  --quiet      no banners, prompt, notes or progress line: standard output\n"
                                 "               holds only the warnings and their summary lines (nothing\n"
                                 "               for a run without warnings), standard error the errors and\n"
@@ -87,6 +93,11 @@ command_line parse_command_line(int argc, const char* const* argv, std::string_v
       return {command_line::action::version, {}, {}};
     } else if (!options_end && arg == "--quiet") {
       c.quiet = true;
+    } else if (!options_end && arg == "--convert" && !distributed_run(program)) {
+      if (i + 1 >= argc) return {command_line::action::wrong, {}, "--convert needs the input file to convert"};
+      if (c.file) return {command_line::action::wrong, {}, "--convert takes one input file, not '" + *c.file + "' too"};
+      c.what = command_line::action::convert;
+      c.file = argv[++i];
     } else if (!options_end && arg == "--tables-per-rank" && distributed_run(program)) {
       c.tables_per_rank = true;
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
@@ -105,6 +116,7 @@ std::string canonical(const command_line& c) {
   case command_line::action::help: return "--help";
   case command_line::action::version: return "--version";
   case command_line::action::wrong: return "a wrong command line (" + c.why + ")";
+  case command_line::action::convert: return "--convert '" + c.file.value_or("") + "'";
   case command_line::action::run: break;
   }
   std::string text = c.quiet ? "--quiet " : "";
@@ -128,6 +140,7 @@ int answer(const command_line& c, std::string_view program, std::string_view ver
     std::fprintf(stderr, "%s: %s\n%srun '%s --help' for more\n", p.c_str(), c.why.c_str(), usage(program).c_str(),
                  p.c_str());
     return exit_io;
+  case command_line::action::convert:
   case command_line::action::run: break;
   }
   return 0;

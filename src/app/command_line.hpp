@@ -1,7 +1,8 @@
 #pragma once
 // The command line of korva and of korva-mpi: an input file to run (or none,
 // and the name is asked for), --quiet, --help, --version, or a usage error;
-// korva-mpi also takes --tables-per-rank.
+// korva also takes a problem file (FILE.toml) and --convert INPUT, korva-mpi
+// --tables-per-rank.
 
 #include <optional>
 #include <string>
@@ -10,9 +11,9 @@
 namespace korva {
 
 struct command_line {
-  enum class action { run, help, version, wrong };
+  enum class action { run, convert, help, version, wrong };
   action what = action::run;
-  std::optional<std::string> file; // run: the input file, if given
+  std::optional<std::string> file; // run: the input or problem file, if given; convert: the input file
   std::string why;                 // wrong: what is wrong
   bool tables_per_rank = false;    // korva-mpi: each rank reads its own copy
   // No banners, prompt, notes or progress line: standard output holds only

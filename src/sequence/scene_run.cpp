@@ -1,0 +1,188 @@
+#include "sequence/scene_run.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "base/errors.hpp"
+#include "base/shortest.hpp"
+#include "layered/discretise.hpp"
+#include "layered/layered_sources.hpp"
+#include "okada/point_sources.hpp"
+#include "output/result_tables.hpp"
+#include "post/plane.hpp"
+#include "post/station_values.hpp"
+#include "scene/read_scene.hpp"
+#include "sequence/route.hpp"
+#include "sequence/scene_writers.hpp"
+
+namespace korva {
+
+namespace {
+
+std::string where_text(const place& p) {
+  std::string t = p.file;
+  if (p.line > 0) t += ", line " + std::to_string(p.line);
+  return t;
+}
+
+[[noreturn]] void refuse(const place& p, const std::string& why) { throw stop_error(where_text(p) + ": " + why); }
+
+moment_tensor tensor_of(const scene_point& p) {
+  return {p.m[0], p.m[1], p.m[2], p.m[3], p.m[4], p.m[5]};
+}
+
+// A double couple of moment m0 on the plane (strike, dip, rake): m0 (n u + u n),
+// n the plane's normal and u the slip direction.
+moment_tensor double_couple_tensor(const scene_point& p) {
+  const plane_vectors v = plane_from_angles({p.strike, p.dip, p.rake});
+  const auto c = [&](int a, int b) { return p.moment * (v.normal[a] * v.slip[b] + v.slip[a] * v.normal[b]); };
+  return {c(0, 0), c(1, 1), c(2, 2), c(0, 1), c(1, 2), c(2, 0)};
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (name.empty()) return {};
+  return (std::filesystem::path(directory) / name).string();
+}
+
+homogeneous_earth homogeneous_model(const scene& s) {
+  homogeneous_earth h;
+  h.elastic = s.earth.elastic;
+  h.zrec0 = 0;
+  for (const named_rectangle& r : s.rectangles) h.rects.push_back(r.r);
+  for (const scene_point& p : s.points) {
+    switch (p.what) {
+    case scene_point::kind::moment_tensor: add_moment_tensor(p.x, p.y, p.depth, tensor_of(p), h.elastic, h.rects); break;
+    case scene_point::kind::double_couple:
+      // A point rectangle of potency M0 / mu: dc3d0's double couple of moment
+      // mu P (n u + u n).
+      h.rects.push_back({p.moment / h.elastic.mu, p.x, p.y, p.depth, 0, 0, p.strike, p.dip, p.rake, 0});
+      break;
+    case scene_point::kind::mogi: add_mogi(p.x, p.y, p.depth, p.dv, h.elastic, h.rects); break;
+    case scene_point::kind::opening: h.rects.push_back(point_opening(p.x, p.y, p.depth, p.potency, p.strike, p.dip)); break;
+    }
+  }
+  return h;
+}
+
+green_table_files table_files_of(const scene_earth& e) {
+  green_table_files f;
+  for (std::size_t k = 0; k < 3; ++k) f.tables[k] = joined(e.tables, e.table_files[k]);
+  // The explosion table and the source constants are read when they are there.
+  const std::string ex = joined(e.tables, e.table_files[3]), sc = joined(e.tables, e.table_files[4]);
+  if (!ex.empty() && std::filesystem::exists(ex)) f.explosion = ex;
+  if (!sc.empty() && std::filesystem::exists(sc)) f.constants = sc;
+  return f;
+}
+
+layered_earth layered_model(const scene& s, diagnostics_sink& sink) {
+  layered_earth e;
+  e.tables = read_green_table_set(table_files_of(s.earth), sink);
+  const green_tables& g = *e.tables;
+  std::vector<rectangle> rects;
+  for (const named_rectangle& r : s.rectangles) rects.push_back(r.r);
+  try {
+    check_rectangle_openings(rects, g);
+    e.sources = kordisc(rects, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+  } catch (const stop_error& x) {
+    const int n = x.context ? x.context->rectangle : 0;
+    if (n >= 1 && static_cast<std::size_t>(n) <= s.rectangles.size()) {
+      const named_rectangle& r = s.rectangles[static_cast<std::size_t>(n - 1)];
+      refuse(r.where, "rectangle '" + r.name + "':" + std::string(x.what()) +
+                          (x.context && !x.context->value.empty() ? " (" + x.context->value + ")" : ""));
+    }
+    throw;
+  }
+  for (std::size_t k = 0; k < s.points.size(); ++k) {
+    const scene_point& p = s.points[k];
+    try {
+      switch (p.what) {
+      case scene_point::kind::moment_tensor: add_layered_tensor(p.x, p.y, p.depth, tensor_of(p), g, k + 1, e.sources, sink); break;
+      case scene_point::kind::double_couple:
+        add_layered_tensor(p.x, p.y, p.depth, double_couple_tensor(p), g, k + 1, e.sources, sink);
+        break;
+      case scene_point::kind::mogi: add_layered_mogi(p.x, p.y, p.depth, p.dv, g, k + 1, e.sources); break;
+      case scene_point::kind::opening: add_layered_opening(p.x, p.y, p.depth, p.potency, p.strike, p.dip, g, k + 1, e.sources); break;
+      }
+    } catch (const stop_error& x) {
+      refuse(p.where, "point source '" + p.name + "':" + std::string(x.what()));
+    }
+  }
+  return e;
+}
+
+// The depths of set k's stations in model e: in the layered model a set
+// given no depth takes the tables' observation depth, and a set whose
+// depths differ from it has no Green functions to take.
+std::vector<double> station_depths(const scene& s, std::size_t k, const earth& e) {
+  const station_set& set = s.station_sets[k];
+  if (!std::holds_alternative<layered_earth>(e.model)) return set.depth;
+  const double zrec0 = e.zrec0();
+  const bool given = k < s.station_depths.size() && s.station_depths[k].source != scene_depths::from::default_depth;
+  if (!given) return std::vector<double>(set.depth.size(), zrec0);
+  for (std::size_t i = 0; i < set.depth.size(); ++i) {
+    if (set.depth[i] == zrec0) continue;
+    refuse(s.station_depths[k].where, "station set '" + set.name + "': station '" + set.names[i] + "' is at depth " +
+                                          shortest(set.depth[i]) + " m, but the layered tables observe at " +
+                                          shortest(zrec0) + " m only (leave the depth out to take theirs)");
+  }
+  return set.depth;
+}
+
+} // namespace
+
+scene_plan plan_scene_outputs(const scene& s) {
+  scene_plan plan = planned_files(s);
+  check_outputs(plan.writes, plan.reads, s.output.directory);
+  return plan;
+}
+
+earth prepare_scene_earth(const scene& s, diagnostics_sink& sink) {
+  if (!s.earth.layered) return {homogeneous_model(s)};
+  earth e{layered_model(s, sink)};
+  for (std::size_t k = 0; k < s.station_sets.size(); ++k) station_depths(s, k, e);
+  return e;
+}
+
+scene_solution solve_scene(const scene& s, const earth& e, diagnostics_sink& sink) {
+  scene_solution r;
+  r.elastic = e.elastic();
+  r.tables_depth = e.zrec0();
+  std::optional<std::array<double, 3>> look;
+  if (s.output.los) look = look_vector(s.output.los->heading, s.output.los->incidence, s.output.los->left);
+  for (std::size_t k = 0; k < s.station_sets.size(); ++k) {
+    const station_set& set = s.station_sets[k];
+    const std::vector<double> depth = station_depths(s, k, e);
+    set_fields f;
+    f.count = set.size();
+    f.fields = result_columns(f.count);
+    f.flags.assign(static_cast<std::size_t>(f.count), 0u);
+    if (f.count > 0) {
+      const stations st = station_arrays(set.x.data(), set.y.data(), depth.data(), f.count);
+      std::vector<unsigned char> edge(static_cast<std::size_t>(f.count), 0);
+      results_view out = f.fields.view();
+      out.edge = edge.data();
+      compute(e, st, 0, f.count, out, sink);
+      for (std::size_t i = 0; i < edge.size(); ++i)
+        if (edge[i]) f.flags[i] |= flag_edge;
+    }
+    derive_station_values(set, depth, r.elastic, look, f);
+    r.sets.push_back(std::move(f));
+  }
+  return r;
+}
+
+scene_run run_scene_file(const std::string& path, diagnostics_sink& sink, bool write) {
+  scene_run run;
+  run.problem = read_scene(path, sink);
+  const scene& s = run.problem;
+  scene_plan plan;
+  if (write) plan = plan_scene_outputs(s);
+  const earth e = prepare_scene_earth(s, sink);
+  run.result = solve_scene(s, e, sink);
+  if (write) write_scene_outputs(s, plan, run.result, run.written);
+  return run;
+}
+
+} // namespace korva

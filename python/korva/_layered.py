@@ -5,7 +5,7 @@ import os
 import numpy as np
 
 from . import _core
-from ._fields import Result, stations, warn_skipped
+from ._fields import field_out, result_of, stations, warn_skipped
 from ._okada import _matrix_view, _rectangles
 
 Tables = _core.Tables
@@ -203,7 +203,7 @@ def layered_tables(model, depth, r, zs, accuracy=1e-7, explosion=False):
     return _core.layered_tables(model, float(depth), rmin, rmax, nr, zsmin, zsmax, nzs, float(accuracy), bool(explosion))
 
 
-def layered(x, y, rects, tables):
+def layered(x, y, rects, tables, out=None):
     """The fields of rectangular dislocations in a layered half-space.
 
     The layered route of the program (earth model 1): every rectangle cut
@@ -223,6 +223,8 @@ def layered(x, y, rects, tables):
     tables : Tables
         From :func:`read_green_tables`, :func:`halfspace_tables` or
         :func:`layered_tables`.
+    out : Result or mapping, optional
+        The arrays to fill in place, as for :func:`korva.okada`.
 
     Returns
     -------
@@ -235,23 +237,25 @@ def layered(x, y, rects, tables):
     """
     _check_tables(tables)
     shape, xs, ys = stations(x, y)
-    fields = _core.layered(xs, ys, _rectangles(rects), tables)
+    view = field_out(out, shape, (("x", xs), ("y", ys)))
+    fields = _core.layered(xs, ys, _rectangles(rects), tables, view)
     warn_skipped("layered", fields["nwarn"], fields["warnings"])
-    return Result(fields, shape)
+    return result_of(fields, shape, out)
 
 
-def _layered_sources(name, x, y, sources, kind, ncol, tables, rtp=False):
+def _layered_sources(name, x, y, sources, kind, ncol, tables, out, rtp=False):
     _check_tables(tables)
     shape, xs, ys = stations(x, y)
+    view = field_out(out, shape, (("x", xs), ("y", ys)))
     s = np.asarray(sources, dtype=np.float64)
     if s.ndim == 1 and s.shape[0] == ncol:
         s = s.reshape(1, ncol)
-    fields = _core.layered_point_sources(xs, ys, np.ascontiguousarray(s), kind, bool(rtp), tables)
+    fields = _core.layered_point_sources(xs, ys, np.ascontiguousarray(s), kind, bool(rtp), tables, view)
     warn_skipped(name, fields["nwarn"], fields["warnings"])
-    return Result(fields, shape)
+    return result_of(fields, shape, out)
 
 
-def moment_tensors_layered(x, y, sources, tables, m_order="xyz"):
+def moment_tensors_layered(x, y, sources, tables, m_order="xyz", out=None):
     """The fields of point sources of any moment tensor in a layered half-space.
 
     Each tensor M (N m) becomes the tables' weights with lambda and mu of
@@ -274,6 +278,8 @@ def moment_tensors_layered(x, y, sources, tables, m_order="xyz"):
     tables : Tables
         With source constants (from :func:`halfspace_tables`,
         :func:`layered_tables`, or files written with ``--explosion``).
+    out : Result or mapping, optional
+        The arrays to fill in place, as for :func:`korva.okada`.
 
     Returns
     -------
@@ -282,10 +288,10 @@ def moment_tensors_layered(x, y, sources, tables, m_order="xyz"):
     """
     if m_order not in ("xyz", "rtp"):
         raise ValueError(f'm_order must be "xyz" (Mxx, Myy, Mzz, Mxy, Myz, Mzx) or "rtp", not {m_order!r}')
-    return _layered_sources("moment_tensors_layered", x, y, sources, 0, 9, tables, m_order == "rtp")
+    return _layered_sources("moment_tensors_layered", x, y, sources, 0, 9, tables, out, m_order == "rtp")
 
 
-def mogi_layered(x, y, sources, tables):
+def mogi_layered(x, y, sources, tables, out=None):
     """The fields of Mogi sources in a layered half-space.
 
     A small cavity of volume change dV (m^3), moment tensor (lam + 2 mu) dV I
@@ -296,13 +302,13 @@ def mogi_layered(x, y, sources, tables):
     ----------
     sources : array_like, shape (n, 4) or (4,)
         x, y, depth (m, depth > 0), dV (m^3).
-    x, y, tables
+    x, y, tables, out
         As for :func:`moment_tensors_layered`.
     """
-    return _layered_sources("mogi_layered", x, y, sources, 1, 4, tables)
+    return _layered_sources("mogi_layered", x, y, sources, 1, 4, tables, out)
 
 
-def point_openings_layered(x, y, sources, tables):
+def point_openings_layered(x, y, sources, tables, out=None):
     """The fields of point openings (tensile point sources) in a layered half-space.
 
     An opening of potency P = b A on a plane of normal n, moment tensor
@@ -314,10 +320,10 @@ def point_openings_layered(x, y, sources, tables):
     ----------
     sources : array_like, shape (n, 6) or (6,)
         x, y, depth (m, depth > 0), potency (m^3), strike, dip (degrees).
-    x, y, tables
+    x, y, tables, out
         As for :func:`moment_tensors_layered`.
     """
-    return _layered_sources("point_openings_layered", x, y, sources, 2, 6, tables)
+    return _layered_sources("point_openings_layered", x, y, sources, 2, 6, tables, out)
 
 
 def unit_responses_layered(x, y, rects, tables, out=None, opening=False):

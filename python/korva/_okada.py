@@ -3,7 +3,7 @@
 import numpy as np
 
 from . import _core
-from ._fields import Result, rectangles, stations
+from ._fields import field_out, placed_stations, rectangles, result_of
 
 
 def _rectangles(rects):
@@ -40,7 +40,7 @@ def _matrix_view(out, shape, nrect, nslip):
     return view
 
 
-def okada(x, y, rects, lam, mu, depth=0.0):
+def okada(x, y, rects, lam, mu, depth=0.0, out=None):
     """The fields of rectangular dislocations in a homogeneous half-space.
 
     The homogeneous route of the program (earth model 0): every rectangle
@@ -64,8 +64,23 @@ def okada(x, y, rects, lam, mu, depth=0.0):
     lam, mu : float
         Lame's first parameter and the shear modulus, Pa (mu > 0,
         3 lam + 2 mu > 0).
-    depth : float
-        The observation depth, m, positive down (0: the free surface).
+    depth : float or array_like
+        The observation depth, m, positive down (0: the free surface): one
+        for all stations, or one per station, broadcast with x and y (the
+        results then have the broadcast shape of all three). Each station's
+        fields are bit for bit those of a call with its depth alone; the
+        stresses of a station at depth 0 have Szz, Syz, Szx exactly 0. Every
+        depth must be finite and not negative (ValueError naming the
+        station, by its index in the flattened stations, otherwise).
+    out : Result or mapping, optional
+        Where to write the fields, so that repeated calls allocate no result
+        arrays: the Result of an earlier call of the same shape (filled in
+        place and returned), or a mapping with the arrays ``"disp"``,
+        ``"strain"``, ``"stress"`` and ``"tilt"``, float64, C-contiguous,
+        writeable, of shape ``(..., 3)``, ``(..., 6)``, ``(..., 6)`` and
+        ``(..., 2)`` (the returned Result holds them). A wrong shape or dtype,
+        a non-contiguous array, or arrays that share memory with one another
+        or with x, y or depth are refused (ValueError).
 
     Returns
     -------
@@ -86,22 +101,24 @@ def okada(x, y, rects, lam, mu, depth=0.0):
     >>> r.disp.shape
     (101, 101, 3)
     """
-    shape, xs, ys = stations(x, y)
-    fields = _core.okada(xs, ys, _rectangles(rects), float(lam), float(mu), float(depth))
-    return Result(fields, shape)
+    shape, xs, ys, ds, depths = placed_stations(x, y, depth)
+    view = field_out(out, shape, (("x", xs), ("y", ys), ("depth", ds)))
+    fields = _core.okada(xs, ys, _rectangles(rects), float(lam), float(mu), ds, view)
+    return result_of(fields, shape, out, depths)
 
 
-def _point_sources(x, y, sources, kind, ncol, lam, mu, depth, rtp=False):
-    shape, xs, ys = stations(x, y)
+def _point_sources(x, y, sources, kind, ncol, lam, mu, depth, out, rtp=False):
+    shape, xs, ys, ds, depths = placed_stations(x, y, depth)
+    view = field_out(out, shape, (("x", xs), ("y", ys), ("depth", ds)))
     s = np.asarray(sources, dtype=np.float64)
     if s.ndim == 1 and s.shape[0] == ncol:
         s = s.reshape(1, ncol)
     s = np.ascontiguousarray(s)
-    fields = _core.point_sources(xs, ys, s, kind, bool(rtp), float(lam), float(mu), float(depth))
-    return Result(fields, shape)
+    fields = _core.point_sources(xs, ys, s, kind, bool(rtp), float(lam), float(mu), ds, view)
+    return result_of(fields, shape, out, depths)
 
 
-def moment_tensors(x, y, sources, lam, mu, depth=0.0, m_order="xyz"):
+def moment_tensors(x, y, sources, lam, mu, depth=0.0, m_order="xyz", out=None):
     """The fields of point sources of any moment tensor in a homogeneous half-space.
 
     Each tensor M (N m) is the sum of Okada's (1992) point sources: its
@@ -120,8 +137,8 @@ def moment_tensors(x, y, sources, lam, mu, depth=0.0, m_order="xyz"):
         catalogue's Mrr, Mtt, Mpp, Mrt, Mrp, Mtp (r, theta, phi = up, south,
         east), turned by Mxx = Mtt, Myy = Mpp, Mzz = Mrr, Mxy = -Mtp,
         Mzx = Mrt, Myz = -Mrp (multiply dyne cm by 1e-7 first).
-    lam, mu, depth
-        As for :func:`okada`.
+    lam, mu, depth, out
+        As for :func:`okada` (depth one or one per station).
 
     Returns
     -------
@@ -130,10 +147,10 @@ def moment_tensors(x, y, sources, lam, mu, depth=0.0, m_order="xyz"):
     """
     if m_order not in ("xyz", "rtp"):
         raise ValueError(f'm_order must be "xyz" (Mxx, Myy, Mzz, Mxy, Myz, Mzx) or "rtp", not {m_order!r}')
-    return _point_sources(x, y, sources, 0, 9, lam, mu, depth, m_order == "rtp")
+    return _point_sources(x, y, sources, 0, 9, lam, mu, depth, out, m_order == "rtp")
 
 
-def mogi(x, y, sources, lam, mu, depth=0.0):
+def mogi(x, y, sources, lam, mu, depth=0.0, out=None):
     """The fields of Mogi sources (small spherical cavities) in a homogeneous half-space.
 
     A cavity whose volume changes by dV (m^3; negative: deflation) has the
@@ -146,13 +163,13 @@ def mogi(x, y, sources, lam, mu, depth=0.0):
     ----------
     sources : array_like, shape (n, 4) or (4,)
         x, y, depth (m, depth > 0), dV (m^3).
-    x, y, lam, mu, depth
-        As for :func:`okada`.
+    x, y, lam, mu, depth, out
+        As for :func:`okada` (depth one or one per station).
     """
-    return _point_sources(x, y, sources, 1, 4, lam, mu, depth)
+    return _point_sources(x, y, sources, 1, 4, lam, mu, depth, out)
 
 
-def point_openings(x, y, sources, lam, mu, depth=0.0):
+def point_openings(x, y, sources, lam, mu, depth=0.0, out=None):
     """The fields of point openings (tensile point sources) in a homogeneous half-space.
 
     An opening of potency P = b A (opening times area, m^3; negative closes)
@@ -163,10 +180,10 @@ def point_openings(x, y, sources, lam, mu, depth=0.0):
     ----------
     sources : array_like, shape (n, 6) or (6,)
         x, y, depth (m, depth > 0), potency (m^3), strike, dip (degrees).
-    x, y, lam, mu, depth
-        As for :func:`okada`.
+    x, y, lam, mu, depth, out
+        As for :func:`okada` (depth one or one per station).
     """
-    return _point_sources(x, y, sources, 2, 6, lam, mu, depth)
+    return _point_sources(x, y, sources, 2, 6, lam, mu, depth, out)
 
 
 def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None, opening=False):
@@ -186,7 +203,9 @@ def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None, opening=False):
     Parameters
     ----------
     x, y, rects, lam, mu, depth
-        As for :func:`okada` (a tenth column, the opening, is not used).
+        As for :func:`okada` (a tenth column, the opening, is not used; the
+        depth one or one per station, broadcast with x and y, each station's
+        responses the bits of a call at its depth alone).
     opening : bool
         With True a third response per rectangle, k = 2: an opening of 1 m
         (1 m^2 for a line, 1 m^3 for a point) and no slip.
@@ -206,11 +225,11 @@ def unit_responses(x, y, rects, lam, mu, depth=0.0, out=None, opening=False):
         blocks of a few thousand per core, each block for every rectangle in
         turn, so that the part of ``out`` being written stays small.
     """
-    shape, xs, ys = stations(x, y)
+    shape, xs, ys, ds, _ = placed_stations(x, y, depth)
     r = _rectangles(rects)
     nslip = 3 if opening else 2
     view = _matrix_view(out, shape, r.shape[0], nslip)
-    matrix = _core.unit_responses(xs, ys, r, float(lam), float(mu), float(depth), view, bool(opening))
+    matrix = _core.unit_responses(xs, ys, r, float(lam), float(mu), ds, view, bool(opening))
     return out if out is not None else matrix.reshape(tuple(shape) + (r.shape[0], nslip, 3))
 
 

@@ -50,6 +50,24 @@ stations stations_of(const doubles& x, const doubles& y) {
   return {xs, ys, n};
 }
 
+stations stations_of(const doubles& x, const doubles& y, const doubles& depth) {
+  stations st = stations_of(x, y);
+  st.depth = vector_of(depth, "depth");
+  if (depth.shape(0) != st.count)
+    refuse("depth must hold one value per station, " + std::to_string(st.count) + ", not " +
+           std::to_string(depth.shape(0)));
+  // As the common depth is checked, station by station.
+  for (std::int64_t i = 0; i < st.count; ++i) {
+    const double d = st.depth[i];
+    const std::string name = "depth[" + std::to_string(i) + "]";
+    if (!std::isfinite(d)) refuse(name + " must be a finite number, not " + show(d));
+    if (d < 0)
+      refuse(name + " = " + show(d) + " m puts station " + std::to_string(i) +
+             " above the surface (the observation depth is positive down)");
+  }
+  return st;
+}
+
 std::vector<rectangle> rectangles_of(const contiguous_doubles& rects, bool homogeneous) {
   // Nine columns, or ten with the opening (in the layered model it needs the
   // explosion table, which the caller checks).

@@ -36,6 +36,11 @@ double finite(double v, const char* name);
 // The view keeps the arrays' own strides.
 stations stations_of(const doubles& x, const doubles& y);
 
+// The same, each station at its own depth (m, positive down): depth
+// one-dimensional as long as x and y, each value finite and not negative
+// (ValueError naming the station otherwise).
+stations stations_of(const doubles& x, const doubles& y, const doubles& depth);
+
 // rects, shape (n, 9) in the input file's order (slip, xs, ys, zs, length,
 // width, strike, dip, rake), every value finite, zs, length and width not
 // negative; in the homogeneous model also lying in the medium, and there also

@@ -166,10 +166,12 @@ tables_ptr layered_generator(const py::object& model, double depth, double rmin,
   return g;
 }
 
-// The superposition of point sources ps over the stations, as a result dict.
-py::dict superposed(const stations& st, const point_sources& ps, const prepared_tables& tables, summary_sink& sink) {
+// The superposition of point sources ps over the stations, as a result dict,
+// into out's arrays (field_arrays) or new ones.
+py::dict superposed(const stations& st, const point_sources& ps, const prepared_tables& tables, summary_sink& sink,
+                    const py::object& out) {
   const green_tables& g = *tables;
-  field_arrays f(st.count);
+  field_arrays f(st.count, out);
   interruption stop;
   {
     py::gil_scoped_release free;
@@ -183,7 +185,8 @@ py::dict superposed(const stations& st, const point_sources& ps, const prepared_
   return d;
 }
 
-py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const prepared_tables& tables) {
+py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& rects, const prepared_tables& tables,
+                 const py::object& out) {
   const stations st = stations_of(x, y);
   const std::vector<rectangle> rs = rectangles_of(rects, false);
   const green_tables& g = *tables;
@@ -194,7 +197,7 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
     py::gil_scoped_release free;
     ps = kordisc(rs, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
   }
-  return superposed(st, ps, tables, sink);
+  return superposed(st, ps, tables, sink, out);
 }
 
 // Point sources of one kind (0 moment tensors, with rtp in the catalogue's
@@ -202,7 +205,7 @@ py::dict layered(const doubles& x, const doubles& y, const contiguous_doubles& r
 // and the depth above 0 (okada/point_sources.hpp), turned into the
 // superposition's weights with the tables (layered/layered_sources.hpp).
 py::dict layered_point_sources(const doubles& x, const doubles& y, const contiguous_doubles& sources, int kind,
-                               bool rtp, const prepared_tables& tables) {
+                               bool rtp, const prepared_tables& tables, const py::object& out) {
   const stations st = stations_of(x, y);
   const green_tables& g = *tables;
   summary_sink sink;
@@ -215,7 +218,7 @@ py::dict layered_point_sources(const doubles& x, const doubles& y, const contigu
     else
       add_layered_opening(v[0], v[1], v[2], v[3], v[4], v[5], g, index, ps);
   });
-  return superposed(st, ps, tables, sink);
+  return superposed(st, ps, tables, sink, out);
 }
 
 py::tuple unit_responses_layered(const doubles& x, const doubles& y, const contiguous_doubles& rects,
@@ -265,9 +268,10 @@ void bind_layered(py::module_& m) {
         py::arg("rmax"), py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("explosion"));
   m.def("layered_tables", &layered_generator, py::arg("model"), py::arg("depth"), py::arg("rmin"), py::arg("rmax"),
         py::arg("nr"), py::arg("zsmin"), py::arg("zsmax"), py::arg("nzs"), py::arg("accuracy"), py::arg("explosion"));
-  m.def("layered", &layered, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("tables"));
+  m.def("layered", &layered, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("tables"),
+        py::arg("out") = py::none());
   m.def("layered_point_sources", &layered_point_sources, py::arg("x"), py::arg("y"), py::arg("sources"),
-        py::arg("kind"), py::arg("rtp"), py::arg("tables"));
+        py::arg("kind"), py::arg("rtp"), py::arg("tables"), py::arg("out") = py::none());
   m.def("unit_responses_layered", &unit_responses_layered, py::arg("x"), py::arg("y"), py::arg("rects"),
         py::arg("tables"), py::arg("out"), py::arg("opening"));
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "aliasing.hpp"
 #include "arrays.hpp"
@@ -33,31 +34,57 @@ double observation_depth(double depth) {
   return depth;
 }
 
-// The route over the stations for the rectangles rs (checked).
-py::dict route(const stations& st, const std::vector<rectangle>& rs, const medium& m, double lam, double mu,
-               double depth) {
-  field_arrays f(st.count);
+// The stations at their observation depth: depth a number (one depth for
+// all, checked as observation_depth does) or a one-dimensional array with a
+// depth per station (each checked so); held keeps that array alive.
+struct placed_stations {
+  stations st;
+  double common = 0;
+  std::optional<doubles> held;
+};
+
+placed_stations placed(const doubles& x, const doubles& y, const py::object& depth) {
+  placed_stations p;
+  if (py::isinstance<py::array>(depth)) {
+    p.held = doubles::ensure(depth);
+    if (!*p.held) refuse("depth must be a number or an array of numbers");
+    p.st = stations_of(x, y, *p.held);
+  } else {
+    p.st = stations_of(x, y);
+    p.common = observation_depth(depth.cast<double>());
+  }
+  return p;
+}
+
+// The route over the stations for the rectangles rs (checked), into out's
+// arrays (field_arrays) or new ones.
+py::dict route(const placed_stations& p, const std::vector<rectangle>& rs, const medium& m, double lam, double mu,
+               const py::object& out) {
+  const stations& st = p.st;
+  field_arrays f(st.count, out);
   summary_sink sink;
   interruption stop;
   {
     py::gil_scoped_release free;
-    okada_route(rs, m, depth, st, 0, st.count, f.view(), sink, stop.sink());
-    f.form_stresses(m, depth);
+    okada_route(rs, m, p.common, st, 0, st.count, f.view(), sink, stop.sink());
+    f.form_stresses(m, st, p.common);
   }
   py::dict d = f.to_dict(sink);
-  d["depth"] = depth;
+  if (p.held)
+    d["depth"] = *p.held;
+  else
+    d["depth"] = p.common;
   d["lam"] = lam;
   d["mu"] = mu;
   return d;
 }
 
 py::dict okada(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
-               double depth) {
-  const stations st = stations_of(x, y);
+               const py::object& depth, const py::object& out) {
+  const placed_stations p = placed(x, y, depth);
   const std::vector<rectangle> rs = rectangles_of(rects, true);
   const medium m = medium_of(lam, mu);
-  observation_depth(depth);
-  return route(st, rs, m, lam, mu, depth);
+  return route(p, rs, m, lam, mu, out);
 }
 
 // Point sources (okada/point_sources.hpp), one row each: kind 0 moment tensors
@@ -79,28 +106,29 @@ std::vector<rectangle> point_rectangles(const contiguous_doubles& sources, int k
 }
 
 py::dict point_sources(const doubles& x, const doubles& y, const contiguous_doubles& sources, int kind, bool rtp,
-                       double lam, double mu, double depth) {
-  const stations st = stations_of(x, y);
+                       double lam, double mu, const py::object& depth, const py::object& out) {
+  const placed_stations p = placed(x, y, depth);
   const medium m = medium_of(lam, mu);
-  observation_depth(depth);
-  return route(st, point_rectangles(sources, kind, rtp, m), m, lam, mu, depth);
+  return route(p, point_rectangles(sources, kind, rtp, m), m, lam, mu, out);
 }
 
 py::array unit_responses(const doubles& x, const doubles& y, const contiguous_doubles& rects, double lam, double mu,
-                         double depth, const py::object& out, bool opening) {
-  // Coordinates that share memory with out are read from a copy (aliasing.hpp).
+                         const py::object& depth, const py::object& out, bool opening) {
+  // Coordinates (and depths) that share memory with out are read from a copy
+  // (aliasing.hpp).
   const doubles xs = apart_from(x, out), ys = apart_from(y, out);
-  const stations st = stations_of(xs, ys);
+  const py::object ds = py::isinstance<py::array>(depth) ? py::object(apart_from(doubles::ensure(depth), out)) : depth;
+  const placed_stations p = placed(xs, ys, ds);
+  const stations& st = p.st;
   const std::vector<rectangle> rs = rectangles_of(rects, true);
   const medium m = medium_of(lam, mu);
-  observation_depth(depth);
   unit_response_view view;
   py::array matrix = unit_matrix(out, st.count, static_cast<std::int64_t>(rs.size()), view, opening ? 3 : 2);
   summary_sink sink;
   interruption stop;
   {
     py::gil_scoped_release free;
-    okada_unit_responses(rs, m, depth, st, 0, st.count, view, sink, stop.sink(), opening);
+    okada_unit_responses(rs, m, p.common, st, 0, st.count, view, sink, stop.sink(), opening);
   }
   return matrix;
 }
@@ -243,11 +271,12 @@ py::tuple dc3d0_all(double alpha, const doubles& x, const doubles& y, const doub
 } // namespace
 
 void bind_okada(py::module_& m) {
-  m.def("okada", &okada, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"), py::arg("depth"));
+  m.def("okada", &okada, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"), py::arg("depth"),
+        py::arg("out") = py::none());
   m.def("unit_responses", &unit_responses, py::arg("x"), py::arg("y"), py::arg("rects"), py::arg("lam"), py::arg("mu"),
         py::arg("depth"), py::arg("out"), py::arg("opening"));
   m.def("point_sources", &point_sources, py::arg("x"), py::arg("y"), py::arg("sources"), py::arg("kind"),
-        py::arg("rtp"), py::arg("lam"), py::arg("mu"), py::arg("depth"));
+        py::arg("rtp"), py::arg("lam"), py::arg("mu"), py::arg("depth"), py::arg("out") = py::none());
   m.def("dc3d", &dc3d_all, py::arg("alpha"), py::arg("x"), py::arg("y"), py::arg("z"), py::arg("depth"), py::arg("dip"),
         py::arg("al1"), py::arg("al2"), py::arg("aw1"), py::arg("aw2"), py::arg("disl1"), py::arg("disl2"),
         py::arg("disl3"));

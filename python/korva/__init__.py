@@ -71,6 +71,7 @@ count rectangles and points from 1.
 from ._core import __version__
 from ._coulomb import CoulombStress, OptimalPlanes, coulomb, optimal_planes
 from ._fields import Diagnostic, Result, TableWarning
+from ._invert import Dataset, Inversion, Patches, checkerboard, gnss, insar, invert, patches, quadtree, read_gnss, read_insar
 from ._layered import (
     Tables,
     halfspace_tables,
@@ -83,35 +84,53 @@ from ._layered import (
     unit_responses_layered,
 )
 from ._okada import dc3d, dc3d0, mogi, moment_tensors, okada, point_openings, unit_responses
+from ._problem import Problem, SetResult, Solution, StationSet, load, solve
 from ._run import Run, Table, read_table, run
 
 __all__ = [
     "CoulombStress",
+    "Dataset",
     "Diagnostic",
+    "Inversion",
     "OptimalPlanes",
+    "Patches",
+    "Problem",
     "Result",
     "Run",
+    "SetResult",
+    "Solution",
+    "StationSet",
     "Table",
     "TableWarning",
     "Tables",
     "__version__",
+    "checkerboard",
     "coulomb",
     "dc3d",
     "dc3d0",
+    "gnss",
     "halfspace_tables",
+    "insar",
+    "invert",
     "layered",
     "layered_tables",
+    "load",
     "mogi",
     "mogi_layered",
     "moment_tensors",
     "moment_tensors_layered",
     "okada",
     "optimal_planes",
+    "patches",
     "point_openings",
     "point_openings_layered",
+    "quadtree",
+    "read_gnss",
     "read_green_tables",
+    "read_insar",
     "read_table",
     "run",
+    "solve",
     "unit_responses",
     "unit_responses_layered",
 ]

@@ -4,11 +4,12 @@ directory, printed one a line, and kept as a JSON file for bench/compare.
 
     bench/table.py WORK_DIR CORES RESULT_FILE
 
-WORK_DIR holds the benchmark programs' JSON output (okada.json, layered.json, output.json,
-input.json, grn.json), the whole runs' times (NAME.time: one line "seconds kilobytes" per run) and
+WORK_DIR holds the benchmark programs' JSON output (ceiling.json and ceiling-last.json, okada.json,
+layered.json, output.json, input.json, grn.json), the whole runs' times (NAME.time: one line "seconds kilobytes" per run) and
 sizes (NAME.bytes) and the MPI layouts (mpi.txt); a figure whose raw result is missing (a --quick
 run) is left out. Every figure carries its thread count; a figure with a target says whether this
-run met it ("yes" or "no"), one without says nothing ("").
+run met it ("yes" or "no"), one without says nothing (""). Every speed-up on as many threads as the
+ceiling's is also given as a fraction of the ceiling (ceiling_of).
 """
 
 import datetime
@@ -100,13 +101,60 @@ def plain(benchs, prefix):
             and not b.get("error_occurred")]
 
 
-def speed_up(t, label, one, many, rate):
-    """The rate on the most threads over the rate on one; the target is 0.85 of the thread count."""
+class ceiling_of:
+    """The machine's practical ceiling: the speed-up of independent scalar atan and log calls on
+    all threads over one (bench_ceiling), measured at the start of the run and again after the
+    whole runs; the mean of the two where both exist. None where the run has no such figure."""
+
+    def __init__(self, work):
+        self.speed_up, self.threads = None, None
+        measured = []
+        for name in ("ceiling-first", "ceiling", "ceiling-last"):
+            rs = runs(benchmarks(work, name), "BM_ceiling")
+            if len(rs) >= 2:
+                measured.append((rs[-1]["calls_per_s"] / rs[0]["calls_per_s"], int(rs[-1]["threads"]), rs))
+        if measured:
+            self.speed_up = statistics.mean(m[0] for m in measured)
+            self.threads = measured[0][1]
+        self.measured = measured
+
+    def rows(self, t):
+        if not self.measured:
+            return
+        for b in self.measured[0][2]:
+            t.row("ceiling: independent scalar atan and log calls", b["calls_per_s_per_core"] / 1e6,
+                  "M calls/s per core", int(b["threads"]))
+        each = ", ".join(f"{m[0]:.2f}x" for m in self.measured)
+        t.row("ceiling speed-up (atan and log calls)", self.speed_up, "x", self.threads,
+              note=f"measured {each} (start{', after the whole runs' if len(self.measured) > 1 else ''})")
+
+    def fraction(self, t, label, value, threads, goal=None):
+        """The speed-up `value` on `threads` threads as a fraction of the ceiling, when the ceiling was
+        measured on as many. goal: the fraction it must reach on more than two threads; on two (the
+        machine pinned to two cores) it must reach 0.95."""
+        if self.speed_up is None or threads != self.threads:
+            return
+        if goal is not None and threads <= 2:
+            goal = 0.95
+        t.row(label + " over the ceiling", value / self.speed_up, "of ceiling", threads,
+              at_least(goal, f">= {goal:g} of the ceiling ({goal * self.speed_up:.2f}x)") if goal else None,
+              note=f"the ceiling {self.speed_up:.2f}x")
+
+
+NO_CEILING = ceiling_of.__new__(ceiling_of)
+NO_CEILING.speed_up, NO_CEILING.threads, NO_CEILING.measured = None, None, []
+
+
+def speed_up(t, label, one, many, rate, ceiling=NO_CEILING, goal=None):
+    """The rate on the most threads over the rate on one; the target is 0.85 of the thread count. With
+    the ceiling, the same as a fraction of it, which must reach goal where one is given."""
     threads = int(many["threads"])
-    t.row(label, many[rate] / one[rate], "x", threads, at_least(0.85 * threads, f">= {0.85 * threads:.1f}"))
+    value = many[rate] / one[rate]
+    t.row(label, value, "x", threads, at_least(0.85 * threads, f">= {0.85 * threads:.1f}"))
+    ceiling.fraction(t, label, value, threads, goal)
 
 
-def homogeneous(t, work):
+def homogeneous(t, work, ceiling=NO_CEILING):
     ok = benchmarks(work, "okada")
     for b in runs(ok, "BM_dc3d0"):
         t.row("dc3d0 evaluations", b["evaluations_per_s"] / 1e6, "M/s per core", 1)
@@ -126,7 +174,7 @@ def homogeneous(t, work):
             t.row(f"homogeneous route, {label} lanes", b["pairs_per_s_per_core"] / 1e6, "M pairs/s per core",
                   int(b["threads"]))
     if len(route) >= 2:
-        speed_up(t, "homogeneous speed-up", route[0], route[-1], "pairs_per_s")
+        speed_up(t, "homogeneous speed-up", route[0], route[-1], "pairs_per_s", ceiling, 0.9)
     cols, both = runs(ok, "BM_unit_responses_per_column"), runs(ok, "BM_unit_responses")
     for label, bs in (("unit responses, the route once per column", cols), ("unit responses, both slips at once", both)):
         for b in bs:
@@ -154,7 +202,7 @@ def openings(t, work):
             t.row(label, b["pairs_per_s"] / 1e6, "M pairs/s per core", 1)
 
 
-def layered(t, work, cores):
+def layered(t, work, cores, ceiling=NO_CEILING):
     la = benchmarks(work, "layered")
     sup = sorted(plain(la, "BM_superpose"), key=lambda b: b["threads"])
     for b in sup:
@@ -162,7 +210,7 @@ def layered(t, work, cores):
         t.row("layered superposition", b["pairs_per_s_per_core"] / 1e6, "M pairs/s per core", int(b["threads"]),
               at_least(15, ">= 15 on one core") if one else None)
     if len(sup) >= 2:
-        speed_up(t, "layered speed-up", sup[0], sup[-1], "pairs_per_s")
+        speed_up(t, "layered speed-up", sup[0], sup[-1], "pairs_per_s", ceiling)
     reading = {}
     for b in plain(la, "BM_read_tables"):
         parts = b["name"].split("/")
@@ -174,9 +222,10 @@ def layered(t, work, cores):
         if 1 in rates and len(rates) > 1:
             most = max(rates)
             t.row("table reading speed-up " + grid, rates[most] / rates[1], "x", most)
+            ceiling.fraction(t, "table reading speed-up " + grid, rates[most] / rates[1], most)
 
 
-def writing(t, work):
+def writing(t, work, ceiling=NO_CEILING):
     rates_by_place = {}
     for b in plain(benchmarks(work, "output"), "BM_four_tables_500k"):
         where = b["name"].split("/")[0][len("BM_four_tables_500k_"):].replace("_", " ")
@@ -188,6 +237,7 @@ def writing(t, work):
         if 1 in rates and len(rates) > 1:
             most = max(rates)
             t.row("result writing speed-up, " + where, rates[most] / rates[1], "x", most)
+            ceiling.fraction(t, "result writing speed-up, " + where, rates[most] / rates[1], most)
     for b in plain(benchmarks(work, "input"), "BM_read_point_list"):
         t.row("input list of 500000 points", b["points/s"] / 1e6, "M points/s", 1)
 
@@ -206,7 +256,7 @@ def size_mb(work, name):
     return int(lines(os.path.join(work, name + ".bytes"))[0][0]) / 1e6
 
 
-def whole_runs(t, work, cores):
+def whole_runs(t, work, cores, ceiling=NO_CEILING):
     for name, label, time_goal, memory_goal in (
             ("hom", "typical homogeneous run (101x101, 2 rectangles)", below(1, "< 1 s"), below(40, "< 40 MB")),
             ("lay", "layered example (51x51, 960 sources)", None, None)):
@@ -221,16 +271,19 @@ def whole_runs(t, work, cores):
               key="layered run, largest tables (10000x401) time")
         t.row("layered run, largest tables peak memory", run[1], "MB", cores,
               below(table_mb + 100, f"< tables {table_mb:.0f} MB + 100"))
-    one, many = whole_run(work, "points1"), whole_run(work, "points")
-    label = "homogeneous run, 500000 points, 20 rectangles"
-    if one:
-        t.row(label + " time", one[0], "s", 1)
-    if many:
-        t.row(label + " time", many[0], "s", cores)
-    if one and many:
-        t.row(label + " speed-up", one[0] / many[0], "x", cores)
-    if many:
-        t.row(label + " peak memory", many[1], "MB", cores)
+    for one_name, many_name, label in (
+            ("points1", "points", "homogeneous run, 500000 points, 20 rectangles"),
+            ("lay7500one", "lay7500", "layered run, 10201 points, 7500 point sources, tables read")):
+        one, many = whole_run(work, one_name), whole_run(work, many_name)
+        if one:
+            t.row(label + " time", one[0], "s", 1)
+        if many:
+            t.row(label + " time", many[0], "s", cores)
+        if one and many:
+            t.row(label + " speed-up", one[0] / many[0], "x", cores)
+            ceiling.fraction(t, label + " speed-up", one[0] / many[0], cores, 0.85)
+        if many:
+            t.row(label + " peak memory", many[1], "MB", cores)
 
 
 def mpi_layouts(t, work):
@@ -275,11 +328,13 @@ def layered_tables(t, work, cores):
 def main():
     work, cores, result_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     t = figure_table()
-    homogeneous(t, work)
+    ceiling = ceiling_of(work)
+    ceiling.rows(t)
+    homogeneous(t, work, ceiling)
     openings(t, work)
-    layered(t, work, cores)
-    writing(t, work)
-    whole_runs(t, work, cores)
+    layered(t, work, cores, ceiling)
+    writing(t, work, ceiling)
+    whole_runs(t, work, cores, ceiling)
     mpi_layouts(t, work)
     layered_tables(t, work, cores)
 

@@ -232,8 +232,7 @@ bool derived_constants_finite(const medium& m) {
 
 } // namespace
 
-void profile_points(double x1, double y1, double x2, double y2, int n, std::vector<double>& x,
-                    std::vector<double>& y) {
+void profile_points(double x1, double y1, double x2, double y2, int n, std::vector<double>& x, std::vector<double>& y) {
   double dx = 0, dy = 0;
   if (n >= 2) {
     dx = (x2 - x1) / (n - 1);

@@ -57,8 +57,7 @@ void check_below_surface(const rectangle& r, int number);
 // running fastest, as the input file's records 2 state them; each point is
 // formed from its index (i step + first), never by repeated addition. The
 // problem file's profiles and grids are the same points.
-void profile_points(double x1, double y1, double x2, double y2, int n, std::vector<double>& x,
-                    std::vector<double>& y);
+void profile_points(double x1, double y1, double x2, double y2, int n, std::vector<double>& x, std::vector<double>& y);
 void grid_points(int nx, double x1, double x2, int ny, double y1, double y2, std::vector<double>& x,
                  std::vector<double>& y);
 

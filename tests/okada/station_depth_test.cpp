@@ -135,7 +135,7 @@ TEST(StationDepths, UnitResponsesHaveTheBitsOfRunsAtEachDepth) {
   // responses).
   station_table t(3 * 32 + 5);
   const std::int64_t first = 3, last = t.count(), nrect = static_cast<std::int64_t>(sources.size());
-  for (bool above : {false, true}) {
+  for (bool above : {true, false}) { // the depths above the surface moved into the medium second
     if (!above)
       for (double& d : t.depth)
         if (d < 0) d = 800;
@@ -145,10 +145,16 @@ TEST(StationDepths, UnitResponsesHaveTheBitsOfRunsAtEachDepth) {
       const auto size = static_cast<std::size_t>(t.count() * nrect * nslip * 3);
       std::vector<double> own(size, -1.0);
       discard_sink sink;
+      recording_sink heard;
       const auto view = [&](std::vector<double>& m) {
         return unit_response_view{m.data(), static_cast<std::ptrdiff_t>(nrect * nslip * 3), nslip * 3, 3, 1};
       };
-      okada_unit_responses(sources, rock, 1e9, t.at_own(), first, last, view(own), sink, nullptr, nslip == 3);
+      okada_unit_responses(sources, rock, 1e9, t.at_own(), first, last, view(own), heard, nullptr, nslip == 3);
+      // Each evaluation of a station above the surface reports, and only those.
+      std::int64_t high = 0;
+      for (std::int64_t i = first; i < last; ++i) high += t.depth[static_cast<std::size_t>(i)] < 0;
+      EXPECT_EQ(static_cast<std::int64_t>(heard.kinds.size()), high * nrect * nslip);
+      EXPECT_EQ(high > 0, above);
       std::vector<std::pair<double, std::vector<double>>> runs;
       for (double d : t.depth) {
         bool seen = false;

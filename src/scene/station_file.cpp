@@ -167,7 +167,9 @@ std::size_t read_rows(const csv_source& source, const std::vector<csv_record>& r
     for (std::int64_t i = 0; i < n; ++i) {
       if (i > bad.load(std::memory_order_relaxed)) continue;
       try {
-        read_row(source, records[static_cast<std::size_t>(i) + 1], layout, static_cast<std::size_t>(i), out);
+        const csv_record& r = records[static_cast<std::size_t>(i) + 1];
+        out.lines[static_cast<std::size_t>(i)] = r.line;
+        read_row(source, r, layout, static_cast<std::size_t>(i), out);
       } catch (...) {
         if (i < error_rows[me]) {
           error_rows[me] = i;
@@ -183,21 +185,24 @@ std::size_t read_rows(const csv_source& source, const std::vector<csv_record>& r
   return static_cast<std::size_t>(*first);
 }
 
-// The first of the rows [0, count) whose name repeats an earlier row's, and
-// that earlier row; {count, count} when the names are unique. The hashes are
-// computed on all threads; the table that finds the first repeat in file
-// order is filled on one.
-std::pair<std::size_t, std::size_t> first_repeat(const std::vector<std::string>& names, std::size_t count) {
-  std::vector<std::uint64_t> hashes(count);
-#pragma omp parallel for schedule(static) if (static_cast <std::int64_t>(count) >= rows_worth_a_team)
-  for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i)
-    hashes[static_cast<std::size_t>(i)] = std::hash<std::string_view>{}(names[static_cast<std::size_t>(i)]);
-
+// The first of the rows [0, count) that are in part `part` of `parts` (by
+// their hash) whose name repeats an earlier row's, and that earlier row;
+// {count, count} when there is none. Equal names have equal hashes, so a
+// repeat and the row it repeats are always in the same part.
+std::pair<std::size_t, std::size_t> first_repeat_in_part(const std::vector<std::string>& names,
+                                                         const std::vector<std::uint64_t>& hashes, std::size_t count,
+                                                         std::uint64_t part, std::uint64_t parts) {
+  // The high bits choose the part, the low bits the slot, so that the two
+  // stay independent.
+  const auto in_part = [&](std::size_t i) { return (hashes[i] >> 32) % parts == part; };
+  std::size_t members = 0;
+  for (std::size_t i = 0; i < count; ++i) members += in_part(i);
   std::size_t size = 16;
-  while (size < 2 * count) size *= 2;
+  while (size < 2 * members) size *= 2;
   constexpr std::size_t empty = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> table(size, empty);
   for (std::size_t i = 0; i < count; ++i) {
+    if (!in_part(i)) continue;
     for (std::size_t slot = hashes[i] & (size - 1);; slot = (slot + 1) & (size - 1)) {
       const std::size_t j = table[slot];
       if (j == empty) {
@@ -208,6 +213,44 @@ std::pair<std::size_t, std::size_t> first_repeat(const std::vector<std::string>&
     }
   }
   return {count, count};
+}
+
+// The first of the rows [0, count) whose name repeats an earlier row's, and
+// that earlier row (the name's first row); {count, count} when the names are
+// unique. The rows are split by their hashes into one part per thread, each
+// searched in file order; the first repeat of the file is the first of the
+// parts' first repeats, whatever the number of parts.
+std::pair<std::size_t, std::size_t> first_repeat(const std::vector<std::string>& names, std::size_t count) {
+  const bool team = static_cast<std::int64_t>(count) >= rows_worth_a_team;
+  std::vector<std::uint64_t> hashes(count);
+#pragma omp parallel for schedule(static) if (team)
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i)
+    hashes[static_cast<std::size_t>(i)] = std::hash<std::string_view>{}(names[static_cast<std::size_t>(i)]);
+
+  const int parts = team ? omp_get_max_threads() : 1;
+  std::vector<std::pair<std::size_t, std::size_t>> found(static_cast<std::size_t>(parts));
+#pragma omp parallel for schedule(static, 1) if (team)
+  for (int p = 0; p < parts; ++p)
+    found[static_cast<std::size_t>(p)] =
+        first_repeat_in_part(names, hashes, count, static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(parts));
+  return *std::min_element(found.begin(), found.end());
+}
+
+// The columns of n rows, sized at once on all threads: each column's pages
+// are first touched by the thread that sizes it, so that the cost of
+// faulting in some hundred megabytes is shared instead of paid on one.
+void size_columns(station_columns& out, std::size_t n) {
+  std::vector<double>* numbers[] = {&out.a, &out.b, &out.depth, &out.los_e, &out.los_n, &out.los_u};
+  const bool wanted[] = {true, true, out.has_depth, out.has_los, out.has_los, out.has_los};
+#pragma omp parallel for schedule(dynamic, 1) if (static_cast <std::int64_t>(n) >= rows_worth_a_team)
+  for (int k = 0; k < 8; ++k) {
+    if (k == 6)
+      out.names.resize(n);
+    else if (k == 7)
+      out.lines.resize(n);
+    else if (wanted[k])
+      numbers[k]->assign(n, not_given);
+  }
 }
 
 } // namespace
@@ -225,17 +268,7 @@ station_columns read_station_file(const std::string& path) {
   out.geographic = layout.geographic;
   out.has_depth = layout.has_depth;
   out.has_los = layout.has_los;
-  out.names.resize(n);
-  out.a.resize(n);
-  out.b.resize(n);
-  if (layout.has_depth) out.depth.assign(n, not_given);
-  if (layout.has_los) {
-    out.los_e.assign(n, not_given);
-    out.los_n.assign(n, not_given);
-    out.los_u.assign(n, not_given);
-  }
-  out.lines.resize(n);
-  for (std::size_t i = 0; i < n; ++i) out.lines[i] = records[i + 1].line;
+  size_columns(out, n);
 
   std::exception_ptr row_error;
   const std::size_t good = read_rows(source, records, layout, out, row_error);

@@ -53,6 +53,42 @@ void miller(double x, double j[bessel_orders]) {
   for (int n = 0; n < bessel_orders; ++n) j[n] /= norm;
 }
 
+// sin x and cos x for 0 <= x < 2e5 in plain arithmetic, so that they are
+// the same bits wherever korva-grn runs, whichever libm it meets. Cody and
+// Waite's reduction x = n pi/2 + r with pi/2 in three parts: the first two
+// have 33 significant bits, so that n p1 and n p2 are exact for n < 2^17 and
+// x - n p1 is exact (Sterbenz); the three parts miss pi/2 by 1e-37. Then the
+// Taylor series of sin r and cos r for |r| <= pi/4 to the terms r^17 / 17!
+// and r^18 / 18! (the next are below 1e-19), summed by Horner's rule in r^2.
+// Absolute error about 2e-16. Beyond 2e5, std::sin and std::cos.
+constexpr double sincos_end = 2e5;
+void sin_cos(double x, double& s, double& c) {
+  if (x >= sincos_end) {
+    s = std::sin(x), c = std::cos(x);
+    return;
+  }
+  constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
+  constexpr double p1 = 0x1.921fb54400000p+0, p2 = 0x1.0b4611a600000p-34, p3 = 0x1.3198a2e037073p-69;
+  const long long n = static_cast<long long>(x * two_over_pi + 0.5);
+  const double dn = static_cast<double>(n);
+  const double r = ((x - dn * p1) - dn * p2) - dn * p3, q = r * r;
+  // 1/k! for k = 2 ... 18: every k! up to 18! is exact in double.
+  constexpr double f3 = 1 / 6.0, f5 = 1 / 120.0, f7 = 1 / 5040.0, f9 = 1 / 362880.0, f11 = 1 / 39916800.0,
+                   f13 = 1 / 6227020800.0, f15 = 1 / 1307674368000.0, f17 = 1 / 355687428096000.0;
+  constexpr double f2 = 1 / 2.0, f4 = 1 / 24.0, f6 = 1 / 720.0, f8 = 1 / 40320.0, f10 = 1 / 3628800.0,
+                   f12 = 1 / 479001600.0, f14 = 1 / 87178291200.0, f16 = 1 / 20922789888000.0,
+                   f18 = 1 / 6402373705728000.0;
+  const double sr = r + r * q * (-f3 + q * (f5 + q * (-f7 + q * (f9 + q * (-f11 + q * (f13 + q * (-f15 + q * f17)))))));
+  const double cr =
+      1 + q * (-f2 + q * (f4 + q * (-f6 + q * (f8 + q * (-f10 + q * (f12 + q * (-f14 + q * (f16 - q * f18))))))));
+  switch (n % 4) {
+  case 0: s = sr, c = cr; break;
+  case 1: s = cr, c = -sr; break;
+  case 2: s = -sr, c = -cr; break;
+  default: s = -cr, c = sr; break;
+  }
+}
+
 // Hankel's expansion (A&S 9.2.5, 9.2.9, 9.2.10) for orders 0 and 1,
 //   J_v(x) = sqrt(2 / (pi x)) (P_v cos chi - Q_v sin chi), chi = x - (2v + 1) pi / 4,
 // P_v = a_0 - a_2 + a_4 ..., Q_v = a_1 - a_3 + ..., a_k = a_(k-1) (4v^2 - (2k-1)^2) / (8 k x).
@@ -74,7 +110,8 @@ void hankel(double x, double j[bessel_orders]) {
     }
     if (std::abs(a0) < 1e-17 && std::abs(a1) < 1e-17) break;
   }
-  const double c = std::cos(x), s = std::sin(x);
+  double s = 0, c = 0;
+  sin_cos(x, s, c);
   const double amplitude = std::sqrt(1 / (std::numbers::pi * x)); // sqrt(2 / (pi x)) / sqrt 2
   j[0] = amplitude * (p0 * (c + s) - q0 * (s - c));
   j[1] = amplitude * (p1 * (s - c) + q1 * (s + c));

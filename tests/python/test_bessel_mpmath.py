@@ -56,7 +56,7 @@ def test_absolute_error_within_1e_15_from_0_to_the_largest_argument():
         fields = line.split()
         assert float(fields[0]) == x, f"{program}: line for {x!r} reads {line!r}"
         for n in range(ORDERS):
-            err = float(abs(mpmath.mpf(fields[1 + n]) - mpmath.besselj(n, mpmath.mpf(x))))
+            err = float(abs(mpmath.mpf(float(fields[1 + n])) - mpmath.besselj(n, mpmath.mpf(x))))  # the doubles, exactly
             if err > worst[n][0]:
                 worst[n] = (err, x)
     for n, (err, x) in enumerate(worst):

@@ -43,7 +43,7 @@ class CMakeBuild(build_ext):
 
 setup(
     version=version(),
-    packages=["korva", "korva.plot"],
+    packages=["korva", "korva.plot", "korva._invert"],
     package_dir={"": "python"},
     ext_modules=[Extension("korva._core", sources=[])],
     cmdclass={"build_ext": CMakeBuild},

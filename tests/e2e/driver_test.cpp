@@ -136,9 +136,10 @@ TEST(Driver, CommandLineForms) {
     const char* out_starts;
     const char* err_starts;
   } cases[] = {
-      {{"--help"}, 0, "usage: korva [--quiet] [FILE]\n", ""},
+      {{"--help"}, 0, "usage: korva [--quiet] [FILE | PROBLEM.toml]\n       korva --convert FILE\n", ""},
       {{"--version"}, 0, "korva ", ""},
-      {{"--frobnicate"}, 2, "", "korva: unknown option '--frobnicate'\nusage: korva [--quiet] [FILE]\n"},
+      {{"--frobnicate"}, 2, "", "korva: unknown option '--frobnicate'\nusage: korva [--quiet] [FILE | PROBLEM.toml]\n"},
+      {{"--convert"}, 2, "", "korva: --convert needs the input file to convert\n"},
       {{"run.inp", "other.inp"}, 2, "", "korva: one input file at most, not 'run.inp' and 'other.inp'\n"},
       {{"missing.inp"}, 2, "", "korva: cannot open 'missing.inp' for reading"},
   };

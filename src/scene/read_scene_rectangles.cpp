@@ -18,8 +18,6 @@ namespace {
 using scene_values::check_error;
 using scene_values::reading_error;
 
-constexpr const char* position_forms[] = {"corner", "centroid", "top_center", "trace"};
-
 // The rectangle as its position form gives it, in the local frame, with
 // the strike a grid azimuth.
 rectangle placed(const section& s, frame& fr) {

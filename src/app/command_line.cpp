@@ -108,6 +108,12 @@ command_line parse_command_line(int argc, const char* const* argv, std::string_v
       c.file = arg;
     }
   }
+  // Problem files run on one machine, with korva; a distributed run reads
+  // input files.
+  if (distributed_run(program) && c.file && c.file->size() > 5 && c.file->ends_with(".toml"))
+    return {command_line::action::wrong,
+            {},
+            "'" + *c.file + "' is a problem file; korva-mpi runs input files (run problem files with korva)"};
   return c;
 }
 

@@ -382,6 +382,12 @@ TEST(ReadScene, BadFilesAreRefusedWithTheirFileLineAndValue) {
        "DIR/twice.csv, line 4, column 1: name 'A' repeats line 2"},
       {"a repeated set name", earth + stations + stations, false,
        "DIR/p.toml, line 10, column 8: station set name 's' is given twice (first at DIR/p.toml, line 7)"},
+      {"unknown section", earth + "[outptu]\n", false,
+       "DIR/p.toml, line 6, column 2: unknown key 'outptu' in the problem file; did you mean 'output'?"},
+      {"slip given both ways", earth + rect + "strike_slip = 1\n", false,
+       "DIR/p.toml, line 15, column 15: 'strike_slip' and 'slip' in [[rectangles]] 1 contradict each other: give slip "
+       "and "
+       "rake, or strike_slip and dip_slip"},
       {"format missing", earth.substr(11), false,
        "DIR/p.toml, line 1: no format; 'format = 1' expected at the top of a problem file"},
       {"format 2", "format = 2\n" + earth.substr(11), false,

@@ -21,9 +21,11 @@
 #include <map>
 
 #include "generators/halfspace.hpp"
+#include "generators/memory_runs.hpp"
 #include "generators/table_files.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
+#include "layered/unit_responses.hpp"
 #include "model/fields.hpp"
 #include "tables/prepared_tables.hpp"
 
@@ -172,6 +174,77 @@ BENCHMARK(BM_superpose)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
+
+// The unit responses of an inversion in the layered model: 2500 stations and
+// 10 rectangles of 2 km x 1 km (about 200 point sources each), both slips,
+// and with opening the third column. Entries are station x rectangle x
+// column. per_column: each column superposed on its own, as they were formed
+// before the columns of a rectangle shared their table lookups.
+template <bool per_column>
+void BM_layered_unit_responses(benchmark::State& state) {
+  const int threads = state.range(0) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(0));
+  const bool opening = state.range(1) != 0;
+  // The tables of tables(301, 41), made in memory (with the explosion table
+  // for the opening).
+  green_header h;
+  h.nr = 301, h.rmin = 0, h.rmax = 30000, h.nzs = 41, h.zsmin = 0, h.zsmax = 10000;
+  h.zrec0 = 0, h.lambda = 3.2e10, h.mu = 3.0e10;
+  const prepared_tables g = halfspace_tables(h, nullptr, opening);
+  discard_sink sink;
+  std::vector<rectangle> rects;
+  for (int j = 0; j < 10; ++j)
+    rects.push_back(
+        {1, -9000 + 2000.0 * j, -4000 + 800.0 * j, 1000 + 300.0 * j, 2000, 1000, 17.0 * j, 30 + 5.0 * j, 90});
+  superposition_case c(2500);
+  const stations st = c.points();
+  const int kinds = opening ? 3 : 2;
+  const auto nrect = static_cast<std::int64_t>(rects.size());
+  std::vector<double> u(static_cast<std::size_t>(st.count * nrect * 3 * 3));
+  const unit_response_view out{u.data(), 3 * 3 * nrect, 3 * 3, 3, 1};
+  std::vector<point_sources> columns;
+  for (const rectangle& r : rects)
+    for (int k = 0; k < kinds; ++k) {
+      rectangle unit = k < 2 ? unit_slip(r, k) : r;
+      unit.opening = k < 2 ? 0 : 1;
+      if (k == 2) unit.slip = 0;
+      columns.push_back(kordisc({&unit, 1}, g->grid.zsmin, g->grid.zsmax, g->dr, g->dzs, sink));
+    }
+  omp_set_num_threads(threads);
+  for (auto _ : state) {
+    if (per_column) {
+      for (std::int64_t j = 0; j < nrect; ++j)
+        for (int k = 0; k < kinds; ++k) {
+          const results_view view{{&out(0, j, k, 0), out.point_stride, out.component_stride},
+                                  field<6>::columns(c.res.strn.data(), st.count),
+                                  field<2>::columns(c.res.tilt.data(), st.count)};
+          superpose(g, columns[static_cast<std::size_t>(kinds * j + k)], st, 0, st.count, view, sink);
+        }
+    } else {
+      layered_unit_responses(g, rects, st, 0, st.count, out, sink, nullptr, opening);
+    }
+    benchmark::DoNotOptimize(u.data());
+  }
+  const double entries = double(st.count) * double(nrect) * kinds * static_cast<double>(state.iterations());
+  state.counters["entries_per_s"] = benchmark::Counter(entries, benchmark::Counter::kIsRate);
+  state.counters["entries_per_s_per_core"] = benchmark::Counter(entries / threads, benchmark::Counter::kIsRate);
+  state.counters["threads"] = threads;
+  state.counters["opening"] = opening;
+}
+BENCHMARK(BM_layered_unit_responses<true>)
+    ->Name("BM_layered_unit_responses_per_column")
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
+BENCHMARK(BM_layered_unit_responses<false>)
+    ->Name("BM_layered_unit_responses")
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
 
 // Peak resident memory of a run in a child process: tables read, the fault
 // cut into point sources, a grid of 10000 points superposed (on one thread:

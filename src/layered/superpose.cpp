@@ -243,6 +243,160 @@ void check_explosion(const green_tables& g, const point_sources& ps) {
     }
 }
 
+// The shared superposition of displacements: up to three sets of weights on
+// one set of places.
+constexpr int most_sets = 3;
+
+// One source's weights in every set: its five moment-tensor weights and its
+// explosion weight, set after set.
+struct set_weights {
+  double w[most_sets][6];
+};
+
+// Displacement sums of one observation point, per set.
+template <int K>
+struct displacement_sums {
+  double u[K][3] = {};
+};
+
+// The displacement part of add_source for every set: the same operations in
+// the same order on the columns the displacements need (uz and ur of the F
+// groups, ut of the G groups), so that each set's sums are those of
+// add_source to the bit. The lookup and the interpolation are made once.
+template <int P, int K>
+[[gnu::always_inline]] inline void add_displacements(const green_tables& g, const source_cell& src,
+                                                     const set_weights& sw, double c, double s, int i, double a,
+                                                     displacement_sums<K>& acc) {
+  using namespace offsets;
+  const double* p00 = g.value.data() + src.row + static_cast<size_t>(i) * P;
+  const double* p10 = p00 + P;
+  const double* p01 = p00 + g.depth_stride();
+  const double* p11 = p01 + P;
+  const double w00 = (1 - a) * src.one_minus_b, w01 = (1 - a) * src.b;
+  const double w10 = a * src.one_minus_b, w11 = a * src.b;
+  auto at = [&](int m) { return w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m]; };
+  const double ss_uz = at(ss_f + uz), ss_ur = at(ss_f + ur), ds_uz = at(ds_f + uz), ds_ur = at(ds_f + ur);
+  const double cl_uz = at(cl_f + uz), cl_ur = at(cl_f + ur), ss_ut = at(ss_g + ut), ds_ut = at(ds_g + ut);
+  double ex_uz = 0, ex_ur = 0;
+  if constexpr (P == explosion_place_size) ex_uz = at(ex_f + uz), ex_ur = at(ex_f + ur);
+  const double c2 = c * c - s * s, s2 = 2 * s * c;
+  for (int k = 0; k < K; ++k) {
+    const double* w = sw.w[k];
+    const double fss = w[3] * c2 + w[0] * s2, gss = w[0] * c2 - w[3] * s2;
+    const double fds = w[1] * c + w[4] * s, gds = w[1] * s - w[4] * c;
+    const double fcl = w[2];
+    double fz = ss_uz * fss + ds_uz * fds + cl_uz * fcl;
+    double fr = ss_ur * fss + ds_ur * fds + cl_ur * fcl;
+    if constexpr (P == explosion_place_size) {
+      const double fex = w[5];
+      fz += ex_uz * fex;
+      fr += ex_ur * fex;
+    }
+    const double ft = ss_ut * gss + ds_ut * gds;
+    acc.u[k][0] += fr * c - ft * s;
+    acc.u[k][1] += fr * s + ft * c;
+    acc.u[k][2] += fz;
+  }
+}
+
+// What the shared sums read: the places of the sources, their depth cells,
+// every set's weights, and where each set's displacements go.
+struct shared_io {
+  const green_tables& g;
+  std::vector<source_cell> cells;
+  std::vector<set_weights> weights;
+  source_xy xy;
+  std::span<const field<3>> out;
+};
+
+// One group made ready: its depth cells, its sets' weights side by side and
+// its places padded to whole batches.
+shared_io prepare_group(const green_tables& g, const displacement_group& group) {
+  const std::span<const point_sources> sets = group.sets;
+  if (sets.empty() || sets.size() > static_cast<std::size_t>(most_sets) || group.out.size() != sets.size())
+    throw stop_error(" Error in superpose: a group of shared displacements holds one to three sets of point "
+                     "sources, each with its output");
+  const point_sources& places = sets[0];
+  for (const point_sources& ps : sets) {
+    if (ps.x != places.x || ps.y != places.y || ps.z != places.z)
+      throw stop_error(" Error in superpose: the point sources of a group of shared displacements lie at "
+                       "different places");
+    check_explosion(g, ps);
+  }
+  shared_io io{g, std::vector<source_cell>(places.size()), std::vector<set_weights>(places.size()), {}, group.out};
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    io.cells[k] = prepare(g, places, k);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      std::copy_n(sets[s].w[k].begin(), 5, io.weights[k].w[s]);
+      io.weights[k].w[s][5] = k < sets[s].ex.size() ? sets[s].ex[k] : 0;
+    }
+  }
+  const size_t padded = (places.size() + batch - 1) / batch * batch;
+  io.xy.x.assign(padded, 0.0);
+  io.xy.y.assign(padded, 0.0);
+  std::copy(places.x.begin(), places.x.end(), io.xy.x.begin());
+  std::copy(places.y.begin(), places.y.end(), io.xy.y.begin());
+  return io;
+}
+
+template <int P, int K>
+[[gnu::always_inline]] inline void sum_point_displacements(const shared_io& io, const stations& st, std::int64_t p,
+                                                           diagnostic_log& log) {
+  const green_tables& g = io.g;
+  const double xr = st.x[p], yr = st.y[p];
+  const double rmax = g.grid.rmax;
+  const int nps = static_cast<int>(io.cells.size());
+  displacement_sums<K> acc;
+  pair_batch b;
+  for (int k0 = 0; k0 < nps; k0 += batch) {
+    locate(g, xr, yr, io.xy.x.data() + k0, io.xy.y.data() + k0, b);
+    const int n = std::min(batch, nps - k0);
+    for (int m = 0; m < n; ++m) {
+      const source_cell& src = io.cells[static_cast<size_t>(k0 + m)];
+      if (b.r[m] > rmax) {
+        log.add(diag::too_far);
+        continue;
+      }
+      if (!src.in_depth) {
+        log.add(src.depth);
+        continue;
+      }
+      add_displacements<P, K>(g, src, io.weights[static_cast<size_t>(k0 + m)], b.c[m], b.s[m], b.i[m], b.a[m], acc);
+    }
+  }
+  for (int k = 0; k < K; ++k)
+    for (int c = 0; c < 3; ++c) io.out[static_cast<size_t>(k)](p, c) = acc.u[k][c];
+}
+
+using shared_block_sum = void (*)(const shared_io&, const stations&, std::int64_t, std::int64_t, diagnostic_log&);
+
+template <int P, int K>
+void shared_block_baseline(const shared_io& io, const stations& st, std::int64_t first, std::int64_t last,
+                           diagnostic_log& log) {
+  for (std::int64_t p = first; p < last; ++p) sum_point_displacements<P, K>(io, st, p, log);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int P, int K>
+__attribute__((target("avx2"))) void shared_block_avx2(const shared_io& io, const stations& st, std::int64_t first,
+                                                       std::int64_t last, diagnostic_log& log) {
+  for (std::int64_t p = first; p < last; ++p) sum_point_displacements<P, K>(io, st, p, log);
+}
+#endif
+
+template <int P, int K>
+shared_block_sum choose_shared_for() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return shared_block_avx2<P, K>;
+#endif
+  return shared_block_baseline<P, K>;
+}
+
+template <int P>
+shared_block_sum choose_shared_sets(std::size_t sets) {
+  return sets == 1 ? choose_shared_for<P, 1>() : sets == 2 ? choose_shared_for<P, 2>() : choose_shared_for<P, 3>();
+}
+
 } // namespace
 
 void superpose(const prepared_tables& tables, const point_sources& ps, const stations& st, std::int64_t first,
@@ -294,6 +448,52 @@ void superpose(const prepared_tables& tables, const point_sources& ps, const sta
     });
   }
   guard.rethrow();
+}
+
+} // namespace korva
+
+namespace korva {
+
+void superpose_displacements(const prepared_tables& tables, std::span<const displacement_group> groups,
+                             const stations& st, std::int64_t first, std::int64_t last, diagnostics_sink& sink,
+                             progress_sink* progress) {
+  if (last <= first || groups.empty()) return;
+  const green_tables& g = *tables;
+  std::vector<shared_io> ready;
+  std::vector<shared_block_sum> sums;
+  ready.reserve(groups.size());
+  for (const displacement_group& group : groups) {
+    ready.push_back(prepare_group(g, group));
+    sums.push_back(g.has_explosion() ? choose_shared_sets<explosion_place_size>(group.sets.size())
+                                     : choose_shared_sets<place_size>(group.sets.size()));
+  }
+
+  // Every group's stations go out in small blocks, all of them taken as
+  // threads come free; every block keeps its warnings, which are the same
+  // for every set of its group (they depend on the places alone) and are
+  // passed on at the end in the order of the groups, their sets and the
+  // points. The results do not depend on the block size.
+  const std::int64_t nrec = last - first;
+  const auto ngroup = static_cast<std::int64_t>(groups.size());
+  const std::int64_t threads = omp_get_max_threads();
+  const std::int64_t per_block = std::clamp<std::int64_t>(nrec * ngroup / (16 * threads), 1, 64);
+  const std::int64_t blocks = (nrec + per_block - 1) / per_block;
+  std::vector<diagnostic_log> logs(static_cast<size_t>(blocks * ngroup));
+  region_guard guard; // a caller's progress sink may stop the computation
+#pragma omp parallel for schedule(dynamic, 1)
+  for (std::int64_t task = 0; task < blocks * ngroup; ++task) {
+    guard([&] {
+      const auto grp = static_cast<size_t>(task / blocks);
+      const std::int64_t begin = first + (task % blocks) * per_block;
+      const std::int64_t stop = std::min(last, begin + per_block);
+      sums[grp](ready[grp], st, begin, stop, logs[static_cast<size_t>(task)]);
+      if (progress) progress->advance(grp == 0 ? stop - begin : 0);
+    });
+  }
+  guard.rethrow();
+  for (std::int64_t grp = 0; grp < ngroup; ++grp)
+    for (std::size_t s = 0; s < groups[static_cast<size_t>(grp)].sets.size(); ++s)
+      for (std::int64_t blk = 0; blk < blocks; ++blk) logs[static_cast<size_t>(grp * blocks + blk)].replay(sink);
 }
 
 } // namespace korva

@@ -14,6 +14,7 @@
 // points, as one thread writes them.
 
 #include <cstdint>
+#include <span>
 
 #include "base/diagnostics.hpp"
 #include "model/fields.hpp"
@@ -33,5 +34,26 @@ enum class instruction_set { automatic, baseline };
 void superpose(const prepared_tables& tables, const point_sources& ps, const stations& st, std::int64_t first,
                std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress = nullptr,
                instruction_set set = instruction_set::automatic);
+
+// The displacements alone of groups of point-source sets, each group's sets
+// at the same places (the same x, y and z in the same order; only their
+// weights differ: a rectangle's unit strike-slip, dip-slip and opening), and
+// each set's sums the same to the bit as superpose gives them for that set
+// alone. Each pair's place in the tables is found, and the displacement
+// columns interpolated, once for all the sets of its group; the stations of
+// every group are shared out over the threads in one go, so that many small
+// groups keep every core busy. out[s] of a group receives its set s's
+// displacements of stations first .. last-1; a group holds one to three sets,
+// each with its out. The warnings of pairs outside the tables go to sink as
+// superpose of each set in turn gives them, group after group, set after set;
+// progress hears of every station once, and may stop the computation.
+// stop_error when a group's sets lie at different places.
+struct displacement_group {
+  std::span<const point_sources> sets;
+  std::span<const field<3>> out;
+};
+void superpose_displacements(const prepared_tables& tables, std::span<const displacement_group> groups,
+                             const stations& st, std::int64_t first, std::int64_t last, diagnostics_sink& sink,
+                             progress_sink* progress = nullptr);
 
 } // namespace korva

@@ -87,6 +87,44 @@ TEST(LayeredUnitResponses, EachColumnIsTheRunOfThatRectangleAlone) {
     }
 }
 
+TEST(LayeredUnitResponses, WithOpeningEachOfTheThreeColumnsIsItsRunAloneOnAnyThreadCount) {
+  // The explosion table widens every place: the three columns of a rectangle
+  // share its lookups, and each must still be its own run's to the bit.
+  green_header h;
+  h.nr = 61, h.rmin = 0, h.rmax = 30000, h.nzs = 21, h.zsmin = 0, h.zsmax = 10000;
+  h.zrec0 = 0, h.lambda = 3e10, h.mu = 3e10;
+  const prepared_tables g = halfspace_tables(h, nullptr, true);
+  const station_set s(301);
+  const stations st = s.view();
+  const auto n = st.count, nrect = static_cast<std::int64_t>(faults.size());
+  const int threads = omp_get_max_threads();
+  std::vector<std::vector<double>> runs;
+  for (int t : {1, 4}) {
+    omp_set_num_threads(t);
+    std::vector<double> u(static_cast<std::size_t>(n * nrect * 9));
+    discard_sink sink;
+    layered_unit_responses(g, faults, st, 0, n, {u.data(), 9 * nrect, 9, 3, 1}, sink, nullptr, true);
+    runs.push_back(u);
+  }
+  omp_set_num_threads(threads);
+  ASSERT_EQ(runs[0], runs[1]) << "one thread against four";
+  const unit_response_view out{runs[0].data(), 9 * nrect, 9, 3, 1};
+  for (std::int64_t j = 0; j < nrect; ++j)
+    for (int k = 0; k < 3; ++k) {
+      rectangle alone = k < 2 ? unit_slip(faults[static_cast<std::size_t>(j)], k) : faults[static_cast<std::size_t>(j)];
+      alone.opening = k < 2 ? 0 : 1;
+      if (k == 2) alone.slip = 0;
+      discard_sink quiet;
+      const point_sources ps = kordisc({&alone, 1}, g->grid.zsmin, g->grid.zsmax, g->dr, g->dzs, quiet);
+      result_columns r(n);
+      superpose(g, ps, st, 0, n, r.view(), quiet);
+      for (std::int64_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(out(i, j, k, c), r.disp[static_cast<std::size_t>(c * n + i)])
+              << "station " << i << " rectangle " << j << " column " << k << " component " << c;
+    }
+}
+
 TEST(LayeredUnitResponses, SlipTimesTheColumnsIsTheRunOfAllRectangles) {
   const station_set s(200);
   const stations st = s.view();

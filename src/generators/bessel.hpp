@@ -20,8 +20,9 @@
 //
 // Accuracy: absolute error below 1e-15 for 0 <= x <= 2e5 against 30-digit
 // values (tests/python/test_bessel_mpmath.py). Plain double arithmetic in a
-// fixed order, no fused multiply-adds: the same bits on every machine, given
-// the same std::sin and std::cos.
+// fixed order, no fused multiply-adds, sin x and cos x of its own below 2e5
+// (korva-grn's arguments stay below 1.4e5): the same bits on every machine,
+// whichever variant of the system's libm it selects.
 
 namespace korva {
 

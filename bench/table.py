@@ -211,6 +211,17 @@ def layered(t, work, cores, ceiling=NO_CEILING):
               at_least(15, ">= 15 on one core") if one else None)
     if len(sup) >= 2:
         speed_up(t, "layered speed-up", sup[0], sup[-1], "pairs_per_s", ceiling)
+    # The unit responses of an inversion: each column superposed alone, as before, and the columns of
+    # a rectangle sharing their lookups; the ratio of the two on one core must reach 1.7.
+    alone = {int(b["opening"]): b for b in plain(la, "BM_layered_unit_responses_per_column")}
+    for b in sorted(plain(la, "BM_layered_unit_responses/"), key=lambda b: (b["opening"], b["threads"])):
+        what = "with opening" if int(b["opening"]) else "two slips"
+        t.row(f"layered unit responses, {what}", b["entries_per_s_per_core"] / 1e3, "k entries/s per core",
+              int(b["threads"]))
+        before = alone.get(int(b["opening"]))
+        if before and int(b["threads"]) == 1:
+            t.row(f"layered unit responses, {what}, shared lookups over per column",
+                  b["entries_per_s"] / before["entries_per_s"], "x", 1, at_least(1.7))
     reading = {}
     for b in plain(la, "BM_read_tables"):
         parts = b["name"].split("/")

@@ -24,9 +24,12 @@
 // station_flag words). The depth of a grid whose stations share one is a
 // scalar variable.
 //
-// The file is assembled in memory and written through a replacing_file, so
-// that it appears only whole: its size (about 8 bytes per value) is held
-// once in memory while it is written.
+// The file is korva's own encoding of the classic format (output/cdf2.hpp),
+// its values encoded on all threads and written in order through a
+// replacing_file, so that it appears only whole and costs no copy of the
+// results in memory. libnetcdf is not needed to write it; the build offers
+// NetCDF output where it found the library, as its configure step says, and
+// the tests read the files back through it.
 
 #include <string>
 
@@ -41,13 +44,14 @@ namespace korva {
 bool netcdf_available();
 
 // Writes into file and leaves its commit to the caller; the path form commits
-// it at once. stop_error when the build has no NetCDF; io_error naming the
+// it at once. The values are encoded on `threads` threads (0: as many as
+// OpenMP runs), the same bytes for any number. stop_error when the build has no NetCDF; io_error naming the
 // file when the library or the file system fails; std::invalid_argument when
 // a column of results is shorter than the set or a grid's axes do not match
 // its stations.
 void write_station_netcdf(replacing_file& file, const station_set& set, const set_fields& results,
-                          const field_selection& fields);
+                          const field_selection& fields, int threads = 0);
 void write_station_netcdf(const std::string& path, const station_set& set, const set_fields& results,
-                          const field_selection& fields);
+                          const field_selection& fields, int threads = 0);
 
 } // namespace korva

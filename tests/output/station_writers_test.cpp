@@ -23,6 +23,7 @@
 #include <netcdf.h>
 #endif
 
+#include "base/errors.hpp"
 #include "base/shortest.hpp"
 #include "output/geojson.hpp"
 #include "output/station_csv.hpp"
@@ -364,6 +365,111 @@ TEST(StationNetcdf, GridNodesHoldTheirStationsNorthByEast) {
   ASSERT_EQ(nc_inq_varndims(nc, depth, &ndims), NC_NOERR);
   EXPECT_EQ(ndims, 0); // one depth for the grid
   nc_close(nc);
+}
+
+// The dataset of the file at from, defined again through libnetcdf in the
+// same order and written by it to to: the library's own encoding of the same
+// content. Empty when every call succeeds, else the failing call.
+std::string reencode(const std::string& from, const std::string& to) {
+  int in = -1, out = -1, nd = 0, nv = 0, na = 0, unlimited = 0;
+  char name[NC_MAX_NAME + 1];
+#define KORVA_NC(call)                                                                                                 \
+  if (const int status = (call); status != NC_NOERR) return std::string(#call) + ": " + nc_strerror(status)
+  KORVA_NC(nc_open(from.c_str(), NC_NOWRITE, &in));
+  KORVA_NC(nc_create(to.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &out));
+  KORVA_NC(nc_inq(in, &nd, &nv, &na, &unlimited));
+  for (int d = 0; d < nd; ++d) {
+    std::size_t length = 0;
+    int id = -1;
+    KORVA_NC(nc_inq_dim(in, d, name, &length));
+    KORVA_NC(nc_def_dim(out, name, length, &id));
+  }
+  for (int a = 0; a < na; ++a) {
+    KORVA_NC(nc_inq_attname(in, NC_GLOBAL, a, name));
+    KORVA_NC(nc_copy_att(in, NC_GLOBAL, name, out, NC_GLOBAL));
+  }
+  for (int v = 0; v < nv; ++v) {
+    nc_type type{};
+    int ndims = 0, dims[NC_MAX_VAR_DIMS], natts = 0, id = -1;
+    KORVA_NC(nc_inq_var(in, v, name, &type, &ndims, dims, &natts));
+    KORVA_NC(nc_def_var(out, name, type, ndims, dims, &id));
+    for (int a = 0; a < natts; ++a) {
+      char att[NC_MAX_NAME + 1];
+      KORVA_NC(nc_inq_attname(in, v, a, att));
+      KORVA_NC(nc_copy_att(in, v, att, out, id));
+    }
+  }
+  KORVA_NC(nc_enddef(out));
+  for (int v = 0; v < nv; ++v) {
+    nc_type type{};
+    int ndims = 0, dims[NC_MAX_VAR_DIMS];
+    KORVA_NC(nc_inq_var(in, v, nullptr, &type, &ndims, dims, nullptr));
+    std::size_t n = 1;
+    for (int k = 0; k < ndims; ++k) {
+      std::size_t length = 0;
+      KORVA_NC(nc_inq_dimlen(in, dims[k], &length));
+      n *= length;
+    }
+    std::vector<double> buffer(n);
+    if (type == NC_DOUBLE) {
+      KORVA_NC(nc_get_var_double(in, v, buffer.data()));
+      KORVA_NC(nc_put_var_double(out, v, buffer.data()));
+    } else if (type == NC_INT) {
+      KORVA_NC(nc_get_var_int(in, v, reinterpret_cast<int*>(buffer.data())));
+      KORVA_NC(nc_put_var_int(out, v, reinterpret_cast<int*>(buffer.data())));
+    } else {
+      KORVA_NC(nc_get_var_text(in, v, reinterpret_cast<char*>(buffer.data())));
+      KORVA_NC(nc_put_var_text(out, v, reinterpret_cast<char*>(buffer.data())));
+    }
+  }
+  KORVA_NC(nc_close(out));
+  KORVA_NC(nc_close(in));
+#undef KORVA_NC
+  return "";
+}
+
+// A grid of the random set's stations: x along axis_x fastest.
+sample_set random_grid(std::int64_t nx, std::int64_t ny, bool geographic, std::uint64_t seed) {
+  sample_set s = random_set(nx * ny, geographic, false, seed);
+  s.set.form = station_set::layout::grid;
+  s.set.n_x = nx;
+  s.set.n_y = ny;
+  s.set.axis_x.clear();
+  s.set.axis_y.clear();
+  for (std::int64_t i = 0; i < nx; ++i) s.set.axis_x.push_back(1000.0 - 10.0 * double(i)); // from the top down
+  for (std::int64_t i = 0; i < ny; ++i) s.set.axis_y.push_back(-500 + 7.5 * double(i));
+  for (double& d : s.set.depth) d = 250; // one depth: a scalar variable
+  return s;
+}
+
+TEST(StationNetcdf, AgreesByteForByteWithLibnetcdfsOwnEncoding) {
+  // Sets of every layout, some larger than one block of values (65536
+  // doubles), names whose char array needs padding, values not finite.
+  const struct {
+    const char* what;
+    sample_set s;
+  } cases[] = {
+      {"a list of 70001 stations", random_set(70001, false, true, 11)},
+      {"a geographic list of 3", random_set(3, true, false, 12)},
+      {"a local grid of 300 x 250", random_grid(300, 250, false, 13)},
+      {"a geographic grid of 7 x 1", random_grid(7, 1, true, 14)},
+      {"a grid with per-station depths",
+       [] {
+         sample_set g = random_grid(5, 4, false, 15);
+         g.set.depth[3] = 12;
+         return g;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    korva_test::scratch_dir dir;
+    korva::write_station_netcdf(dir.file("ours.nc"), c.s.set, c.s.results, {true, true, true, true}, 1);
+    korva::write_station_netcdf(dir.file("many.nc"), c.s.set, c.s.results, {true, true, true, true}, 4);
+    ASSERT_EQ(reencode(dir.file("ours.nc"), dir.file("library.nc")), "");
+    const std::string ours = dir.read("ours.nc");
+    EXPECT_EQ(ours, dir.read("many.nc")) << "the bytes depend on the number of threads";
+    EXPECT_TRUE(ours == dir.read("library.nc")) << "the encodings differ";
+  }
 }
 
 TEST(StationNetcdf, AGridWhoseAxesDoNotMatchItsStationsIsRefused) {

@@ -57,17 +57,25 @@ layout_of_set layout(const station_set& set) {
   return l;
 }
 
-// The least and the greatest finite value; empty when none is finite.
-std::vector<double> finite_range(const double* values, std::int64_t n, int threads) {
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-#pragma omp parallel for reduction(min : lo) reduction(max : hi) num_threads(threads) if (n > 65536)
-  for (std::int64_t i = 0; i < n; ++i)
-    if (std::isfinite(values[i])) {
-      lo = std::min(lo, values[i]);
-      hi = std::max(hi, values[i]);
-    }
-  if (lo > hi) return {};
-  return {lo, hi};
+// The least and the greatest finite value of each column, in one parallel
+// region (a region per column would cost a team's start and end each time);
+// empty for a column with no finite value.
+std::vector<std::vector<double>> finite_ranges(const std::vector<station_column>& columns, std::int64_t n,
+                                               int threads) {
+  std::vector<std::vector<double>> ranges(columns.size());
+  const auto ncol = static_cast<std::int64_t>(columns.size());
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (n * ncol > 65536)
+  for (std::int64_t k = 0; k < ncol; ++k) {
+    const double* const values = columns[static_cast<std::size_t>(k)].data;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::int64_t i = 0; i < n; ++i)
+      if (std::isfinite(values[i])) {
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+      }
+    if (lo <= hi) ranges[static_cast<std::size_t>(k)] = {lo, hi};
+  }
+  return ranges;
 }
 
 // Values begin .. end-1 of a column in the file's order.
@@ -120,6 +128,9 @@ void write_station_netcdf(replacing_file& file, const station_set& set, const se
   if (!results.flags.empty() && static_cast<std::int64_t>(results.flags.size()) < n)
     throw std::invalid_argument("the results of station set " + set.name + ": " + std::to_string(results.flags.size()) +
                                 " flags for " + std::to_string(n) + " stations");
+  // A dimension of length zero is the classic format's record dimension,
+  // which would make every variable a record variable of no records.
+  if (n == 0) throw std::invalid_argument("station set " + set.name + " has no stations to write as NetCDF");
   if (n > std::numeric_limits<std::int32_t>::max())
     throw std::invalid_argument("station set " + set.name + ": " + std::to_string(n) +
                                 " stations are more than a dimension of the classic NetCDF format holds");
@@ -180,7 +191,9 @@ void write_station_netcdf(replacing_file& file, const station_set& set, const se
   // The values, each with what it is.
   std::vector<station_column> columns = placed;
   columns.insert(columns.end(), data.begin(), data.end());
-  for (const station_column& c : columns) {
+  const std::vector<std::vector<double>> ranges = finite_ranges(columns, n, team);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const station_column& c = columns[k];
     cdf2::variable v = column_variable(c.name, dims, l, c.data);
     const std::string name = c.name;
     v.attributes = {cdf2::text("units", c.units), cdf2::text("long_name", c.long_name)};
@@ -189,8 +202,7 @@ void write_station_netcdf(replacing_file& file, const station_set& set, const se
       v.attributes.push_back(cdf2::text("standard_name", name == "lon" ? "longitude" : "latitude"));
     v.attributes.push_back(cdf2::doubles("_FillValue", {std::numeric_limits<double>::quiet_NaN()}));
     // The range of the finite values: GMT takes the grid's z range from it.
-    const std::vector<double> range = finite_range(c.data, n, team);
-    if (!range.empty()) v.attributes.push_back(cdf2::doubles("actual_range", range));
+    if (!ranges[k].empty()) v.attributes.push_back(cdf2::doubles("actual_range", ranges[k]));
     if (!coordinates.empty() && name != "lon" && name != "lat")
       v.attributes.push_back(cdf2::text("coordinates", coordinates));
     d.variables.push_back(std::move(v));

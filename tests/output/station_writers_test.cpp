@@ -472,7 +472,7 @@ TEST(StationNetcdf, AgreesByteForByteWithLibnetcdfsOwnEncoding) {
   }
 }
 
-TEST(StationNetcdf, AGridWhoseAxesDoNotMatchItsStationsIsRefused) {
+TEST(StationNetcdf, SetsTheFormatCannotHoldAreRefusedAndNoFileIsLeft) {
   sample_set s = random_set(6, false, false, 8);
   s.set.form = station_set::layout::grid;
   s.set.n_x = 2;
@@ -481,7 +481,10 @@ TEST(StationNetcdf, AGridWhoseAxesDoNotMatchItsStationsIsRefused) {
   s.set.axis_y = {0, 1};
   korva_test::scratch_dir dir;
   EXPECT_THROW(korva::write_station_netcdf(dir.file("bad.nc"), s.set, s.results, {true, true, true, true}),
-               std::invalid_argument);
+               std::invalid_argument); // axes that do not match the stations
+  const sample_set empty = random_set(0, false, false, 10);
+  EXPECT_THROW(korva::write_station_netcdf(dir.file("empty.nc"), empty.set, empty.results, {true, true, true, true}),
+               std::invalid_argument); // a dimension of length 0 would be the record dimension
   EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -198,8 +198,12 @@ void write_station_netcdf(replacing_file& file, const station_set& set, const se
     const std::string name = c.name;
     v.attributes = {cdf2::text("units", c.units), cdf2::text("long_name", c.long_name)};
     if (c.positive) v.attributes.push_back(cdf2::text("positive", c.positive));
+    // The CF names of the positions: x runs north, the projection's y.
     if (!l.grid && (name == "lon" || name == "lat"))
       v.attributes.push_back(cdf2::text("standard_name", name == "lon" ? "longitude" : "latitude"));
+    if (!l.grid && (name == "x" || name == "y"))
+      v.attributes.push_back(
+          cdf2::text("standard_name", name == "x" ? "projection_y_coordinate" : "projection_x_coordinate"));
     v.attributes.push_back(cdf2::doubles("_FillValue", {std::numeric_limits<double>::quiet_NaN()}));
     // The range of the finite values: GMT takes the grid's z range from it.
     if (!ranges[k].empty()) v.attributes.push_back(cdf2::doubles("actual_range", ranges[k]));

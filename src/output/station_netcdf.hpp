@@ -8,7 +8,8 @@
 //   local grids       dimensions (north, east), coordinate variables north,
 //                     east in m (projection_y/x_coordinate, axis Y/X)
 //   geographic grids  dimensions (lat, lon), degrees_north, degrees_east
-// east (lon) running fastest. Each axis increases with its index (a grid
+// east (lon) running fastest (a geographic grid's local x, y are not
+// written: the projection gives them). Each axis increases with its index (a grid
 // given from its larger end is written turned round), carries actual_range,
 // and the global node_offset = 0 states gridline registration: the values
 // are nodes at the axes' values, not cells around them.

@@ -96,6 +96,9 @@ def test_stations_of_a_list_by_name(sample):
         np.testing.assert_array_equal(ds["uy"].values, ds["lon"].values)
         np.testing.assert_array_equal(ds["uz"].values, [0, 1, 2, 3])
         assert set(ds["uz"].coords) >= {"lon", "lat"}
+        # x runs north: the projection's y.
+        assert ds["x"].attrs["standard_name"] == "projection_y_coordinate"
+        assert ds["y"].attrs["standard_name"] == "projection_x_coordinate"
 
 
 @pytest.mark.skipif(shutil.which("gmt") is None, reason="GMT is not installed")

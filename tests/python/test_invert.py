@@ -8,6 +8,7 @@ rake windows, the Laplacian, the data readers and the refused inputs."""
 import math
 import os
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -375,3 +376,84 @@ def test_the_problem_file_of_an_inversion_reproduces_its_predictions(tmp_path):
         predicted[k] = u[station, comp[label.split(":")[1]]]
     slip_part = res.fits[data.name].slip_part
     assert np.max(np.abs(predicted - slip_part)) <= 1e-6 * np.max(np.abs(slip_part))
+
+
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "korva-invert")
+
+
+def write_cli_problem(tmp_path, inversion):
+    p, m, data = small_case()
+    with open(tmp_path / "gnss.csv", "w") as f:
+        f.write("name,x,y,ue,un,uu,se,sn,su\n")
+        values = {label: v for label, v in zip(data.labels, data.d)}
+        for i in range(data.x.size):
+            n = f"g{i}"
+            f.write(f"{n},{data.x[i]!r},{data.y[i]!r},{values[n + ':e']!r},{values[n + ':n']!r},{values[n + ':u']!r},"
+                    "0.002,0.002,0.005\n")
+    (tmp_path / "problem.toml").write_text(f"""format = 1
+[earth]
+model = "homogeneous"
+lambda = {LAM!r}
+mu = {MU!r}
+
+[[rectangles]]
+name = "main"
+corner = [-5000.0, 0.0]
+depth = 2000.0
+length = 10000.0
+width = 6000.0
+strike = 0.0
+dip = 45.0
+strike_slip = 0.0
+dip_slip = 1.0
+patches = [4, 3]
+
+[[stations]]
+name = "one"
+list = [[0.0, 0.0]]
+
+[output]
+directory = "out"
+
+[inversion]
+{inversion}
+""")
+    return p, m
+
+
+def run_tool(tmp_path):
+    return subprocess.run([sys.executable, TOOL, str(tmp_path / "problem.toml")], capture_output=True, text=True)
+
+
+def test_the_command_line_inverts_a_problem_file(tmp_path):
+    pytest.importorskip("matplotlib")
+    p, m = write_cli_problem(tmp_path, 'data = [{ kind = "gnss", file = "gnss.csv" }]\nfaults = ["main"]\n'
+                                       'smoothing = 0.0\noutputs = ["slip", "fit", "problem", "figures"]')
+    run = run_tool(tmp_path)
+    assert run.returncode == 0, run.stderr
+    import csv
+
+    with open(tmp_path / "out" / "slip.csv", newline="") as f:
+        rows = list(csv.DictReader(f))
+    assert [r["name"] for r in rows] == [n.replace("fault", "main") for n in p.names]
+    got = np.array([[float(r["strike_slip"]), float(r["dip_slip"])] for r in rows])
+    np.testing.assert_allclose(got, m, rtol=0, atol=1e-6)
+    for name in ("fit.csv", "model.toml", "slip.png", "map.png"):
+        assert (tmp_path / "out" / name).exists(), name
+    assert "wrote" in run.stderr
+
+
+@pytest.mark.parametrize(
+    "inversion, status, words",
+    [
+        ('data = [{ kind = "gnss", file = "gnss.csv" }]\nfaults = ["main"]\nsmothing = 1.0', 2, "smothing"),
+        ('data = [{ kind = "gnss", file = "none.csv" }]\nfaults = ["main"]', 2, "none.csv"),
+        ('data = [{ kind = "gnss", file = "gnss.csv", weight = -2.0 }]\nfaults = ["main"]', 1, "-2.0"),
+        ('data = [{ kind = "gnss", file = "gnss.csv" }]\nfaults = ["other"]', 2, "other"),
+    ],
+)
+def test_the_command_line_refuses_bad_sections(tmp_path, inversion, status, words):
+    write_cli_problem(tmp_path, inversion)
+    run = run_tool(tmp_path)
+    assert run.returncode == status and words in run.stderr, run.stderr
+    assert not (tmp_path / "out").exists()

@@ -26,7 +26,8 @@ class Patches:
     at_surface : ndarray of bool (n,)
         Whether the patch's upper edge lies on the free surface.
     names : list of str
-        ``FAULT.i.j`` as the problem file names patches.
+        ``FAULT.i.j`` as the problem file names patches, counted from 1
+        (``along + 1``, ``down + 1``).
     """
 
     def __init__(self, parts):
@@ -44,7 +45,7 @@ class Patches:
                     fault.append(f)
                     along.append(i)
                     down.append(j)
-                    names.append(f"{name}.{i}.{j}")
+                    names.append(f"{name}.{i + 1}.{j + 1}")
                     p = base + j * na + i
                     if i + 1 < na:
                         pairs.append((p, p + 1))
@@ -104,7 +105,8 @@ def patches(fault, n_along, n_down, growth=1.0, name="fault"):
         (the rows together as wide as the fault): 1.2 for patches that grow
         with depth as the resolution falls.
     name : str
-        The fault's name: patches are named ``name.i.j``.
+        The fault's name: patches are named ``name.i.j``, i and j counted
+        from 1 as in the problem file.
 
     Returns
     -------

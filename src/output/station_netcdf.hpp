@@ -8,8 +8,8 @@
 //   local grids       dimensions (north, east), coordinate variables north,
 //                     east in m (projection_y/x_coordinate, axis Y/X)
 //   geographic grids  dimensions (lat, lon), degrees_north, degrees_east
-// east (lon) running fastest (a geographic grid's local x, y are not
-// written: the projection gives them). Each axis increases with its index (a grid
+// east (lon) running fastest; a geographic grid's local x, y are not written
+// (the projection gives them). Each axis increases with its index (a grid
 // given from its larger end is written turned round), carries actual_range,
 // and the global node_offset = 0 states gridline registration: the values
 // are nodes at the axes' values, not cells around them.
@@ -46,10 +46,10 @@ bool netcdf_available();
 
 // Writes into file and leaves its commit to the caller; the path form commits
 // it at once. The values are encoded on `threads` threads (0: as many as
-// OpenMP runs), the same bytes for any number. stop_error when the build has no NetCDF; io_error naming the
-// file when the library or the file system fails; std::invalid_argument when
-// a column of results is shorter than the set or a grid's axes do not match
-// its stations.
+// OpenMP runs), the same bytes for any number. stop_error when the build has
+// no NetCDF output; io_error naming the file when the file system fails;
+// std::invalid_argument when a column of results is shorter than the set, the
+// set is empty or a grid's axes do not match its stations.
 void write_station_netcdf(replacing_file& file, const station_set& set, const set_fields& results,
                           const field_selection& fields, int threads = 0);
 void write_station_netcdf(const std::string& path, const station_set& set, const set_fields& results,

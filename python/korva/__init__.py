@@ -71,7 +71,25 @@ count rectangles and points from 1.
 from ._core import __version__
 from ._coulomb import CoulombStress, OptimalPlanes, coulomb, optimal_planes
 from ._fields import Diagnostic, Result, TableWarning
-from ._invert import Dataset, Inversion, Patches, checkerboard, gnss, insar, invert, patches, quadtree, read_gnss, read_insar
+from ._invert import (
+    Dataset,
+    Inversion,
+    Patches,
+    checkerboard,
+    gnss,
+    insar,
+    invert,
+    look_vector,
+    patches,
+    plot_abic,
+    plot_fit,
+    plot_lcurve,
+    plot_map,
+    plot_slip,
+    quadtree,
+    read_gnss,
+    read_insar,
+)
 from ._layered import (
     Tables,
     halfspace_tables,
@@ -114,6 +132,7 @@ __all__ = [
     "invert",
     "layered",
     "layered_tables",
+    "look_vector",
     "load",
     "mogi",
     "mogi_layered",
@@ -122,6 +141,11 @@ __all__ = [
     "okada",
     "optimal_planes",
     "patches",
+    "plot_abic",
+    "plot_fit",
+    "plot_lcurve",
+    "plot_map",
+    "plot_slip",
     "point_openings",
     "point_openings_layered",
     "quadtree",

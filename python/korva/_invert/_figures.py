@@ -61,7 +61,9 @@ def slip_panels(patches, slips, titles):
 
 
 def plot_slip(inv, ax=None):
-    """The slip on the fault plane: patches coloured by slip, rake arrows."""
+    """The slip of an Inversion on the fault plane: patches coloured by the
+    slip's size, arrows of its rake, along strike and down dip in km. Returns
+    the matplotlib figure (drawn into ``ax`` when given)."""
     plt = _plt()
     if ax is None:
         _, ax = plt.subplots(figsize=(8, 4))
@@ -78,7 +80,9 @@ def _has_moment(inv):
 
 
 def plot_map(inv, ax=None):
-    """The map view: patches coloured by slip, and the stations."""
+    """The map view of an Inversion: the patches' surface projections coloured
+    by slip, and every data set's stations, east and north in km. Returns the
+    matplotlib figure."""
     from matplotlib.collections import PolyCollection
 
     plt = _plt()
@@ -108,7 +112,9 @@ def plot_map(inv, ax=None):
 
 
 def plot_fit(inv, name):
-    """Data, model and residual of one data set, as maps."""
+    """Data, model and residual of one data set of an Inversion (``name`` as
+    in ``result.fits``), three maps on one colour scale, east and north in km.
+    Returns the matplotlib figure."""
     plt = _plt()
     fit = inv.fits[name]
     ds = fit.dataset
@@ -126,7 +132,9 @@ def plot_fit(inv, name):
 
 
 def plot_lcurve(inv, ax=None):
-    """The L-curve: ||L m|| against ||r||_E over the weights tried."""
+    """The L-curve of an Inversion made with smoothing='lcurve': the roughness
+    ||L m|| against the weighted misfit ||r||_E over the weights tried, the
+    chosen weight marked. Returns the matplotlib figure."""
     plt = _plt()
     if "lcurve" not in inv.curves:
         raise ValueError("this inversion computed no L-curve (smoothing='lcurve')")
@@ -143,7 +151,9 @@ def plot_lcurve(inv, ax=None):
 
 
 def plot_abic(inv, ax=None):
-    """ABIC against the smoothing weight, with the minimum."""
+    """ABIC against the smoothing weight of an Inversion made with
+    smoothing='abic', every weight the search evaluated, the minimum marked.
+    Returns the matplotlib figure."""
     plt = _plt()
     if "abic" not in inv.curves:
         raise ValueError("this inversion computed no ABIC curve (smoothing='abic')")

@@ -457,3 +457,30 @@ def test_the_command_line_refuses_bad_sections(tmp_path, inversion, status, word
     run = run_tool(tmp_path)
     assert run.returncode == status and words in run.stderr, run.stderr
     assert not (tmp_path / "out").exists()
+
+
+def test_openings_are_recovered_and_kept_out_of_the_moment():
+    p, m, data = small_case()
+    rng = np.random.default_rng(4)
+    b = rng.uniform(0, 0.5, len(p))
+    u = np.einsum("ijkc,jk->ic", korva.unit_responses(data.x, data.y, p.rects, LAM, MU, opening=True),
+                  np.column_stack([m, b]))
+    gd = korva.gnss([f"g{i}" for i in range(data.x.size)], data.x, data.y, u[:, 1], u[:, 0], -u[:, 2],
+                    0.002, 0.002, 0.005)
+    res = korva.invert(gd, p, LAM, MU, smoothing=0.0, opening=True)
+    np.testing.assert_allclose(res.opening, b, rtol=0, atol=1e-7)
+    np.testing.assert_allclose(res.slip, m, rtol=0, atol=1e-7)
+    assert res.opening_volume == pytest.approx(np.sum(b * p.areas), rel=1e-7)
+    assert res.moment == pytest.approx(np.sum(MU * np.hypot(m[:, 0], m[:, 1]) * p.areas), rel=1e-7)
+
+
+def test_layered_tables_give_the_homogeneous_model_and_their_rigidity():
+    # Half-space tables of the same medium: the same model within the
+    # tables' interpolation, and the moment from their source constants.
+    p, m, data = small_case()
+    tables = korva.halfspace_tables(LAM, MU, 0.0, (0.0, 40000.0, 401), (1000.0, 8000.0, 71))
+    assert tables.source_constants
+    res = korva.invert(data, p, tables=tables, smoothing=1e12)
+    ref = korva.invert(data, p, LAM, MU, smoothing=1e12)
+    np.testing.assert_allclose(res.slip, ref.slip, rtol=0, atol=0.005 * np.abs(ref.slip).max())
+    assert res.moment == pytest.approx(np.sum(MU * np.hypot(res.slip[:, 0], res.slip[:, 1]) * p.areas), rel=1e-12)

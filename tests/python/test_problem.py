@@ -30,7 +30,7 @@ def rows_of(path):
         return list(csv.DictReader(line for line in f if not line.startswith("#")))
 
 
-def test_the_csv_holds_the_exact_doubles_of_solve_and_is_the_programs_file(tmp_path):
+def test_the_csv_holds_the_exact_doubles_of_solve_and_the_files_are_the_programs(tmp_path):
     write(tmp_path / "s.csv", "name,x,y,depth\nA,1000.5,2000.25,0\nB,-3000,123456.789,1500\n\"C, quoted\",5,-7,0\n")
     problem = write(
         tmp_path / "p.toml",
@@ -53,6 +53,7 @@ file = "s.csv"
 
 [output]
 directory = "out"
+formats = ["csv", "netcdf"]
 """,
     )
     solution = korva.solve(korva.load(problem))
@@ -70,6 +71,8 @@ directory = "out"
     assert result.stress[0, 2] == 0 and result.stress[1, 2] != 0
     result.to_csv(tmp_path / "again.csv")
     assert (tmp_path / "again.csv").read_bytes() == (tmp_path / "out" / "s.csv").read_bytes()
+    result.to_netcdf(tmp_path / "again.nc")
+    assert (tmp_path / "again.nc").read_bytes() == (tmp_path / "out" / "s.nc").read_bytes()
 
 
 def test_the_line_of_sight_is_the_projection_on_each_stations_vector(tmp_path):

@@ -81,19 +81,7 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
 
   if (qs == qr) {
     // The whole-space field of the source's material.
-    closed_part direct;
-    direct.D = std::abs(zr - zs);
-    for (int m = 0; m < sources_; ++m) {
-      v2 c[3];
-      if (zr >= zs) {
-        amplitude_poly(direct.D, identity2(), 0, dd_[m], c);
-        add_state(ls, true, c, sh_dd_[m], direct, m);
-      } else {
-        amplitude_poly(-direct.D, identity2(), 0, -1.0 * du_[m], c);
-        add_state(ls, false, c, -sh_du_[m], direct, m);
-      }
-    }
-    parts_.push_back(direct);
+    parts_.push_back(direct_part());
 
     // Its image at the nearer boundary of the material layer.
     const double top = st_.run_top[static_cast<size_t>(qs)], bottom = st_.run_bottom(qs);
@@ -171,6 +159,41 @@ depth_kernel::depth_kernel(const layer_stack& stack, double zs, double zr, doubl
   const size_t n = static_cast<size_t>(st_.layers());
   rd_bottom_.resize(n), rd_top_.resize(n), ru_top_.resize(n), td_.resize(n), tu_.resize(n);
   sh_rd_bottom_.resize(n), sh_rd_top_.resize(n), sh_ru_top_.resize(n), sh_td_.resize(n), sh_tu_.resize(n);
+}
+
+closed_part depth_kernel::direct_part() const {
+  const layer_modes& ls = st_.modes[static_cast<size_t>(s_)];
+  closed_part direct;
+  direct.D = std::abs(zr_ - zs_);
+  for (int m = 0; m < sources_; ++m) {
+    v2 c[3];
+    if (zr_ >= zs_) {
+      amplitude_poly(direct.D, identity2(), 0, dd_[m], c);
+      add_state(ls, true, c, sh_dd_[m], direct, m);
+    } else {
+      amplitude_poly(-direct.D, identity2(), 0, -1.0 * du_[m], c);
+      add_state(ls, false, c, -sh_du_[m], direct, m);
+    }
+  }
+  return direct;
+}
+
+std::vector<closed_part> depth_kernel::halfspace_parts() const {
+  if (s_ != r_) return {};
+  const layer_modes& ls = st_.modes[static_cast<size_t>(s_)];
+  // The image at the free surface, as the constructor forms the image at the
+  // top of the first material layer (top = 0).
+  closed_part image;
+  const double top = 0;
+  image.D = (zs_ - top) + (zr_ - top);
+  const m2 r = free_surface(ls);
+  const double sh_r = 1;
+  for (int m = 0; m < sources_; ++m) {
+    v2 c[3];
+    amplitude_poly(zr_ - top, r, -(zs_ - top), -1.0 * du_[m], c);
+    add_state(ls, true, c, sh_r * -sh_du_[m], image, m);
+  }
+  return {direct_part(), image};
 }
 
 void depth_kernel::total(double k, kernel_values& X) {

@@ -86,6 +86,12 @@ public:
   void remainder(double k, kernel_values& X);
 
   const std::vector<closed_part>& parts() const { return parts_; }
+  // The wavenumber response of the homogeneous half-space with the source
+  // layer's constants everywhere (free surface at depth 0) when source and
+  // observation lie in one layer: the whole-space field, the same bits as
+  // the first removed part, and its image at the free surface (the same bits
+  // as the removed image when that is the one removed). Empty otherwise.
+  std::vector<closed_part> halfspace_parts() const;
   // Shortest vertical path of what remains (infinite when nothing remains).
   double decay_length() const { return decay_; }
 
@@ -93,6 +99,8 @@ public:
   int receiver_layer() const { return r_; }
 
 private:
+  closed_part direct_part() const;
+
   const layer_stack& st_;
   double zs_, zr_;
   int s_, r_;

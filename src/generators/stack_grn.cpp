@@ -94,10 +94,41 @@ struct depth_data {
     double cc[all_columns][3]; // coefficient of L(q + 1 + i, order) for i = 0, 1, 2
   };
   std::vector<part> parts;
+  // The remainder (layered less the homogeneous half-space of the source
+  // layer's constants), asked for and the source in the observation's layer:
+  // its integrand rcol (empty when it is col: the half-space parts are all
+  // among the removed ones) and its closed parts.
+  bool remainder = false;
+  std::vector<double> rcol;
+  std::vector<part> rparts;
+  bool rimage_at_source = false; // a part of rparts has D = 0
 };
 
+bool same_part(const closed_part& a, const closed_part& b) {
+  if (a.D != b.D) return false;
+  for (int m = 0; m < kernel_sources; ++m)
+    for (int i = 0; i < 3; ++i)
+      for (int f = 0; f < kernel_functions; ++f)
+        if (a.x[m][i][f] != b.x[m][i][f]) return false;
+  return true;
+}
+
+depth_data::part column_part(const closed_part& p, const integrand_matrix& im, int columns) {
+  depth_data::part q{};
+  q.D = p.D;
+  for (int c = 0; c < columns; ++c) {
+    const column_def cd = column(c);
+    for (int i = 0; i < 3; ++i) {
+      double v = 0;
+      for (int f = 0; f < kernel_functions; ++f) v += im.M[cd.j][f] * p.x[cd.m][i][f];
+      q.cc[c][i] = cd.sign * v;
+    }
+  }
+  return q;
+}
+
 depth_data prepare_depth(const layer_stack& st, const wavenumber_grid& grid, double zs, double zr, double near,
-                         const integrand_matrix& im, int nodes, bool explosion) {
+                         const integrand_matrix& im, int nodes, bool explosion, bool remainder) {
   depth_data d;
   d.zs = zs;
   d.singular = zs == zr;
@@ -105,33 +136,52 @@ depth_data prepare_depth(const layer_stack& st, const wavenumber_grid& grid, dou
   d.columns = explosion ? all_columns : three_columns;
   const int columns = d.columns;
   depth_kernel dk(st, zs, zr, near, explosion ? kernel_sources : 3);
+  // The remainder: the removed parts that are not the half-space's stay in
+  // closed form; the half-space's parts that were not removed are taken out
+  // of the integrand too, so that the half-space leaves the remainder in the
+  // wavenumber domain and a homogeneous model leaves it zero to rounding.
+  std::vector<closed_part> extra;
+  if (remainder) {
+    const std::vector<closed_part> hs = dk.halfspace_parts();
+    d.remainder = !hs.empty();
+    auto among = [](const closed_part& p, const std::vector<closed_part>& list) {
+      return std::any_of(list.begin(), list.end(), [&](const closed_part& q) { return same_part(p, q); });
+    };
+    for (const closed_part& p : hs)
+      if (!among(p, dk.parts())) extra.push_back(p);
+    for (const closed_part& p : dk.parts())
+      if (!among(p, hs)) {
+        d.rparts.push_back(column_part(p, im, columns));
+        d.rimage_at_source = d.rimage_at_source || p.D == 0;
+      }
+  }
   d.col.assign(static_cast<size_t>(columns) * static_cast<size_t>(nodes), 0.0);
-  kernel_values X{};
+  if (!extra.empty()) d.rcol.assign(d.col.size(), 0.0);
+  kernel_values X{}, E{};
   for (int n = 0; n < nodes; ++n) {
     const double k = grid.k[static_cast<size_t>(n)], w = grid.w[static_cast<size_t>(n)];
     dk.remainder(k, X);
+    for (auto& row : E) row.fill(0);
+    for (const closed_part& p : extra) {
+      const double e = std::exp(-k * p.D);
+      for (size_t m = 0; m < kernel_sources; ++m)
+        for (size_t f = 0; f < kernel_functions; ++f)
+          E[m][f] += e * (p.x[m][0][f] + k * (p.x[m][1][f] + k * p.x[m][2][f]));
+    }
     for (int c = 0; c < columns; ++c) {
       const column_def cd = column(c);
-      double v = 0;
-      for (int f = 0; f < kernel_functions; ++f)
+      double v = 0, ve = 0;
+      for (int f = 0; f < kernel_functions; ++f) {
         v += im.M[cd.j][f] * X[static_cast<size_t>(cd.m)][static_cast<size_t>(f)];
-      const double kq = defs[cd.j].q == 0 ? k : k * k;
-      d.col[static_cast<size_t>(c) * static_cast<size_t>(nodes) + static_cast<size_t>(n)] = cd.sign * w * kq * v;
-    }
-  }
-  for (const closed_part& p : dk.parts()) {
-    depth_data::part q{};
-    q.D = p.D;
-    for (int c = 0; c < columns; ++c) {
-      const column_def cd = column(c);
-      for (int i = 0; i < 3; ++i) {
-        double v = 0;
-        for (int f = 0; f < kernel_functions; ++f) v += im.M[cd.j][f] * p.x[cd.m][i][f];
-        q.cc[c][i] = cd.sign * v;
+        ve += im.M[cd.j][f] * E[static_cast<size_t>(cd.m)][static_cast<size_t>(f)];
       }
+      const double kq = defs[cd.j].q == 0 ? k : k * k;
+      const size_t at = static_cast<size_t>(c) * static_cast<size_t>(nodes) + static_cast<size_t>(n);
+      d.col[at] = cd.sign * w * kq * v;
+      if (!d.rcol.empty()) d.rcol[at] = cd.sign * w * kq * (v - ve);
     }
-    d.parts.push_back(q);
   }
+  for (const closed_part& p : dk.parts()) d.parts.push_back(column_part(p, im, columns));
   return d;
 }
 
@@ -219,6 +269,19 @@ green_record assemble(const double* I, bool free_surface, explosion_record* expl
   return rec;
 }
 
+// Adds the closed parts at distance r to the integrals I.
+void add_parts(double r, const std::vector<depth_data::part>& parts, int columns, double* I) {
+  for (const depth_data::part& p : parts) {
+    double L[hankel_max_power + 1][hankel_max_order + 1];
+    hankel_exp_integrals(r, p.D, L);
+    for (int c = 0; c < columns; ++c) {
+      const column_def cd = column(c);
+      const int q = defs[cd.j].q;
+      I[c] += p.cc[c][0] * L[q + 1][cd.order] + p.cc[c][1] * L[q + 2][cd.order] + p.cc[c][2] * L[q + 3][cd.order];
+    }
+  }
+}
+
 // Memory for the prepared depths and rows of one batch.
 constexpr double batch_budget_bytes = 256.0 * 1024 * 1024;
 // The most nodes one depth may use: 262144 nodes, 69 MB of columns.
@@ -266,21 +329,20 @@ struct layered_plan {
   long long most = 0;
 };
 
-layered_plan plan_of(const earth_model& model, const green_header& h, const stack_settings& settings) {
+layered_plan plan_of(const earth_model& model, const green_header& h, const stack_settings& settings,
+                     const std::vector<double>& depths) {
   const double accuracy = settings.accuracy > 0 ? settings.accuracy : default_accuracy;
   layered_plan p{prepare_stack(model), {}, 0, {}, {}, 0};
   const double zr = h.zrec0;
-  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
   const double pmax = h.zsmax + zr + 2 * p.st.deepest_boundary();
   p.grid = make_wavenumber_grid(h.rmax, pmax, accuracy);
   // Images with shorter paths than this are removed in closed form: a path P
   // needs about x_end / (P width) panels, which this keeps below a few hundred.
   p.near = std::max(h.rmax, pmax) / 16;
-  p.zs.resize(static_cast<size_t>(h.nzs));
-  p.nodes.resize(static_cast<size_t>(h.nzs));
-  for (int j = 0; j < h.nzs; ++j) {
-    const double z = h.zsmin + j * dzs;
-    p.zs[static_cast<size_t>(j)] = z;
+  p.zs = depths;
+  p.nodes.resize(depths.size());
+  for (size_t j = 0; j < depths.size(); ++j) {
+    const double z = depths[j];
     const depth_kernel dk(p.st, z, zr, p.near);
     const long long n = p.grid.panels_for(dk.decay_length()) * nodes_per_panel;
     if (n > max_nodes)
@@ -289,22 +351,42 @@ layered_plan plan_of(const earth_model& model, const green_header& h, const stac
                      " wavenumbers, more than " + std::to_string(max_nodes) + ": a layer boundary lies within " +
                      number(dk.decay_length() / 2) +
                      " m of the source and observation depths, too close for distances up to " + number(h.rmax) + " m");
-    p.nodes[static_cast<size_t>(j)] = static_cast<int>(n);
+    p.nodes[j] = static_cast<int>(n);
     p.most = std::max(p.most, n);
   }
   return p;
 }
 
+// The source depths of h's grid.
+std::vector<double> grid_depths(const green_header& h) {
+  const double dzs = (h.zsmax - h.zsmin) / (h.nzs - 1);
+  std::vector<double> z(static_cast<size_t>(h.nzs));
+  for (int j = 0; j < h.nzs; ++j) z[static_cast<size_t>(j)] = h.zsmin + j * dzs;
+  return z;
+}
+
 } // namespace
 
 void check_stack_grid(const earth_model& model, const green_header& h, const stack_settings& settings) {
-  plan_of(model, h, settings);
+  plan_of(model, h, settings, grid_depths(h));
+}
+
+void check_stack_depths(const earth_model& model, const green_header& h, const std::vector<double>& zs,
+                        const stack_settings& settings) {
+  plan_of(model, h, settings, zs);
 }
 
 void stack_rows(const earth_model& model, const green_header& h, const stack_settings& settings, green_row_sink& out,
                 progress_sink* progress) {
+  stack_depth_rows(model, h, grid_depths(h), settings, out, nullptr, progress);
+}
+
+void stack_depth_rows(const earth_model& model, const green_header& h, const std::vector<double>& source_depths,
+                      const stack_settings& settings, green_row_sink& out, green_row_sink* remainder,
+                      progress_sink* progress) {
   finite_rows checked(h, out); // no infinity or NaN reaches a table
-  layered_plan plan = plan_of(model, h, settings);
+  layered_plan plan = plan_of(model, h, settings, source_depths);
+  const int nzs = static_cast<int>(source_depths.size());
   const layer_stack& st = plan.st;
   wavenumber_grid& grid = plan.grid;
   const double zr = h.zrec0, near = plan.near;
@@ -318,15 +400,16 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
   const int columns = explosion ? all_columns : three_columns;
 
   const size_t nr = static_cast<size_t>(h.nr);
-  for (int first = 0; first < h.nzs;) {
+  for (int first = 0; first < nzs;) {
     // As many depths as the budget holds, at least one.
     int count = 0;
     double bytes = 0;
     int batch_nodes = 0;
-    while (first + count < h.nzs) {
+    while (first + count < nzs) {
       const int n = nodes[static_cast<size_t>(first + count)];
       const double record = static_cast<double>(sizeof(green_record) + (explosion ? sizeof(explosion_record) : 0));
-      const double more = static_cast<double>(n) * columns * 8 + static_cast<double>(nr) * record;
+      const double more = static_cast<double>(n) * columns * 8 * (remainder ? 2 : 1) +
+                          static_cast<double>(nr) * record * (remainder ? 2 : 1);
       if (count > 0 && bytes + more > batch_budget_bytes) break;
       bytes += more;
       batch_nodes = std::max(batch_nodes, n);
@@ -339,13 +422,16 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
 #pragma omp parallel for schedule(dynamic, 1)
     for (int d = 0; d < count; ++d)
       guard([&] {
-        depths[static_cast<size_t>(d)] = prepare_depth(st, grid, zs[static_cast<size_t>(first + d)], zr, near, im,
-                                                       nodes[static_cast<size_t>(first + d)], explosion);
+        depths[static_cast<size_t>(d)] =
+            prepare_depth(st, grid, zs[static_cast<size_t>(first + d)], zr, near, im,
+                          nodes[static_cast<size_t>(first + d)], explosion, remainder != nullptr);
       });
     guard.rethrow();
 
     std::vector<green_record> rows(static_cast<size_t>(count) * nr);
     std::vector<explosion_record> ex(explosion ? static_cast<size_t>(count) * nr : 0);
+    std::vector<green_record> rrows(remainder ? static_cast<size_t>(count) * nr : 0);
+    std::vector<explosion_record> rex_rows(remainder && explosion ? static_cast<size_t>(count) * nr : 0);
     // Distances in blocks: the Bessel values of a block serve every depth of
     // the batch, and each depth's columns stay in cache across the block.
     const int block = std::clamp(400000 / (5 * std::max(batch_nodes, 1)), 1, 16);
@@ -369,26 +455,43 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
               const size_t at = static_cast<size_t>(d) * nr + static_cast<size_t>(i);
               green_record& rec = rows[at];
               explosion_record* rex = explosion ? &ex[at] : nullptr;
+              const double* bes = bessel.data() + static_cast<size_t>(i - i0) * stride;
+              double numeric[all_columns];
+              auto integrate = [&](const std::vector<double>& col, const std::vector<depth_data::part>& parts,
+                                   double* I) {
+                for (int c = 0; c < columns; ++c) {
+                  const column_def cd = column(c);
+                  I[c] = dot(col.data() + static_cast<size_t>(c) * static_cast<size_t>(dd.nodes),
+                             bes + static_cast<size_t>(cd.order) * static_cast<size_t>(batch_nodes), dd.nodes);
+                }
+                add_parts(r, parts, columns, I);
+              };
+              if (dd.remainder && dd.singular && r == 0 && dd.rimage_at_source) {
+                // A source on an interface: its image there is the source itself.
+                rrows[at] = green_record{};
+                if (explosion) rex_rows[at] = explosion_record{};
+              } else if (dd.remainder) {
+                // The remainder is finite at the source itself.
+                double I[all_columns];
+                if (dd.rcol.empty()) {
+                  integrate(dd.col, {}, numeric);
+                  std::copy(numeric, numeric + columns, I);
+                  add_parts(r, dd.rparts, columns, I);
+                } else {
+                  integrate(dd.rcol, dd.rparts, I);
+                }
+                rrows[at] = assemble(I, zr == 0, explosion ? &rex_rows[at] : nullptr);
+              }
               if (dd.singular && r == 0) {
                 rec = halfspace_values(local, 0, dd.zs, rex);
                 continue;
               }
-              const double* bes = bessel.data() + static_cast<size_t>(i - i0) * stride;
               double I[all_columns];
-              for (int c = 0; c < columns; ++c) {
-                const column_def cd = column(c);
-                I[c] = dot(dd.col.data() + static_cast<size_t>(c) * static_cast<size_t>(dd.nodes),
-                           bes + static_cast<size_t>(cd.order) * static_cast<size_t>(batch_nodes), dd.nodes);
-              }
-              for (const depth_data::part& p : dd.parts) {
-                double L[hankel_max_power + 1][hankel_max_order + 1];
-                hankel_exp_integrals(r, p.D, L);
-                for (int c = 0; c < columns; ++c) {
-                  const column_def cd = column(c);
-                  const int q = defs[cd.j].q;
-                  I[c] += p.cc[c][0] * L[q + 1][cd.order] + p.cc[c][1] * L[q + 2][cd.order] +
-                          p.cc[c][2] * L[q + 3][cd.order];
-                }
+              if (dd.remainder && dd.rcol.empty()) {
+                std::copy(numeric, numeric + columns, I);
+                add_parts(r, dd.parts, columns, I);
+              } else {
+                integrate(dd.col, dd.parts, I);
               }
               rec = assemble(I, zr == 0, rex);
             }
@@ -398,6 +501,10 @@ void stack_rows(const earth_model& model, const green_header& h, const stack_set
     }
     guard.rethrow();
     checked.rows(first, count, rows.data(), explosion ? ex.data() : nullptr);
+    if (remainder) {
+      finite_rows rchecked(h, *remainder);
+      rchecked.rows(first, count, rrows.data(), explosion ? rex_rows.data() : nullptr);
+    }
     first += count;
   }
 }

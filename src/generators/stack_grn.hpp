@@ -32,6 +32,8 @@
 // Values do not depend on the number of threads: each place is summed by one
 // thread in a fixed order.
 
+#include <vector>
+
 #include "base/diagnostics.hpp"
 #include "generators/earth_model.hpp"
 #include "tables/green_rows.hpp"
@@ -55,6 +57,24 @@ green_header stack_header(const earth_model& model, const green_header& grid);
 // layer far thinner than the distances of the grid).
 void stack_rows(const earth_model& model, const green_header& h, const stack_settings& settings, green_row_sink& out,
                 progress_sink* progress = nullptr);
+
+// As stack_rows, for the source depths `depths` (increasing, within zsmin ..
+// zsmax of h) in place of h's regular ones, with the wavenumber grid and the
+// closed-form rules that h's grid gives stack_rows, so that a depth of h's
+// grid gets the bits stack_rows gives it. Where remainder is given, it is
+// handed the rows of the remainder in the same order: for a source in the
+// layer of the observation depth, the response less that of the homogeneous
+// half-space with that layer's constants (free surface at 0), formed in the
+// wavenumber domain (the half-space's parts leave the closed forms and the
+// integrand alike); zero rows for sources in other layers, and at r = 0 for a
+// source at the observation depth on an interface (singular there).
+void stack_depth_rows(const earth_model& model, const green_header& h, const std::vector<double>& depths,
+                      const stack_settings& settings, green_row_sink& out, green_row_sink* remainder,
+                      progress_sink* progress = nullptr);
+
+// check_stack_grid for the source depths of stack_depth_rows.
+void check_stack_depths(const earth_model& model, const green_header& h, const std::vector<double>& depths,
+                        const stack_settings& settings);
 
 // The source constants of the grid depths of h: lambda and mu of the layer
 // that holds each (at an interface, the layer below), as the sources take them.

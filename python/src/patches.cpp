@@ -1,17 +1,21 @@
-// Faults into patches for inversions: the library's cut_patches for one
-// rectangle row, and the elastic constants at the source depths of a table
-// set (the moduli that turn a slip model's potency into moment).
+// What the inversion takes from the library besides the unit responses: the
+// patches of one rectangle (cut_patches), the elastic constants at the
+// source depths of a table set (the moduli that turn a slip model's potency
+// into moment), and geographic positions of data in the local frame through
+// the problem file's projection.
 
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "arrays.hpp"
 #include "bindings.hpp"
 
+#include "geo/projection.hpp"
 #include "model/patches.hpp"
 #include "tables/prepared_tables.hpp"
 
@@ -56,11 +60,28 @@ py::tuple source_moduli(const std::shared_ptr<prepared_tables>& t) {
   return py::make_tuple(array_of(s.zs), array_of(s.lambda), array_of(s.mu));
 }
 
+// (x, y) in the local frame of (lon, lat) in degrees, for the frame at
+// (lon0, lat0) with the projection's definition ("tmerc" for the default).
+py::tuple to_local(const contiguous_doubles& lon, const contiguous_doubles& lat, double lon0, double lat0,
+                   const std::string& definition) {
+  if (lon.ndim() != 1 || lat.ndim() != 1 || lon.shape(0) != lat.shape(0))
+    refuse("lon and lat must be one-dimensional arrays of equal length");
+  const projection proj(lon0, lat0, definition);
+  const auto n = static_cast<std::size_t>(lon.shape(0));
+  py::array_t<double> x = new_array({lon.shape(0)}), y = new_array({lon.shape(0)});
+  {
+    py::gil_scoped_release free;
+    proj.to_local({lon.data(), n}, {lat.data(), n}, {x.mutable_data(), n}, {y.mutable_data(), n});
+  }
+  return py::make_tuple(x, y);
+}
+
 } // namespace
 
 void bind_patches(py::module_& m) {
   m.def("patches", &patches, py::arg("rect"), py::arg("n_along"), py::arg("n_down"), py::arg("growth"));
   m.def("source_moduli", &source_moduli, py::arg("tables"));
+  m.def("to_local", &to_local, py::arg("lon"), py::arg("lat"), py::arg("lon0"), py::arg("lat0"), py::arg("definition"));
 }
 
 } // namespace korva::python

@@ -484,3 +484,45 @@ def test_layered_tables_give_the_homogeneous_model_and_their_rigidity():
     ref = korva.invert(data, p, LAM, MU, smoothing=1e12)
     np.testing.assert_allclose(res.slip, ref.slip, rtol=0, atol=0.005 * np.abs(ref.slip).max())
     assert res.moment == pytest.approx(np.sum(MU * np.hypot(res.slip[:, 0], res.slip[:, 1]) * p.areas), rel=1e-12)
+
+
+def kruger_tmerc(lon, lat, lon0, lat0):
+    """Transverse Mercator of WGS 84, scale 1, by Krüger's series to n⁴
+    (Karney 2011, J. Geodesy 85, 475): (north, east) from the origin."""
+    a, f = 6378137.0, 1 / 298.257223563
+    n = f / (2 - f)
+    alpha = [n / 2 - 2 * n**2 / 3 + 5 * n**3 / 16 + 41 * n**4 / 180, 13 * n**2 / 48 - 3 * n**3 / 5 + 557 * n**4 / 1440,
+             61 * n**3 / 240 - 103 * n**4 / 140, 49561 * n**4 / 161280]
+    big_a = a / (1 + n) * (1 + n**2 / 4 + n**4 / 64)
+    e = 2 * math.sqrt(n) / (1 + n)
+
+    def forward(lo, la):
+        phi, lam = np.radians(la), np.radians(lo - lon0)
+        t = np.sinh(np.arctanh(np.sin(phi)) - e * np.arctanh(e * np.sin(phi)))
+        xi1, eta1 = np.arctan2(t, np.cos(lam)), np.arctanh(np.sin(lam) / np.sqrt(1 + t * t))
+        xi, eta = xi1.copy(), eta1.copy()
+        for j, c in enumerate(alpha, start=1):
+            xi = xi + c * np.sin(2 * j * xi1) * np.cosh(2 * j * eta1)
+            eta = eta + c * np.cos(2 * j * xi1) * np.sinh(2 * j * eta1)
+        return big_a * xi, big_a * eta
+
+    north, east = forward(np.asarray(lon, float), np.asarray(lat, float))
+    north0, _ = forward(np.array([lon0]), np.array([lat0]))
+    return north - north0, east
+
+
+def test_geographic_positions_are_the_transverse_mercator_of_the_origin():
+    lon = np.array([0.0, 0.0, 3.0, -2.5, 1.0, 3.8])
+    lat = np.array([45.0, 45.09, 45.0, 46.0, 47.7, 43.0])
+    try:
+        ds = korva.gnss([f"p{i}" for i in range(6)], lon, lat, 0.0, 0.0, 0.0, 0.001, 0.001, 0.001,
+                        coordinates={"origin": (0.0, 45.0)})
+    except ValueError as e:
+        if "PROJ" in str(e):
+            pytest.skip(f"this build has no PROJ: {e}")
+        raise
+    north, east = kruger_tmerc(lon, lat, 0.0, 45.0)
+    # Out to 300 km from the central meridian, within 1 mm.
+    np.testing.assert_allclose(ds.x, north, rtol=0, atol=1e-3)
+    np.testing.assert_allclose(ds.y, east, rtol=0, atol=1e-3)
+    assert ds.y[1] == 0 and ds.x[1] == pytest.approx(10001.9, abs=0.1)  # 0.09 degrees due north

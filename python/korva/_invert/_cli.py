@@ -118,9 +118,7 @@ def _patches(problem, names, path):
 def _coordinates(problem):
     c = problem.coordinates
     if c.get("system") == "geographic":
-        if c.get("projection", "tmerc") != "tmerc":
-            return "unsupported"
-        return {"origin": tuple(c["origin"])}
+        return {"origin": tuple(c["origin"]), "projection": c.get("projection", "tmerc")}
     return None
 
 
@@ -144,7 +142,7 @@ def _datasets(sec, base, coordinates, path):
         cov = e.get("covariance")
         cov = None if cov is None else (cov["sill"], cov["range"])
         name = e.get("name", os.path.splitext(os.path.basename(e["file"]))[0])
-        coords = None if coordinates == "unsupported" else coordinates
+        coords = coordinates
         if e["kind"] == "gnss":
             ds = korva.read_gnss(file, weight=e.get("weight", 1.0), coordinates=coords, name=name)
         else:

@@ -5,6 +5,7 @@
 
 #include "base/errors.hpp"
 #include "scene/read_scene_sections.hpp"
+#include "tables/source_constants.hpp"
 
 namespace korva::scene_reading {
 
@@ -83,7 +84,7 @@ scene_earth layered(const source_file& f, const section& s) {
   scene_earth e;
   e.layered = true;
   e.tables = joined(f, s.text("tables"));
-  e.table_files = {"ss.dat", "ds.dat", "cl.dat", "ex.dat", constants_file_name()};
+  e.table_files = {"ss.dat", "ds.dat", "cl.dat", "ex.dat", source_constants_name};
   static constexpr const char* keys[5] = {"strike_slip", "dip_slip", "clvd", "explosion", "constants"};
   std::array<bool, 5> named{};
   if (s.has("files")) {

@@ -34,10 +34,6 @@ const toml::table* table_under(const source_file& f, const char* key);
 // The entries of an array of tables ([[rectangles]]); none when absent.
 std::vector<const toml::table*> tables_under(const source_file& f, const char* key);
 std::string shown(double v);
-// The source constants' file name as the table programs write it
-// (tables/source_constants.hpp, whose namespace place the scene's struct
-// place would clash with in one translation unit).
-const char* constants_file_name();
 
 // Positions and azimuths into the local frame: in a local run the values as
 // given; in a geographic run [lon, lat] (degrees) through the projection,

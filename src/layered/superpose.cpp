@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <omp.h>
@@ -415,37 +416,45 @@ void superpose(const prepared_tables& tables, const point_sources& ps, const sta
   std::copy(ps.x.begin(), ps.x.end(), xy.x.begin());
   std::copy(ps.y.begin(), ps.y.end(), xy.y.begin());
 
-  // The points go out in blocks, small enough to share out evenly; the
-  // blocks are taken in waves, and after each wave one thread passes on the
-  // warnings of its blocks in their order. No thread ever waits for one
-  // particular other thread, so a busy or oversubscribed machine costs only
-  // its share. The results do not depend on the block or wave size.
+  // The points go out in small blocks, taken as threads come free, so that
+  // the last blocks leave little of the machine idle. Each block keeps its
+  // warnings; whichever thread finishes the block that is due passes them on,
+  // and those of every finished block after it, in the order of the points,
+  // as one thread would. No thread waits at a barrier or for one particular
+  // other thread, so a busy or oversubscribed machine costs only its share.
+  // The results do not depend on the block size.
+  // The blocks' logs are held for at most 2^16 blocks at a time (four
+  // million points), the one wait of a thread at the end of each such span
+  // a small part of it.
   const std::int64_t threads = omp_get_max_threads();
-  const std::int64_t per_block = std::clamp<std::int64_t>(nrec / (16 * threads), 1, 64);
+  const std::int64_t per_block = std::clamp<std::int64_t>(nrec / (64 * threads), 1, 64);
   const std::int64_t blocks = (nrec + per_block - 1) / per_block;
-  const std::int64_t wave = std::min(blocks, 16 * threads);
-  std::vector<diagnostic_log> logs(static_cast<size_t>(wave));
+  const std::int64_t span = std::min<std::int64_t>(blocks, 1 << 16);
+  std::vector<diagnostic_log> logs(static_cast<size_t>(span));
+  std::vector<char> finished(static_cast<size_t>(span));
+  std::mutex passing;
   const block_sum sum_block = choose(set, g);
   const block_io io{st, out};
   region_guard guard; // noting or passing on a diagnostic may fail (memory, a caller's sink)
-#pragma omp parallel
-  for (std::int64_t head = 0; head < blocks; head += wave) {
-    const std::int64_t end = std::min(blocks, head + wave);
-#pragma omp for schedule(dynamic, 1)
+  for (std::int64_t head = 0; head < blocks; head += span) {
+    const std::int64_t end = std::min(blocks, head + span);
+    std::fill(finished.begin(), finished.end(), 0);
+    std::int64_t due = head; // the first block whose warnings are not yet passed on
+#pragma omp parallel for schedule(dynamic, 1)
     for (std::int64_t blk = head; blk < end; ++blk) {
       guard([&] {
-        diagnostic_log& log = logs[static_cast<size_t>(blk - head)];
-        log.clear();
         const std::int64_t begin = first + blk * per_block;
         const std::int64_t stop = std::min(last, begin + per_block);
+        diagnostic_log& log = logs[static_cast<size_t>(blk - head)];
+        log.clear();
         sum_block(g, sources, xy, io, begin, stop, log);
         if (progress) progress->advance(stop - begin);
+        const std::lock_guard lock(passing);
+        finished[static_cast<size_t>(blk - head)] = 1;
+        for (; due < end && finished[static_cast<size_t>(due - head)]; ++due)
+          logs[static_cast<size_t>(due - head)].replay(sink);
       });
     }
-#pragma omp single
-    guard([&] {
-      for (std::int64_t blk = head; blk < end; ++blk) logs[static_cast<size_t>(blk - head)].replay(sink);
-    });
   }
   guard.rethrow();
 }
@@ -476,7 +485,7 @@ void superpose_displacements(const prepared_tables& tables, std::span<const disp
   const std::int64_t nrec = last - first;
   const auto ngroup = static_cast<std::int64_t>(groups.size());
   const std::int64_t threads = omp_get_max_threads();
-  const std::int64_t per_block = std::clamp<std::int64_t>(nrec * ngroup / (16 * threads), 1, 64);
+  const std::int64_t per_block = std::clamp<std::int64_t>(nrec * ngroup / (64 * threads), 1, 64);
   const std::int64_t blocks = (nrec + per_block - 1) / per_block;
   std::vector<diagnostic_log> logs(static_cast<size_t>(blocks * ngroup));
   region_guard guard; // a caller's progress sink may stop the computation

@@ -54,6 +54,7 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)), dest_
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat old {};
   const bool keep_mode = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  replaces_ = keep_mode;
 
   slot_ = temporaries::take();
   char* const temporary = temporaries::path(slot_);
@@ -96,7 +97,14 @@ void replacing_file::write(const char* data, std::size_t size) {
     if (n <= 0) throw io_error("cannot write '" + path_ + "': " + std::strerror(n < 0 ? errno : EIO));
     data += n;
     size -= static_cast<std::size_t>(n);
+    written_ += n;
   }
+}
+
+void replacing_file::start_writeback() {
+  if (fd_ < 0 || !replaces_ || written_ == begun_) return;
+  ::sync_file_range(fd_, begun_, written_ - begun_, SYNC_FILE_RANGE_WRITE);
+  begun_ = written_;
 }
 
 void replacing_file::sync() {

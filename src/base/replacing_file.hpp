@@ -52,6 +52,14 @@ public:
   // The file alone as a set of one (base/replace_set.hpp): closed, then
   // renamed over the target; io_error on failure.
   void commit();
+  // When the file replaces an existing one: starts writing what has been
+  // written since the last call to the disk, without waiting for it. A
+  // rename over an existing file does that work on the renaming thread (ext4
+  // allocates and writes a replacing file's delayed blocks then, so that a
+  // crash cannot leave it empty); started piece by piece by the threads that
+  // write the files, it is done beside the writing and the other files. Only
+  // a hint: a failure shows when the file is closed.
+  void start_writeback();
   // The steps of replacing a set: flush the temporary to the disk (when
   // wanted), close it (the last chance for a write to fail), rename it.
   void sync();
@@ -69,7 +77,9 @@ private:
   destination dest_;
 
   int fd_ = -1;
-  int slot_ = -1; // the slot of the temporary's path, or -1
+  int slot_ = -1;                     // the slot of the temporary's path, or -1
+  bool replaces_ = false;             // an existing regular file is renamed over
+  long long written_ = 0, begun_ = 0; // bytes written, and how many of them are on their way to the disk
   bool committed_ = false;
 };
 

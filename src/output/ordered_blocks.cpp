@@ -40,9 +40,12 @@ void write_blocks_in_order(const std::vector<ordered_file>& files, std::size_t b
   for (const ordered_file& f : files) total += std::max<std::int64_t>(0, f.nblock);
   if (total == 0) return;
   if (threads <= 1 || total == 1) {
-    const auto buffer = std::make_unique<char[]>(block_capacity);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(block_capacity);
     for (const ordered_file& f : files)
-      for (std::int64_t b = 0; b < f.nblock; ++b) f.file->write(buffer.get(), f.format(b, buffer.get()));
+      for (std::int64_t b = 0; b < f.nblock; ++b) {
+        f.file->write(buffer.get(), f.format(b, buffer.get()));
+        f.file->start_writeback();
+      }
     return;
   }
 
@@ -51,7 +54,7 @@ void write_blocks_in_order(const std::vector<ordered_file>& files, std::size_t b
   std::vector<std::unique_ptr<char[]>> buffers;
   std::vector<char*> free_buffers;
   for (std::size_t i = 0; i < pool; ++i) {
-    buffers.push_back(std::make_unique<char[]>(block_capacity));
+    buffers.push_back(std::make_unique_for_overwrite<char[]>(block_capacity));
     free_buffers.push_back(buffers.back().get());
   }
   std::vector<stream> streams(files.size());
@@ -126,7 +129,9 @@ void write_blocks_in_order(const std::vector<ordered_file>& files, std::size_t b
         lock.unlock();
         std::exception_ptr failed;
         try {
-          files[static_cast<std::size_t>(f)].file->write(block.buffer, block.size);
+          replacing_file& file = *files[static_cast<std::size_t>(f)].file;
+          file.write(block.buffer, block.size);
+          file.start_writeback(); // see the header
         } catch (...) {
           failed = std::current_exception();
         }

@@ -1,6 +1,9 @@
 #include "output/result_tables.hpp"
 
+#include <fcntl.h>
 #include <omp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +73,44 @@ std::size_t format_rows(int k, std::int64_t begin, std::int64_t end, const table
   return static_cast<std::size_t>(p - out);
 }
 
+// The files that a set of tables replaces, held open across the renames:
+// the last name of an old file goes in its rename, and the kernel would free
+// its pages there, on the renaming thread, one file after the other (some
+// 20 ms for 150 MB of tables on ext4). Held, they are freed when let go, the
+// files side by side, one thread each.
+class held_files {
+public:
+  held_files(const table_request& request, std::size_t count) {
+    for (std::size_t k = 0; k < 4 && fds_.size() < count; ++k) {
+      if (!request.selected[k]) continue;
+      const destination dest = destination_of(request.path[k]);
+      struct stat st {};
+      if (dest.in_place || ::stat(dest.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const int fd = ::open(dest.file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) fds_.push_back(fd);
+    }
+  }
+  ~held_files() {
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  held_files(const held_files&) = delete;
+  held_files& operator=(const held_files&) = delete;
+
+  void let_go(int threads) {
+    const auto n = static_cast<std::int64_t>(fds_.size());
+    if (n == 0) return;
+#pragma omp parallel for num_threads(static_cast <int>(std::min <std::int64_t>(n, std::max(1, threads))))
+    for (std::int64_t i = 0; i < n; ++i) {
+      ::close(fds_[static_cast<std::size_t>(i)]);
+      fds_[static_cast<std::size_t>(i)] = -1;
+    }
+  }
+
+private:
+  std::vector<int> fds_;
+};
+
 } // namespace
 
 void check_tables(const table_request& request) {
@@ -127,7 +168,9 @@ void write_tables(const table_request& request, const stations& st, const const_
   write_blocks_in_order(blocks, longest_head + static_cast<std::size_t>(block_rows) * longest_line, nthreads);
   std::vector<replacing_file*> set;
   for (auto& f : files) set.push_back(f.get());
+  held_files older(request, files.size());
   replace_set(set);
+  older.let_go(nthreads);
 }
 
 } // namespace korva

@@ -158,7 +158,8 @@ station_set set_from(const py::dict& d) {
     refuse("station set '" + s.name + "': names, x, y and depth must have one value per station");
   for (const auto* v : {&s.lon, &s.lat, &s.los_e, &s.los_n, &s.los_u, &s.convergence})
     if (!v->empty() && v->size() != n)
-      refuse("station set '" + s.name + "': lon, lat, los_e, los_n, los_u and convergence must be empty or have "
+      refuse("station set '" + s.name +
+             "': lon, lat, los_e, los_n, los_u and convergence must be empty or have "
              "one value per station");
   if (s.n_x * s.n_y != (s.form == station_set::layout::grid ? static_cast<std::int64_t>(n) : s.n_x * s.n_y))
     refuse("station set '" + s.name + "': the grid's n_x * n_y must be its station count");
@@ -302,18 +303,24 @@ scene scene_from(const py::dict& d) {
     p.where = place_from(q["where"]);
     s.points.push_back(p);
   }
-  for (const py::handle h : py::cast<py::list>(d["station_sets"])) s.station_sets.push_back(set_from(py::cast<py::dict>(h)));
+  for (const py::handle h : py::cast<py::list>(d["station_sets"]))
+    s.station_sets.push_back(set_from(py::cast<py::dict>(h)));
 
   const py::dict out = py::cast<py::dict>(d["output"]);
   scene_output& o = s.output;
   o.directory = py::cast<std::string>(out["directory"]);
   o.csv = o.netcdf = o.geojson = o.tables = false;
   for (const auto& f : py::cast<std::vector<std::string>>(out["formats"])) {
-    if (f == "csv") o.csv = true;
-    else if (f == "netcdf") o.netcdf = true;
-    else if (f == "geojson") o.geojson = true;
-    else if (f == "tables") o.tables = true;
-    else refuse("unknown output format '" + f + "'");
+    if (f == "csv")
+      o.csv = true;
+    else if (f == "netcdf")
+      o.netcdf = true;
+    else if (f == "geojson")
+      o.geojson = true;
+    else if (f == "tables")
+      o.tables = true;
+    else
+      refuse("unknown output format '" + f + "'");
   }
   const auto fields = py::cast<std::vector<bool>>(out["fields"]);
   if (fields.size() != 4) refuse("output fields: four flags (displacement, strain, stress, tilt)");
@@ -339,10 +346,14 @@ py::dict fields_dict(const set_fields& f, const summary_sink* sink) {
   d["tilt"] = rows_of_columns(f.fields.tilt, n, 2);
   d["stress"] = rows_of_columns(f.stress, n, 6);
   d["enu"] = rows_of_columns(f.enu, n, 3);
-  if (f.los.empty()) d["los"] = py::none();
-  else d["los"] = array_of(f.los);
-  if (f.skipped.empty()) d["skipped"] = py::none();
-  else d["skipped"] = array_of(f.skipped);
+  if (f.los.empty())
+    d["los"] = py::none();
+  else
+    d["los"] = array_of(f.los);
+  if (f.skipped.empty())
+    d["skipped"] = py::none();
+  else
+    d["skipped"] = array_of(f.skipped);
   py::array_t<std::uint32_t> flags(static_cast<py::ssize_t>(n));
   std::copy(f.flags.begin(), f.flags.end(), flags.mutable_data());
   d["flags"] = flags;

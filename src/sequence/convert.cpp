@@ -129,7 +129,8 @@ void output_section(const problem& p, const std::string& input_name, std::string
 } // namespace
 
 std::string problem_file_text(const problem& p, const std::string& input_name) {
-  std::string t = "# The problem of the input file " + input_name + ", converted by korva --convert.\n"
+  std::string t = "# The problem of the input file " + input_name +
+                  ", converted by korva --convert.\n"
                   "# Paths are the input file's, relative to the directory korva ran in: keep this\n"
                   "# file there, or make them relative to where it is kept.\n"
                   "format = 1\n";

@@ -29,9 +29,7 @@ std::string where_text(const place& p) {
 
 [[noreturn]] void refuse(const place& p, const std::string& why) { throw stop_error(where_text(p) + ": " + why); }
 
-moment_tensor tensor_of(const scene_point& p) {
-  return {p.m[0], p.m[1], p.m[2], p.m[3], p.m[4], p.m[5]};
-}
+moment_tensor tensor_of(const scene_point& p) { return {p.m[0], p.m[1], p.m[2], p.m[3], p.m[4], p.m[5]}; }
 
 // A double couple of moment m0 on the plane (strike, dip, rake): m0 (n u + u n),
 // n the plane's normal and u the slip direction.
@@ -53,14 +51,18 @@ homogeneous_earth homogeneous_model(const scene& s) {
   for (const named_rectangle& r : s.rectangles) h.rects.push_back(r.r);
   for (const scene_point& p : s.points) {
     switch (p.what) {
-    case scene_point::kind::moment_tensor: add_moment_tensor(p.x, p.y, p.depth, tensor_of(p), h.elastic, h.rects); break;
+    case scene_point::kind::moment_tensor:
+      add_moment_tensor(p.x, p.y, p.depth, tensor_of(p), h.elastic, h.rects);
+      break;
     case scene_point::kind::double_couple:
       // A point rectangle of potency M0 / mu: dc3d0's double couple of moment
       // mu P (n u + u n).
       h.rects.push_back({p.moment / h.elastic.mu, p.x, p.y, p.depth, 0, 0, p.strike, p.dip, p.rake, 0});
       break;
     case scene_point::kind::mogi: add_mogi(p.x, p.y, p.depth, p.dv, h.elastic, h.rects); break;
-    case scene_point::kind::opening: h.rects.push_back(point_opening(p.x, p.y, p.depth, p.potency, p.strike, p.dip)); break;
+    case scene_point::kind::opening:
+      h.rects.push_back(point_opening(p.x, p.y, p.depth, p.potency, p.strike, p.dip));
+      break;
     }
   }
   return h;
@@ -98,12 +100,16 @@ layered_earth layered_model(const scene& s, diagnostics_sink& sink) {
     const scene_point& p = s.points[k];
     try {
       switch (p.what) {
-      case scene_point::kind::moment_tensor: add_layered_tensor(p.x, p.y, p.depth, tensor_of(p), g, k + 1, e.sources, sink); break;
+      case scene_point::kind::moment_tensor:
+        add_layered_tensor(p.x, p.y, p.depth, tensor_of(p), g, k + 1, e.sources, sink);
+        break;
       case scene_point::kind::double_couple:
         add_layered_tensor(p.x, p.y, p.depth, double_couple_tensor(p), g, k + 1, e.sources, sink);
         break;
       case scene_point::kind::mogi: add_layered_mogi(p.x, p.y, p.depth, p.dv, g, k + 1, e.sources); break;
-      case scene_point::kind::opening: add_layered_opening(p.x, p.y, p.depth, p.potency, p.strike, p.dip, g, k + 1, e.sources); break;
+      case scene_point::kind::opening:
+        add_layered_opening(p.x, p.y, p.depth, p.potency, p.strike, p.dip, g, k + 1, e.sources);
+        break;
       }
     } catch (const stop_error& x) {
       refuse(p.where, "point source '" + p.name + "':" + std::string(x.what()));

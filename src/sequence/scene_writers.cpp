@@ -118,29 +118,36 @@ scene_plan planned_files(const scene& s) {
   scene_plan plan;
   const scene_output& o = s.output;
   for (const station_set& set : s.station_sets) {
-    if (o.csv) plan.writes.push_back({"the CSV of station set '" + set.name + "'", in_directory(o.directory, set.name + ".csv")});
+    if (o.csv)
+      plan.writes.push_back(
+          {"the CSV of station set '" + set.name + "'", in_directory(o.directory, set.name + ".csv")});
     if (o.netcdf)
-      plan.writes.push_back({"the NetCDF file of station set '" + set.name + "'", in_directory(o.directory, set.name + ".nc")});
+      plan.writes.push_back(
+          {"the NetCDF file of station set '" + set.name + "'", in_directory(o.directory, set.name + ".nc")});
   }
-  if (o.geojson) plan.writes.push_back({"the sources' GeoJSON", in_directory(o.directory, stem_of(s.path) + ".geojson")});
+  if (o.geojson)
+    plan.writes.push_back({"the sources' GeoJSON", in_directory(o.directory, stem_of(s.path) + ".geojson")});
   if (o.tables)
     for (std::size_t k = 0; k < 4; ++k)
-      if (!o.table_files[k].empty()) plan.writes.push_back({table_role[k], in_directory(o.directory, o.table_files[k])});
+      if (!o.table_files[k].empty())
+        plan.writes.push_back({table_role[k], in_directory(o.directory, o.table_files[k])});
 
   plan.reads.push_back({"the problem file", s.path});
   for (const station_set& set : s.station_sets)
-    if (set.form == station_set::layout::file) plan.reads.push_back({"the station file of set '" + set.name + "'", set.origin});
+    if (set.form == station_set::layout::file)
+      plan.reads.push_back({"the station file of set '" + set.name + "'", set.origin});
   if (s.earth.layered) {
     static const char* what[5] = {"the strike-slip Green function table", "the dip-slip Green function table",
                                   "the clvd Green function table", "the explosion table", "the source constants"};
     for (std::size_t k = 0; k < 5; ++k)
-      if (!s.earth.table_files[k].empty()) plan.reads.push_back({what[k], in_directory(s.earth.tables, s.earth.table_files[k])});
+      if (!s.earth.table_files[k].empty())
+        plan.reads.push_back({what[k], in_directory(s.earth.tables, s.earth.table_files[k])});
   }
   return plan;
 }
 
-void write_station_set(const std::string& format, const std::string& path, const station_set& set,
-                       const set_fields& f, const std::array<bool, 4>& which) {
+void write_station_set(const std::string& format, const std::string& path, const station_set& set, const set_fields& f,
+                       const std::array<bool, 4>& which) {
   if (format == "csv")
     write_station_csv(path, set, f, which);
   else if (format == "netcdf")

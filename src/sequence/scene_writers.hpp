@@ -20,7 +20,7 @@ scene_plan planned_files(const scene& s);
 // One station set's results as "csv" or "netcdf" at path, the groups of
 // fields selected by which (displacement, strain, stress, tilt): the
 // program's writers, for the Python module.
-void write_station_set(const std::string& format, const std::string& path, const station_set& set,
-                       const set_fields& f, const std::array<bool, 4>& which);
+void write_station_set(const std::string& format, const std::string& path, const station_set& set, const set_fields& f,
+                       const std::array<bool, 4>& which);
 
 } // namespace korva

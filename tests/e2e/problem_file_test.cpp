@@ -64,18 +64,20 @@ struct bad_problem {
 TEST(ProblemFile, ABadProblemStopsWithItsStatusAndOneLineAndWritesNothing) {
   const std::string stations = "[[stations]]\nname = \"a\"\nlist = [[1000, 2000]]\n";
   const std::vector<bad_problem> cases = {
-      {"unknown key", homogeneous + "[[rectangles]]\nname = \"main\"\ncentroid = [0, 0, 5000]\nlenght = 10000\n" +
-                          stations + output,
+      {"unknown key",
+       homogeneous + "[[rectangles]]\nname = \"main\"\ncentroid = [0, 0, 5000]\nlenght = 10000\n" + stations + output,
        "", 2, "korva: p.toml, line 9", "length"},
       {"missing key",
-       homogeneous + "[[rectangles]]\nname = \"main\"\ncentroid = [0, 0, 5000]\nlength = 10000\nstrike = 30\n"
-                     "dip = 60\nslip = 1\nrake = 90\n" +
+       homogeneous +
+           "[[rectangles]]\nname = \"main\"\ncentroid = [0, 0, 5000]\nlength = 10000\nstrike = 30\n"
+           "dip = 60\nslip = 1\nrake = 90\n" +
            stations + output,
        "", 2, "korva: p.toml, line 6", "width"},
       {"two position forms", homogeneous + rectangle + "corner = [0, 0]\n" + stations + output, "", 2,
        "korva: p.toml, line", "centroid"},
-      {"moduli in GPa", "format = 1\n[earth]\nmodel = \"homogeneous\"\nlambda = 30\nmu = 30\n" + rectangle + stations + output,
-       "", 1, "korva: p.toml, line 5", "GPa"},
+      {"moduli in GPa",
+       "format = 1\n[earth]\nmodel = \"homogeneous\"\nlambda = 30\nmu = 30\n" + rectangle + stations + output, "", 1,
+       "korva: p.toml, line 5", "GPa"},
       {"longitude beyond 180",
        homogeneous + "[coordinates]\nsystem = \"geographic\"\norigin = [190, 45]\n" + rectangle + stations + output, "",
        1, "korva: p.toml, line 8", "190"},

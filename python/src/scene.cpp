@@ -161,8 +161,10 @@ station_set set_from(const py::dict& d) {
       refuse("station set '" + s.name +
              "': lon, lat, los_e, los_n, los_u and convergence must be empty or have "
              "one value per station");
-  if (s.n_x * s.n_y != (s.form == station_set::layout::grid ? static_cast<std::int64_t>(n) : s.n_x * s.n_y))
-    refuse("station set '" + s.name + "': the grid's n_x * n_y must be its station count");
+  if (s.form == station_set::layout::grid &&
+      (s.n_x * s.n_y != static_cast<std::int64_t>(n) || s.axis_x.size() != static_cast<std::size_t>(s.n_x) ||
+       s.axis_y.size() != static_cast<std::size_t>(s.n_y)))
+    refuse("station set '" + s.name + "': a grid's n_x * n_y must be its station count, its axes n_x and n_y values");
   return s;
 }
 

@@ -104,11 +104,13 @@ from ._layered import (
 from ._okada import dc3d, dc3d0, mogi, moment_tensors, okada, point_openings, unit_responses
 from ._problem import Problem, SetResult, Solution, StationSet, load, solve
 from ._run import Run, Table, read_table, run
+from ._store import GreenStore, read_green_store
 
 __all__ = [
     "CoulombStress",
     "Dataset",
     "Diagnostic",
+    "GreenStore",
     "Inversion",
     "OptimalPlanes",
     "Patches",
@@ -150,6 +152,7 @@ __all__ = [
     "point_openings_layered",
     "quadtree",
     "read_gnss",
+    "read_green_store",
     "read_green_tables",
     "read_insar",
     "read_table",

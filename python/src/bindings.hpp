@@ -11,5 +11,6 @@ void bind_run(pybind11::module_& m);
 void bind_coulomb(pybind11::module_& m);
 void bind_patches(pybind11::module_& m);
 void bind_scene(pybind11::module_& m);
+void bind_store(pybind11::module_& m);
 
 } // namespace korva::python

@@ -1,7 +1,12 @@
 #include "app/grn_program.hpp"
 
 #include "app/table_program_options.hpp"
+#include <fstream>
+#include <sstream>
+
+#include "base/errors.hpp"
 #include "generators/earth_model.hpp"
+#include "generators/store_grn.hpp"
 #include "generators/table_files.hpp"
 
 namespace korva {
@@ -30,12 +35,43 @@ const table_program program = {"korva-grn", KORVA_VERSION, true,
                                "\n"
                                "With --explosion the explosion table (same header and columns as the clvd one)\n"
                                "and sources.dat are written too, for openings, Mogi sources and moment tensors\n"
-                               "through Python (korva.read_green_tables(dir, ss, ds, cl, ex)).\n"};
+                               "through Python (korva.read_green_tables(dir, ss, ds, cl, ex)).\n"
+                               "\n"
+                               "With --store the tables of many observation depths go into one NetCDF file,\n"
+                               "which records the model's text and this command; korva.read_green_store reads\n"
+                               "it. Its layout and size are in docs/green-tables.md.\n"};
+
+// The model file's text, as the store records it.
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) throw io_error(path + ": cannot be read");
+  return text.str();
+}
+
+void write_store(const table_options& o, const progress_timing& timing) {
+  const earth_model model = read_earth_model(o.model);
+  stack_settings settings;
+  settings.accuracy = o.accuracy;
+  settings.explosion = o.explosion;
+  store_request request;
+  request.zrec = o.zrec;
+  request.grid = o.grid;
+  request.model_text = text_of(o.model);
+  request.command = o.command;
+  // The nodes, and a model that needs more wavenumbers than a depth may
+  // use, before anything is written.
+  const green_store layout = store_layout(model, request, settings);
+  progress line(static_cast<long long>(layout.nzrec()) * layout.nzs() * layout.nr, "korva-grn", "places", timing);
+  write_green_store_file(model, request, settings, o.store, o.quiet ? nullptr : &line);
+}
 
 } // namespace
 
 int grn_program(int argc, char** argv, const progress_timing& timing) {
   return run_table_program(program, argc, argv, [&](const table_options& o) {
+    if (!o.store.empty()) return write_store(o, timing);
     const earth_model model = read_earth_model(o.model);
     stack_settings settings;
     settings.accuracy = o.accuracy;

@@ -1,5 +1,7 @@
 #include "app/table_program_options.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -43,7 +45,16 @@ enum class asked { run, help, version };
 
 // The options in order; the checks once all are read.
 asked read_options(const table_program& p, int argc, char** argv, table_options& o) {
-  bool zrec = false, r = false, zs = false, out = false, lambda = false, mu = false;
+  bool zrec = false, r = false, zs = false, out = false, lambda = false, mu = false, names = false;
+  bool zrec_range = false;
+  std::string zrec_list;
+  double zmin = 0, zmax = 0;
+  int nz = 0;
+  for (int k = 0; k < argc; ++k) {
+    const std::string arg = argv[k];
+    const bool plain = !arg.empty() && arg.find_first_of(" \t'\"\\$") == std::string::npos;
+    o.command += (k ? " " : "") + (plain ? arg : "'" + arg + "'");
+  }
   green_header& h = o.grid;
   // --names takes a fourth name, the explosion table's, when --explosion is
   // given anywhere on the line.
@@ -62,7 +73,16 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
       h.zsmin = a.real("--zs ZMIN"), h.zsmax = a.real("--zs ZMAX"), h.nzs = a.integer("--zs NZS"), zs = true;
     } else if (opt == "--out") {
       o.dir = a.next("--out DIR"), out = true;
+    } else if (p.layered && opt == "--zrec-range") {
+      zmin = a.real("--zrec-range ZMIN"), zmax = a.real("--zrec-range ZMAX"), nz = a.integer("--zrec-range NZ");
+      zrec_range = true;
+    } else if (p.layered && opt == "--zrec-list") {
+      zrec_list = a.next("--zrec-list FILE");
+    } else if (p.layered && opt == "--store") {
+      o.store = a.next("--store FILE");
+      require(!o.store.empty(), "--store: the file name is empty");
     } else if (opt == "--names") {
+      names = true;
       const char* what = o.explosion ? "--names SS DS CL EX" : "--names SS DS CL";
       for (std::string& n : o.names) n = a.next(what);
       if (o.explosion) o.explosion_name = a.next(what);
@@ -86,8 +106,28 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
       throw bad_argument("a second model file '" + std::string(opt) + "' after '" + o.model + "'");
     }
   }
-  if (p.layered) {
+  if (p.layered && !o.store.empty()) {
     require(!o.model.empty(), "the earth model file is needed");
+    require(!zrec && !out && !names, "--store writes one file in place of --zrec, --out and --names");
+    require(zrec_range != !zrec_list.empty(), "--store needs one of --zrec-range ZMIN ZMAX NZ and --zrec-list FILE");
+    require(r && zs, "--store needs --r and --zs");
+#ifndef KORVA_HAVE_NETCDF
+    throw bad_argument("--store: this korva was built without NetCDF (install libnetcdf-dev and build again)");
+#endif
+    if (zrec_range) {
+      require(nz >= 1 && nz <= max_green_depths,
+              "--zrec-range NZ: between 1 and " + std::to_string(max_green_depths) + " depths");
+      require(zmin >= 0 && (nz == 1 ? zmax == zmin : zmax > zmin),
+              "--zrec-range: ZMIN >= 0 and ZMAX > ZMIN (ZMAX = ZMIN for one depth)");
+      for (int k = 0; k < nz; ++k) o.zrec.push_back(nz == 1 ? zmin : zmin + k * ((zmax - zmin) / (nz - 1)));
+      o.zrec.back() = zmax;
+    } else {
+      o.zrec = read_depth_list(zrec_list);
+    }
+    h.zrec0 = o.zrec.front(); // for the grid rules
+  } else if (p.layered) {
+    require(!o.model.empty(), "the earth model file is needed");
+    require(!zrec_range && zrec_list.empty(), "--zrec-range and --zrec-list go with --store");
     require(zrec && r && zs && out, "--zrec, --r, --zs and --out are all needed");
   } else {
     require(lambda && mu && zrec && r && zs && out, "--lambda, --mu, --zrec, --r, --zs and --out are all needed");
@@ -118,6 +158,10 @@ green_table_files joined_paths(const table_options& o) {
 // goes to a file of its own and not over the earth model: checked before the
 // model is read and anything computed or made.
 void check_table_outputs(const table_program& p, const table_options& o) {
+  if (!o.store.empty()) {
+    check_outputs({{"the store", o.store}}, {{"the earth model file", o.model}});
+    return;
+  }
   const green_table_files f = joined_paths(o);
   const auto& path = f.tables;
   std::vector<named_file> outputs = {
@@ -158,6 +202,10 @@ private:
 
 // A quiet run's account of what it wrote, on standard error.
 void name_written_files(const table_options& o) {
+  if (!o.store.empty()) {
+    std::fprintf(stderr, "wrote %s\n", o.store.c_str());
+    return;
+  }
   const green_table_files f = joined_paths(o);
   for (const std::string& path : f.tables) std::fprintf(stderr, "wrote %s\n", path.c_str());
   for (const std::string& path : {f.explosion, f.constants})
@@ -171,8 +219,11 @@ std::string table_program_usage(const table_program& p) {
   const std::string distances = std::to_string(max_green_distances), depths = std::to_string(max_green_depths);
   std::string u = "usage: " + name + (p.layered ? " MODEL" : " --lambda L --mu M") +
                   " --zrec Z --r RMIN RMAX NR --zs ZMIN ZMAX NZS --out DIR\n" + indent +
-                  "[--names SS DS CL [EX]] [--explosion] [--quiet]" + (p.layered ? " [--accuracy EPS]" : "") + "\n\n" +
-                  p.about + "\n";
+                  "[--names SS DS CL [EX]] [--explosion] [--quiet]" + (p.layered ? " [--accuracy EPS]" : "") + "\n";
+  if (p.layered)
+    u += "       " + name + " MODEL (--zrec-range ZMIN ZMAX NZ | --zrec-list FILE) --r RMIN RMAX NR\n" + indent +
+         "--zs ZMIN ZMAX NZS --store FILE.nc [--explosion] [--quiet] [--accuracy EPS]\n";
+  u += "\n" + std::string(p.about) + "\n";
   if (p.layered)
     u += "  MODEL              the earth model: a text file with one line per layer,\n"
          "                       top_depth vp vs rho      (m, m/s, m/s, kg/m^3)\n"
@@ -207,7 +258,17 @@ std::string table_program_usage(const table_program& p) {
        " (zs lambda mu of the layer that holds\n"
        "                     each source depth), which moments in N m need\n";
   if (p.layered)
-    u += "  --accuracy EPS     relative accuracy of the wavenumber integration\n"
+    u += "  --store FILE.nc    instead of --zrec and --out: one NetCDF file (a Green-function\n"
+         "                     store) with the tables of every observation depth, nodes\n"
+         "                     on both sides of every interface in range, each depth's\n"
+         "                     lambda and mu, the source constants and the model's text,\n"
+         "                     and for the sources in the observation depth's layer the\n"
+         "                     remainder: the tables less the homogeneous half-space of\n"
+         "                     that layer's constants (docs/green-tables.md)\n"
+         "  --zrec-range ZMIN ZMAX NZ  the store's observation depths: NZ values, m\n"
+         "  --zrec-list FILE   the store's observation depths from a file: numbers,\n"
+         "                     increasing, '#' starts a comment\n"
+         "  --accuracy EPS     relative accuracy of the wavenumber integration\n"
          "                     (default 1e-7; 1e-12 <= EPS <= 1e-3): the part of each\n"
          "                     integral beyond the last wavenumber, and the quadrature\n"
          "                     error, stay below EPS of the largest value of its column\n"
@@ -243,6 +304,44 @@ int run_table_program(const table_program& p, int argc, char** argv,
   } catch (...) {
     return report(failure_of(std::current_exception()), p.name);
   }
+}
+
+std::vector<double> read_depth_list(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) throw io_error(path + ": cannot be read");
+  std::vector<double> z;
+  std::string line;
+  long number = 0;
+  for (int c = 0; c != EOF;) {
+    line.clear();
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    for (char& ch : line)
+      if (ch == ',' || ch == '\t' || ch == '\r') ch = ' ';
+    size_t at = 0;
+    while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+      const size_t end = std::min(line.find(' ', at), line.size());
+      const std::string token = line.substr(at, end - at);
+      at = end;
+      double v = 0;
+      const std::string where = path + ", line " + std::to_string(number) + ": '" + token + "'";
+      if (!parse_real(token, v) || !std::isfinite(v)) {
+        std::fclose(f);
+        throw io_error(where + " is not a depth");
+      }
+      if (v < 0 || (!z.empty() && !(v > z.back()))) {
+        std::fclose(f);
+        throw io_error(where + (v < 0 ? ": a depth below 0" : ": the depths do not increase"));
+      }
+      z.push_back(v);
+    }
+  }
+  std::fclose(f);
+  if (z.empty()) throw io_error(path + ": no depth");
+  if (z.size() > static_cast<size_t>(max_green_depths))
+    throw io_error(path + ": " + std::to_string(z.size()) + " depths, more than " + std::to_string(max_green_depths));
+  return z;
 }
 
 green_table_files table_paths(const table_options& o) {

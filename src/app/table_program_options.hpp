@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "generators/wavenumber_grid.hpp"
 #include "tables/green_tables.hpp"
@@ -44,7 +45,20 @@ struct table_options {
   // --quiet: no progress line; each file written is named on standard error
   // ("wrote PATH") once the set is in place.
   bool quiet = false;
+
+  // korva-grn --store FILE: the Green-function store of many observation
+  // depths (--zrec-range ZMIN ZMAX NZ or --zrec-list FILE, then in zrec) in
+  // one file, in place of --zrec and --out. command is the command line as
+  // given, recorded in the store.
+  std::string store;
+  std::vector<double> zrec;
+  std::string command;
 };
+
+// The observation depths of a --zrec-list file: numbers separated by blanks,
+// tabs, commas or line ends, '#' starting a comment; at least one, each >= 0,
+// increasing. io_error naming the file, the line and the value otherwise.
+std::vector<double> read_depth_list(const std::string& path);
 
 // The usage text of p.
 std::string table_program_usage(const table_program& p);

@@ -18,10 +18,24 @@
 #include "app/korgrn.hpp"
 #include "generators/earth_model.hpp"
 #include "generators/table_files.hpp"
+#include "layered/store_superpose.hpp"
+#include "layered/store_tables.hpp"
 #include "layered_fixture.hpp"
+#include "store_fixture.hpp"
 
 namespace korva::test {
 namespace {
+
+// exy = (1/2) du/dy of the series: d/dy arctan(a / y) = -a / (y^2 + a^2).
+double rybicki_exy(double b, double D, double H, double kappa, double y) {
+  auto d = [&](double a) { return -a / (y * y + a * a); };
+  double g = d(D), kn = 1;
+  for (int n = 1; n < 200; ++n) {
+    kn *= kappa;
+    g += kn * (d(2 * n * H + D) - d(2 * n * H - D));
+  }
+  return 0.5 * b / std::numbers::pi * g;
+}
 
 double rybicki(double b, double D, double H, double kappa, double y) {
   double u = std::atan(D / y), kn = 1;
@@ -106,6 +120,66 @@ TEST_F(Rybicki, LongStrikeSlipFaultInALayerOverAHalfspace) {
                 y, chain, exact, err, chain_hom, exact_hom, chain - chain_hom, exact - exact_hom, err_images);
     EXPECT_LT(err, 2 * (step / y) * (step / y) + 2 * (y / (L / 2)) * (y / (L / 2))) << "y " << y;
     EXPECT_LT(err_images, 1e-4 + 2 * (y / (L / 2)) * (y / (L / 2))) << "y " << y;
+  }
+}
+
+// The same fault near its trace, 50 m to 10 km, with the exact near field: the
+// part of the fault in the layer in closed form with the layer's constants
+// at the station, plus the point sources of the remainder (layered less the
+// layer's homogeneous half-space), whose nearest singularities are the
+// images at least 2H - D = 6 km deep, so that the 100 m steps that make the
+// plain sum err by tens of per cent at 50 m leave it smooth. ux and exy
+// (1/2 du/dy) within 1e-3 of each one's peak over the stations; the rest is
+// the fault's finite length, (distance / half-length)^2 of the value.
+TEST_F(Rybicki, NearTheTraceWithTheExactNearField) {
+  const double H = 4000, D = 2000, L = 400000, b = 1;
+  const earth_model m = layer_over_halfspace(H, 2000, 2000 * std::sqrt(3.0));
+  const double mu1 = m.layers[0].elastic.mu, mu2 = m.layers[1].elastic.mu;
+  const double kappa = (mu1 - mu2) / (mu1 + mu2);
+  green_header grid;
+  grid.rmin = 0, grid.rmax = 201000, grid.nr = 2011;
+  grid.zsmin = 0, grid.zsmax = D, grid.nzs = 21;
+  const green_store s = make_store(m, grid, {{0, 0}});
+  const store_tables t(s);
+  const std::vector<rectangle> rects = {{b, -L / 2, 0, 0, L, D, 0, 90, 0, 0}};
+  discard_sink quiet;
+  const std::vector<double> ys = {50, 100, 250, 500, 1000, 2000, 4000, 10000};
+  const auto n = static_cast<std::int64_t>(ys.size());
+  const std::vector<double> xs(ys.size(), 0.0);
+  // The plain sum of the same store beside it: its errors near the trace are
+  // what the exact near field removes (exy of the wrong sign and ten times
+  // too large at 50 m), so the case does reach the near field.
+  struct mode_case {
+    near_field mode;
+    double ux_err, exy_err; // bound on the error as a fraction of the peak; for the sum, the least error
+  };
+  for (const mode_case mc : {mode_case{near_field::exact, 1e-3, 1e-3}, mode_case{near_field::sum, 0.05, 1}}) {
+    const store_sources src = prepare_store_sources(t.depths(), rects, {}, mc.mode, quiet);
+    result_columns r(n);
+    store_superpose(t.depths(), src, mc.mode, 0, station_arrays(xs.data(), ys.data(), n), 0, n, r.view(), {}, quiet);
+    double peak_u = 0, peak_e = 0, err_u = 0, err_e = 0;
+    for (std::int64_t p = 0; p < n; ++p) {
+      const double y = ys[static_cast<size_t>(p)];
+      peak_u = std::max(peak_u, std::abs(rybicki(b, D, H, kappa, y)));
+      peak_e = std::max(peak_e, std::abs(rybicki_exy(b, D, H, kappa, y)));
+    }
+    for (std::int64_t p = 0; p < n; ++p) {
+      const double y = ys[static_cast<size_t>(p)];
+      const double u = rybicki(b, D, H, kappa, y), e = rybicki_exy(b, D, H, kappa, y);
+      const double cu = r.view().disp(p, 0), ce = r.view().strn(p, 3);
+      err_u = std::max(err_u, std::abs(cu - u) / peak_u);
+      err_e = std::max(err_e, std::abs(ce - e) / peak_e);
+      std::printf("%s y %5.0f m: ux %.6e series %.6e, exy %.6e series %.6e\n",
+                  mc.mode == near_field::exact ? "exact" : "sum  ", y, cu, u, ce, e);
+    }
+    std::printf("largest error of ux %.2e, of exy %.2e of the peak\n", err_u, err_e);
+    if (mc.mode == near_field::exact) {
+      EXPECT_LT(err_u, mc.ux_err);
+      EXPECT_LT(err_e, mc.exy_err);
+    } else {
+      EXPECT_GT(err_u, mc.ux_err);
+      EXPECT_GT(err_e, mc.exy_err);
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 # place, under /usr. Its Depends are the shared libraries the programs and the
 # Python module link (found by dpkg-shlibdeps: the C++ runtime, OpenMP, SLEEF,
 # Open MPI when korva-mpi is built) and what the Python parts import: the
-# module numpy, korva-plot numpy and matplotlib. The module is built for one
+# module numpy, korva-plot numpy and matplotlib, korva-invert scipy. The module is built for one
 # version of Python, so the package asks for that one.
 set(CPACK_PACKAGE_NAME korva)
 set(CPACK_PACKAGE_VENDOR "the korva developers")
@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "static deformation from slip on rectangul
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "korva computes displacements, strains, stresses and tilts from slip on buried rectangular faults in a "
        "homogeneous elastic half-space (Okada 1992) or in a layered half-space (tabulated point-source Green "
-       "functions), with the programs korva, korva-mpi, korva-hsgrn, korva-grn, korva-coulomb and korva-plot, "
+       "functions), with the programs korva, korva-mpi, korva-hsgrn, korva-grn, korva-coulomb, korva-plot and korva-invert, "
        "the Python module korva and the C++ library korva::core.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -19,7 +19,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(korva_deb_depends "python3-numpy, python3-matplotlib")
+set(korva_deb_depends "python3-numpy, python3-matplotlib, python3-scipy")
 if(KORVA_PYTHON_INTERPRETER)
   execute_process(COMMAND ${KORVA_PYTHON_INTERPRETER} -c "import sys; print('%d.%d' % sys.version_info[:2])"
                   OUTPUT_VARIABLE korva_python_version OUTPUT_STRIP_TRAILING_WHITESPACE)

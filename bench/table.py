@@ -4,7 +4,8 @@ directory, printed one a line, and kept as a JSON file for bench/compare.
 
     bench/table.py WORK_DIR CORES RESULT_FILE
 
-WORK_DIR holds the benchmark programs' JSON output (ceiling.json and ceiling-last.json, okada.json,
+WORK_DIR holds the benchmark programs' JSON output (ceiling.json, ceiling-middle.json and
+ceiling-last.json, okada.json,
 layered.json, output.json, input.json, grn.json), the whole runs' times (NAME.time: one line "seconds kilobytes" per run) and
 sizes (NAME.bytes) and the MPI layouts (mpi.txt); a figure whose raw result is missing (a --quick
 run) is left out. Every figure carries its thread count; a figure with a target says whether this
@@ -103,13 +104,13 @@ def plain(benchs, prefix):
 
 class ceiling_of:
     """The machine's practical ceiling: the speed-up of independent scalar atan and log calls on
-    all threads over one (bench_ceiling), measured at the start of the run and again after the
-    whole runs; the mean of the two where both exist. None where the run has no such figure."""
+    all threads over one (bench_ceiling), the mean of its measures among `names` (the work
+    directory's NAME.json files) that exist. None where the run has none of them."""
 
-    def __init__(self, work):
+    def __init__(self, work, names=("ceiling", "ceiling-middle", "ceiling-last")):
         self.speed_up, self.threads = None, None
         measured = []
-        for name in ("ceiling-first", "ceiling", "ceiling-last"):
+        for name in names:
             rs = runs(benchmarks(work, name), "BM_ceiling")
             if len(rs) >= 2:
                 measured.append((rs[-1]["calls_per_s"] / rs[0]["calls_per_s"], int(rs[-1]["threads"]), rs))
@@ -118,15 +119,14 @@ class ceiling_of:
             self.threads = measured[0][1]
         self.measured = measured
 
-    def rows(self, t):
+    def rows(self, t, label="ceiling speed-up (atan and log calls)", when=""):
         if not self.measured:
             return
         for b in self.measured[0][2]:
             t.row("ceiling: independent scalar atan and log calls", b["calls_per_s_per_core"] / 1e6,
                   "M calls/s per core", int(b["threads"]))
         each = ", ".join(f"{m[0]:.2f}x" for m in self.measured)
-        t.row("ceiling speed-up (atan and log calls)", self.speed_up, "x", self.threads,
-              note=f"measured {each} (start{', after the whole runs' if len(self.measured) > 1 else ''})")
+        t.row(label, self.speed_up, "x", self.threads, note=f"the mean of {each}{when}")
 
     def fraction(self, t, label, value, threads, goal=None):
         """The speed-up `value` on `threads` threads as a fraction of the ceiling, when the ceiling was
@@ -339,13 +339,20 @@ def layered_tables(t, work, cores):
 def main():
     work, cores, result_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     t = figure_table()
-    ceiling = ceiling_of(work)
-    ceiling.rows(t)
-    homogeneous(t, work, ceiling)
+    # The benchmark programs' speed-ups against the ceiling measured before and after them, the
+    # whole runs' against the ceiling measured before and after those.
+    programs = ceiling_of(work, ("ceiling", "ceiling-middle"))
+    runs_ceiling = ceiling_of(work, ("ceiling-middle", "ceiling-last"))
+    if not runs_ceiling.measured:
+        runs_ceiling = programs
+    programs.rows(t, when=" (before and after the benchmark programs)")
+    homogeneous(t, work, programs)
     openings(t, work)
-    layered(t, work, cores, ceiling)
-    writing(t, work, ceiling)
-    whole_runs(t, work, cores, ceiling)
+    layered(t, work, cores, programs)
+    writing(t, work, programs)
+    if runs_ceiling is not programs:
+        runs_ceiling.rows(t, "ceiling speed-up (atan and log calls), whole runs", " (before and after the whole runs)")
+    whole_runs(t, work, cores, runs_ceiling)
     mpi_layouts(t, work)
     layered_tables(t, work, cores)
 

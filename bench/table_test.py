@@ -61,40 +61,40 @@ class Table(unittest.TestCase):
         self.assertRegex(shown.getvalue(), r"\nhomogeneous route +3\.400 +M pairs/s per core +1  no   >= 3\.5 on one core\n")
 
     def test_speed_ups_over_the_ceiling(self):
-        # The ceiling measured twice (13x and 14x: 13.5x), the route's speed-up and the whole run's
-        # set against it; on two cores every figure must reach 0.95 of the ceiling.
+        # The ceiling measured three times: the benchmark programs' speed-ups set against the mean of
+        # the first two (13x and 14x: 13.5x), the whole runs' against the last two (14x); on two cores
+        # every figure must reach 0.95 of its ceiling.
         def ceiling(threads, rate):
             return {"name": f"BM_ceiling/{threads}", "run_name": f"BM_ceiling/{threads}", "run_type": "iteration",
                     "threads": threads, "calls_per_s": rate * threads, "calls_per_s_per_core": rate}
-        for cores, speed_ups, ceilings, run_s, route_met, run_met in (
-                (15, (13.0, 14.0), 12.15, 0.1125, "yes", "no"),  # 0.9 and 0.833 of 13.5
-                (15, (13.0, 14.0), 12.0, 1 / 13.5, "no", "yes"),  # 0.889 and 1.0
-                (2, (1.9, 2.0), 1.9, 1.0 / 1.85, "yes", "no")):  # 0.974 and 0.949 of 1.95
-            with self.subTest(cores=cores, route=ceilings), tempfile.TemporaryDirectory() as work:
-                for name, s in zip(("ceiling", "ceiling-last"), speed_ups):
+        for cores, speed_ups, route_speed_up, run_fraction, route_met, run_met in (
+                (15, (13.0, 14.0, 14.0), 12.15, 0.84, "yes", "no"),  # the route 0.9 of 13.5
+                (15, (13.0, 14.0, 14.0), 12.0, 1.0, "no", "yes"),  # the route 0.889
+                (2, (1.9, 2.0, 2.0), 1.9, 0.94, "yes", "no")):  # the route 0.974 of 1.95
+            with self.subTest(cores=cores, route=route_speed_up), tempfile.TemporaryDirectory() as work:
+                for name, s in zip(("ceiling", "ceiling-middle", "ceiling-last"), speed_ups):
                     with open(os.path.join(work, name + ".json"), "w") as f:
                         json.dump({"benchmarks": [ceiling(1, 1e7), ceiling(cores, 1e7 * s / cores)]}, f)
                 with open(os.path.join(work, "okada.json"), "w") as f:
-                    json.dump({"benchmarks": [route(1, 3.0e6), route(cores, 3.0e6 * ceilings / cores)]}, f)
+                    json.dump({"benchmarks": [route(1, 3.0e6), route(cores, 3.0e6 * route_speed_up / cores)]}, f)
                 with open(os.path.join(work, "points1.time"), "w") as f:
                     f.write("1.0 1000\n")
                 with open(os.path.join(work, "points.time"), "w") as f:
-                    f.write(f"{run_s} 2000\n")
+                    f.write(f"{1 / (run_fraction * speed_ups[2])} 2000\n")
                 result = os.path.join(work, "result.json")
                 sys.argv = ["table.py", work, str(cores), result]
                 with contextlib.redirect_stdout(io.StringIO()):
                     table.main()
                 with open(result) as f:
                     rows = {(r["key"], r["threads"]): r for r in json.load(f)["rows"]}
-                top = rows[("ceiling speed-up (atan and log calls)", str(cores))]
-                self.assertAlmostEqual(top["value"], sum(speed_ups) / 2)
+                programs = (speed_ups[0] + speed_ups[1]) / 2
+                self.assertAlmostEqual(rows[("ceiling speed-up (atan and log calls)", str(cores))]["value"], programs)
                 route_row = rows[("homogeneous speed-up over the ceiling", str(cores))]
-                self.assertAlmostEqual(route_row["value"], ceilings / (sum(speed_ups) / 2))
+                self.assertAlmostEqual(route_row["value"], route_speed_up / programs)
                 self.assertEqual(route_row["met"], route_met)
                 run = rows[("homogeneous run, 500000 points, 20 rectangles speed-up over the ceiling", str(cores))]
-                self.assertAlmostEqual(run["value"], 1 / run_s / (sum(speed_ups) / 2))
+                self.assertAlmostEqual(run["value"], run_fraction)
                 self.assertEqual((run["met"], run["unit"], run["better"]), (run_met, "of ceiling", "higher"))
-
 
 if __name__ == "__main__":
     unittest.main()

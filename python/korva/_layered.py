@@ -5,7 +5,7 @@ import os
 import numpy as np
 
 from . import _core
-from ._fields import field_out, result_of, stations, warn_skipped
+from ._fields import field_out, placed_stations, result_of, stations, warn_skipped
 from ._okada import _matrix_view, _rectangles
 
 Tables = _core.Tables
@@ -203,14 +203,15 @@ def layered_tables(model, depth, r, zs, accuracy=1e-7, explosion=False):
     return _core.layered_tables(model, float(depth), rmin, rmax, nr, zsmin, zsmax, nzs, float(accuracy), bool(explosion))
 
 
-def layered(x, y, rects, tables, out=None):
+def layered(x, y, rects, tables, depth=None, near_field="sum", out=None):
     """The fields of rectangular dislocations in a layered half-space.
 
     The layered route of the program (earth model 1): every rectangle cut
     into point sources about one table distance step apart (at most one
     depth step apart down dip), each weighted with its moment tensor, and
     their responses interpolated bilinearly from the tables and summed at
-    every station, at the tables' observation depth.
+    every station, at the tables' observation depth; or, from a
+    Green-function store, at each station's own depth.
 
     Parameters
     ----------
@@ -220,9 +221,28 @@ def layered(x, y, rects, tables, out=None):
         As for :func:`korva.okada` (zs, length and width >= 0); the tenth
         column, the opening, needs tables with the explosion table
         (ValueError naming the rectangle otherwise).
-    tables : Tables
+    tables : Tables or GreenStore
         From :func:`read_green_tables`, :func:`halfspace_tables` or
-        :func:`layered_tables`.
+        :func:`layered_tables` (one observation depth), or from
+        :func:`read_green_store` (many).
+    depth : float or array_like, optional
+        With a store, required: the stations' depths, m (positive down), one
+        for all or one per station broadcast with x and y. Each station takes
+        the observation nodes of its own layer (a depth on an interface
+        belongs to the layer below), interpolated to its depth by the cubic
+        through the four nearest (never across an interface), and the
+        stresses of that layer's constants; at a node's depth its values are
+        those of that node's tables. With tables, None or their depth.
+    near_field : "sum" or "exact"
+        "sum" (the default): every point source from the tables, as above.
+        "exact" (a store only): the parts of the rectangles in the station's
+        layer (cut at the interfaces) in closed form with that layer's
+        constants at the station's depth, plus their point sources from the
+        store's remainder tables (layered less that homogeneous half-space);
+        the parts in other layers summed as before. Near the fault this
+        removes the point-source sum's errors (tens of per cent within one
+        table step); within two steps of an interface of the station's layer
+        the remainder is not smooth and the station is flagged.
     out : Result or mapping, optional
         The arrays to fill in place, as for :func:`korva.okada`.
 
@@ -230,17 +250,69 @@ def layered(x, y, rects, tables, out=None):
     -------
     Result
         As for :func:`korva.okada`, with ``depth``, ``lam`` and ``mu`` those
-        of the tables. Point sources outside the tables' depths and pairs
-        beyond their last distance are skipped: ``nwarn`` counts them,
-        ``warnings`` has one entry per kind (count and line), and a
-        :class:`TableWarning` is issued.
+        of the tables (with a store: ``depth`` as given, ``lam`` and ``mu``
+        arrays of each station's layer, and ``near_interface`` a boolean
+        array of the stations within two table steps of an interface of
+        their layer, themselves or a source of that layer near them, and
+        ``edge`` those in a rectangle's edge band). Point sources outside the
+        tables' depths and pairs beyond their last distance are skipped:
+        ``nwarn`` counts them, ``warnings`` has one entry per kind (count and
+        line), and a :class:`TableWarning` is issued.
     """
+    if near_field not in ("sum", "exact"):
+        raise ValueError(f'near_field must be "sum" or "exact", not {near_field!r}')
+    from ._store import GreenStore
+
+    if isinstance(tables, GreenStore):
+        return _layered_store(x, y, rects, tables, depth, near_field, out)
     _check_tables(tables)
+    if near_field == "exact":
+        raise ValueError('near_field="exact" needs a Green-function store (read_green_store): tables hold no remainder')
+    if depth is not None and not (np.ndim(depth) == 0 and float(depth) == tables.depth):
+        raise ValueError(
+            f"these tables observe at depth {tables.depth:g} m only; stations at other depths need a "
+            f"Green-function store (korva-grn --store, read_green_store)"
+        )
     shape, xs, ys = stations(x, y)
     view = field_out(out, shape, (("x", xs), ("y", ys)))
     fields = _core.layered(xs, ys, _rectangles(rects), tables, view)
     warn_skipped("layered", fields["nwarn"], fields["warnings"])
     return result_of(fields, shape, out)
+
+
+def _prepared(store):
+    """The store's tables in the superposition's form, made once per store."""
+    p = getattr(store, "_prepared", None)
+    if p is None:
+        p = _core.prepare_store(
+            {"z": store.zrec.z, "layer": store.zrec.layer, "lam": store.zrec.lam, "mu": store.zrec.mu},
+            {"z": store.zs.z, "layer": store.zs.layer, "lam": store.zs.lam, "mu": store.zs.mu},
+            [float(v) for v in store.interfaces],
+            float(store.r[0]),
+            float(store.r[-1]),
+            len(store.r),
+            store.full,
+            store.remainder,
+        )
+        store._prepared = p
+    return p
+
+
+def _layered_store(x, y, rects, store, depth, near_field, out):
+    if depth is None:
+        raise ValueError("a Green-function store needs the stations' depth (depth=, m, a scalar or one per station)")
+    shape, xs, ys, d, shown = placed_stations(x, y, depth)
+    flat = np.full(xs.shape, d, dtype=np.float64) if np.ndim(d) == 0 else d
+    view = field_out(out, shape, (("x", xs), ("y", ys), ("depth", flat)))
+    fields = _core.layered_store(xs, ys, flat, _rectangles(rects), _prepared(store), near_field, view)
+    fields["depth"] = float(d) if np.ndim(d) == 0 else shown
+    fields["lam"] = fields["lam"].reshape(shape)
+    fields["mu"] = fields["mu"].reshape(shape)
+    warn_skipped("layered", fields["nwarn"], fields["warnings"])
+    r = result_of(fields, shape, out)
+    r.near_interface = fields["near_interface"].reshape(shape)
+    r.edge = fields["edge"].astype(bool).reshape(shape)
+    return r
 
 
 def _layered_sources(name, x, y, sources, kind, ncol, tables, out, rtp=False):

@@ -12,5 +12,6 @@ void bind_coulomb(pybind11::module_& m);
 void bind_patches(pybind11::module_& m);
 void bind_scene(pybind11::module_& m);
 void bind_store(pybind11::module_& m);
+void bind_store_layered(pybind11::module_& m);
 
 } // namespace korva::python

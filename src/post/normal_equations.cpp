@@ -1,0 +1,195 @@
+// The weighted normal equations on all cores. The rows are taken in panels
+// of a fixed count; each panel is packed once (w∘G in slivers of MR columns,
+// G in slivers of NR columns, k running inside a sliver), and the upper
+// triangle of N is cut into square tiles that the threads take in turn. A
+// microkernel holds an MR x NR part of N in registers and adds the panel's
+// products to it in the order of the rows: plain loops over small fixed
+// sizes, which the compiler turns into vector instructions of the set it
+// compiles the kernel for. Only different elements share a vector register,
+// never terms of one sum, so every set and every tiling gives the same bits.
+
+#include "post/normal_equations.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+namespace {
+
+constexpr std::size_t panel_rows = 256; // rows packed at a time: a sliver of G stays in the first-level cache
+constexpr std::size_t tile = 128;       // the side of a tile of N: a multiple of every set's MR and NR
+
+std::size_t padded(std::size_t cols, std::size_t width) { return (cols + width - 1) / width * width; }
+
+// Columns [0, cols) of rows k0 .. k0 + kc as slivers of `width` columns,
+// sliver s at out[s * kc * width], zero beyond cols; scaled by w when given.
+void pack_sliver(const weighted_rows& b, std::size_t k0, std::size_t kc, std::size_t width, std::size_t s, bool scaled,
+                 double* out) {
+  const std::size_t c0 = s * width;
+  const std::size_t nc = std::min(width, b.cols - c0);
+  double* o = out + s * kc * width;
+  for (std::size_t k = 0; k < kc; ++k) {
+    const double* row = b.g.data() + (k0 + k) * b.stride + c0;
+    const double wk = scaled ? b.w[k0 + k] : 1.0;
+    for (std::size_t c = 0; c < nc; ++c) o[c] = scaled ? wk * row[c] : row[c];
+    for (std::size_t c = nc; c < width; ++c) o[c] = 0.0;
+    o += width;
+  }
+}
+
+struct tile_job {
+  const double* a; // packed w∘G, slivers of MR
+  const double* b; // packed G, slivers of NR
+  std::size_t kc;
+  std::size_t i0, i1, j0, j1; // the tile's rows and columns of N (within cols)
+  double* n;
+  std::size_t m;
+};
+
+// The MR x NR part of N at (i, j): loaded, the panel's products added row
+// after row, stored; the parts beyond m are zero and not stored.
+template <int MR, int NR>
+[[gnu::always_inline]] inline void micro(const tile_job& t, const double* as, const double* bs, std::size_t i,
+                                         std::size_t j) {
+  const std::size_t ni = std::min<std::size_t>(MR, t.m - i), nj = std::min<std::size_t>(NR, t.m - j);
+  double acc[MR][NR];
+  for (int a = 0; a < MR; ++a)
+    for (int c = 0; c < NR; ++c)
+      acc[a][c] = (std::size_t(a) < ni && std::size_t(c) < nj) ? t.n[(i + a) * t.m + j + c] : 0.0;
+  for (std::size_t k = 0; k < t.kc; ++k) {
+    const double* ak = as + k * MR;
+    const double* bk = bs + k * NR;
+    for (int a = 0; a < MR; ++a)
+      for (int c = 0; c < NR; ++c) acc[a][c] += ak[a] * bk[c];
+  }
+  for (std::size_t a = 0; a < ni; ++a)
+    for (std::size_t c = 0; c < nj; ++c) t.n[(i + a) * t.m + j + c] = acc[a][c];
+}
+
+// A tile: column slivers outside (one sliver of G is reused by every row
+// sliver), only the parts that reach the upper triangle.
+template <int MR, int NR>
+[[gnu::always_inline]] inline void tile_product(const tile_job& t) {
+  for (std::size_t j = t.j0; j < t.j1; j += NR) {
+    const double* bs = t.b + (j / NR) * t.kc * NR;
+    for (std::size_t i = t.i0; i < t.i1 && i < j + NR; i += MR) micro<MR, NR>(t, t.a + (i / MR) * t.kc * MR, bs, i, j);
+  }
+}
+
+void tiles_generic(const tile_job& t) { tile_product<4, 4>(t); }
+[[gnu::target("avx2")]] void tiles_avx2(const tile_job& t) { tile_product<4, 8>(t); }
+[[gnu::target("avx512f")]] void tiles_avx512(const tile_job& t) { tile_product<8, 16>(t); }
+
+struct kernel {
+  void (*tiles)(const tile_job&);
+  std::size_t mr, nr;
+};
+
+kernel kernel_of(product_set s) {
+  switch (s) {
+  case product_set::generic: return {tiles_generic, 4, 4};
+  case product_set::avx2: return {tiles_avx2, 4, 8};
+  case product_set::avx512: return {tiles_avx512, 8, 16};
+  }
+  return {tiles_generic, 4, 4};
+}
+
+void check(const weighted_rows& b, std::span<double> n, std::span<double> r) {
+  auto fail = [](const std::string& what) { throw std::invalid_argument("add_normal_equations: " + what); };
+  if (b.stride < b.cols) fail("row stride " + std::to_string(b.stride) + " < cols " + std::to_string(b.cols));
+  if (b.rows > 0 && b.g.size() < (b.rows - 1) * b.stride + b.cols)
+    fail("G holds " + std::to_string(b.g.size()) + " values, fewer than " + std::to_string(b.rows) + " rows need");
+  if (b.w.size() != b.rows) fail(std::to_string(b.w.size()) + " weights for " + std::to_string(b.rows) + " rows");
+  if (!b.d.empty() && b.d.size() != b.rows)
+    fail(std::to_string(b.d.size()) + " data for " + std::to_string(b.rows) + " rows");
+  if (n.size() != b.cols * b.cols)
+    fail("N holds " + std::to_string(n.size()) + " values, not " + std::to_string(b.cols) + " squared");
+  if (!b.d.empty() && r.size() != b.cols)
+    fail("r holds " + std::to_string(r.size()) + " values, not " + std::to_string(b.cols));
+}
+
+} // namespace
+
+bool product_set_available(product_set s) {
+  switch (s) {
+  case product_set::generic: return true;
+  case product_set::avx2: return __builtin_cpu_supports("avx2");
+  case product_set::avx512: return __builtin_cpu_supports("avx512f");
+  }
+  return false;
+}
+
+product_set widest_product_set() {
+  return product_set_available(product_set::avx512) ? product_set::avx512
+         : product_set_available(product_set::avx2) ? product_set::avx2
+                                                    : product_set::generic;
+}
+
+void add_normal_equations(const weighted_rows& b, std::span<double> n, std::span<double> r, int threads,
+                          product_set set) {
+  check(b, n, r);
+  if (!product_set_available(set)) throw std::invalid_argument("add_normal_equations: the processor lacks the set");
+  const std::size_t m = b.cols;
+  if (m == 0 || b.rows == 0) return;
+  const kernel kern = kernel_of(set);
+  const std::size_t kc_max = std::min(panel_rows, b.rows);
+  std::vector<double> pa(padded(m, kern.mr) * kc_max), pb(padded(m, kern.nr) * kc_max);
+  const std::size_t sa = padded(m, kern.mr) / kern.mr, sb = padded(m, kern.nr) / kern.nr;
+  const std::size_t nt = (m + tile - 1) / tile;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for (std::size_t ti = 0; ti < nt; ++ti)
+    for (std::size_t tj = ti; tj < nt; ++tj) pairs.emplace_back(ti, tj);
+  const auto np = static_cast<std::ptrdiff_t>(pairs.size());
+  const bool data = !b.d.empty();
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+
+#pragma omp parallel num_threads(team)
+  {
+    for (std::size_t k0 = 0; k0 < b.rows; k0 += panel_rows) {
+      const std::size_t kc = std::min(panel_rows, b.rows - k0);
+#pragma omp for schedule(static)
+      for (std::size_t s = 0; s < sa; ++s) pack_sliver(b, k0, kc, kern.mr, s, true, pa.data());
+#pragma omp for schedule(static)
+      for (std::size_t s = 0; s < sb; ++s) pack_sliver(b, k0, kc, kern.nr, s, false, pb.data());
+      if (data) {
+#pragma omp for schedule(static) nowait
+        for (std::size_t i = 0; i < m; ++i) {
+          const double* as = pa.data() + (i / kern.mr) * kc * kern.mr + i % kern.mr;
+          double s = r[i];
+          for (std::size_t k = 0; k < kc; ++k) s += as[k * kern.mr] * b.d[k0 + k];
+          r[i] = s;
+        }
+      }
+#pragma omp for schedule(dynamic)
+      for (std::ptrdiff_t p = 0; p < np; ++p) {
+        const auto [ti, tj] = pairs[static_cast<std::size_t>(p)];
+        const tile_job job{pa.data(),
+                           pb.data(),
+                           kc,
+                           ti * tile,
+                           std::min(m, ti * tile + tile),
+                           tj * tile,
+                           std::min(m, tj * tile + tile),
+                           n.data(),
+                           m};
+        kern.tiles(job);
+      }
+    }
+    // The lower triangle a copy of the upper, in tiles for the caches.
+#pragma omp for schedule(dynamic)
+    for (std::ptrdiff_t p = 0; p < np; ++p) {
+      const auto [ti, tj] = pairs[static_cast<std::size_t>(p)];
+      for (std::size_t i = ti * tile; i < std::min(m, ti * tile + tile); ++i)
+        for (std::size_t j = std::max(i + 1, tj * tile); j < std::min(m, tj * tile + tile); ++j)
+          n[j * m + i] = n[i * m + j];
+    }
+  }
+}
+
+} // namespace korva

@@ -42,10 +42,7 @@ void write_blocks_in_order(const std::vector<ordered_file>& files, std::size_t b
   if (threads <= 1 || total == 1) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(block_capacity);
     for (const ordered_file& f : files)
-      for (std::int64_t b = 0; b < f.nblock; ++b) {
-        f.file->write(buffer.get(), f.format(b, buffer.get()));
-        f.file->start_writeback();
-      }
+      for (std::int64_t b = 0; b < f.nblock; ++b) f.file->write(buffer.get(), f.format(b, buffer.get()));
     return;
   }
 

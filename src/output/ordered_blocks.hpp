@@ -17,11 +17,12 @@
 // in use, so the block that is due in each file is always held by a thread
 // that is formatting it or already written.
 //
-// The thread that writes a block starts its writing to the disk
-// (replacing_file::start_writeback), so that the files of a set replacing
-// older ones do that beside the formatting and side by side, not one after
-// the other in their renames. The buffers are not cleared first: each is
-// written only as far as a block fills it.
+// On several threads, the thread that writes a block starts its writing to
+// the disk (replacing_file::start_writeback), so that the files of a set
+// replacing older ones do that beside the formatting and side by side, not
+// one after the other in their renames; one thread leaves it to the renames,
+// as it would do it one file after the other either way. The buffers are not
+// cleared first: each is written only as far as a block fills it.
 //
 // A failing write (an io_error naming the file) ends its file and every file
 // after it in the list; the files before it go on, as they would have been

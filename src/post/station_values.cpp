@@ -16,7 +16,8 @@ std::array<double, 3> look_vector(double heading, double incidence, bool left) {
 }
 
 void derive_station_values(const station_set& set, std::span<const double> depth, const medium& elastic,
-                           const std::optional<std::array<double, 3>>& look, set_fields& f) {
+                           const std::optional<std::array<double, 3>>& look, set_fields& f,
+                           std::span<const medium> per_station) {
   const std::int64_t n = f.count;
   const auto size = static_cast<std::size_t>(n);
   f.stress.assign(6 * size, 0.0);
@@ -34,7 +35,8 @@ void derive_station_values(const station_set& set, std::span<const double> depth
   for (std::int64_t i = 0; i < n; ++i) {
     double strain[6], stress[6];
     for (int k = 0; k < 6; ++k) strain[k] = r.strn(i, k);
-    stresses(strain, elastic.lambda, elastic.mu, depth[static_cast<std::size_t>(i)] == 0.0, stress);
+    const medium& m = per_station.empty() ? elastic : per_station[static_cast<std::size_t>(i)];
+    stresses(strain, m.lambda, m.mu, depth[static_cast<std::size_t>(i)] == 0.0, stress);
     for (int k = 0; k < 6; ++k) f.stress[static_cast<std::size_t>(k * n + i)] = stress[k];
 
     // A horizontal vector of grid components (north ux, east uy) has the

@@ -26,8 +26,12 @@ std::array<double, 3> look_vector(double heading, double incidence, bool left);
 // directions by each station's convergence; los from the set's own vectors
 // where it has them, else from look when given (f.los stays empty when
 // neither is). Flags already set (edge) are kept. Rows are shared out over
-// the threads; every value is the same at any thread count.
+// the threads; every value is the same at any thread count. With
+// per_station (one medium per station: the layer of each station in a
+// layered model at any depth), station i's stresses take per_station[i]
+// instead of elastic.
 void derive_station_values(const station_set& set, std::span<const double> depth, const medium& elastic,
-                           const std::optional<std::array<double, 3>>& look, set_fields& f);
+                           const std::optional<std::array<double, 3>>& look, set_fields& f,
+                           std::span<const medium> per_station = {});
 
 } // namespace korva

@@ -120,7 +120,7 @@ scene read_scene(const std::string& path, diagnostics_sink& notes) {
   s.station_sets = read_stations(f, fr, s.station_depths);
   s.output = read_output(f);
 
-  if (s.earth.layered)
+  if (s.earth.layered && s.earth.store.empty()) // a store has every depth
     check_one_depth(s, "the tables of a layered model hold one observation depth (a depth per station needs Green "
                        "functions at any depth)");
   check_tables_output(s);

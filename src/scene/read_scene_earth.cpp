@@ -43,7 +43,7 @@ medium from_mu_poisson(const section& s) {
 }
 
 scene_earth homogeneous(const section& s) {
-  for (const char* key : {"tables", "files"})
+  for (const char* key : {"tables", "files", "store", "near_field"})
     if (s.has(key)) s.contradiction(key, "model", "a homogeneous model has no tables");
   scene_earth e;
   const bool velocities = s.has("vp") || s.has("vs") || s.has("rho");
@@ -83,6 +83,24 @@ scene_earth layered(const source_file& f, const section& s) {
     if (s.has(key)) s.contradiction(key, "model", "a layered model takes its moduli from its tables");
   scene_earth e;
   e.layered = true;
+  if (s.has("near_field")) {
+    const std::string near = s.text("near_field");
+    if (near != "sum" && near != "exact")
+      s.bad_value("near_field", "is \"" + near + "\"; \"exact\" or \"sum\" expected");
+    e.exact_near_field = near == "exact";
+  }
+  // A store holds the tables of every observation depth, with the remainder
+  // tables of the exact near field.
+  if (s.has("store")) {
+    for (const char* key : {"tables", "files"})
+      if (s.has(key)) s.contradiction(key, "store", "a store holds the tables itself");
+    e.store = joined(f, s.text("store"));
+    if (!std::filesystem::is_regular_file(e.store))
+      scene_values::reading_error(s.at("store"), "the Green-function store '" + e.store + "' is not there");
+    return e;
+  }
+  if (s.has("near_field") && e.exact_near_field)
+    s.contradiction("near_field", "tables", "the exact near field needs a Green-function store (store = \"FILE\")");
   e.tables = joined(f, s.text("tables"));
   e.table_files = {"ss.dat", "ds.dat", "cl.dat", "ex.dat", source_constants_name};
   static constexpr const char* keys[5] = {"strike_slip", "dip_slip", "clvd", "explosion", "constants"};
@@ -115,7 +133,8 @@ scene_earth layered(const source_file& f, const section& s) {
 scene_earth read_earth(const source_file& f) {
   const toml::table* t = table_under(f, "earth");
   if (!t) scene_values::reading_error({f.path, 1, 0}, "no [earth]; the problem file needs its earth model");
-  const section s(*t, f.path, "[earth]", {"model", "lambda", "mu", "poisson", "vp", "vs", "rho", "tables", "files"});
+  const section s(*t, f.path, "[earth]",
+                  {"model", "lambda", "mu", "poisson", "vp", "vs", "rho", "tables", "files", "store", "near_field"});
   const std::string model = s.text("model");
   scene_earth e;
   if (model == "homogeneous")

@@ -33,6 +33,12 @@ struct scene_earth {
   // constants ("" when absent).
   std::string tables;
   std::array<std::string, 5> table_files{};
+  // Layered model from a Green-function store (korva-grn --store) instead of
+  // tables: its path (joined as tables is; "" for tables), and whether the
+  // parts of the rectangles in a station's layer take the exact near field
+  // (near_field = "exact", the default with a store) or the sum ("sum").
+  std::string store;
+  bool exact_near_field = true;
   place where;
 };
 

@@ -22,11 +22,13 @@ layered_earth prepare_layered(std::span<const rectangle> rects, const std::array
 
 double earth::zrec0() const {
   if (const auto* h = std::get_if<homogeneous_earth>(&model)) return h->zrec0;
+  if (std::holds_alternative<store_earth>(model)) return 0;
   return std::get<layered_earth>(model).tables->grid.zrec0;
 }
 
 medium earth::elastic() const {
   if (const auto* h = std::get_if<homogeneous_earth>(&model)) return h->elastic;
+  if (const auto* s = std::get_if<store_earth>(&model)) return s->tables->depths().elastic.front();
   const green_header& g = std::get<layered_earth>(model).tables->grid;
   return {g.lambda, g.mu};
 }

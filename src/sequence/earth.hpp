@@ -8,6 +8,7 @@
 // rectangles into point sources of about the tables' distance step.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@
 #include "base/diagnostics.hpp"
 #include "base/names.hpp"
 #include "input/problem.hpp"
+#include "layered/store_superpose.hpp"
+#include "layered/store_tables.hpp"
 #include "model/medium.hpp"
 #include "model/point_sources.hpp"
 #include "model/rectangle.hpp"
@@ -35,11 +38,20 @@ struct layered_earth {
   point_sources sources; // the rectangles cut by kordisc
 };
 
+// The layered model from a Green-function store: stations at any depth,
+// each with its layer's constants (layered/store_superpose.hpp).
+struct store_earth {
+  std::shared_ptr<const store_tables> tables;
+  store_sources sources;
+  near_field mode = near_field::exact;
+};
+
 struct earth {
-  std::variant<homogeneous_earth, layered_earth> model;
+  std::variant<homogeneous_earth, layered_earth, store_earth> model;
 
   // The depth of observation and the moduli of the results: the input
-  // file's, or the tables' in the layered model.
+  // file's, or the tables' in the layered model. From a store, 0 and the
+  // top layer's: there each station has its own, from the route.
   double zrec0() const;
   medium elastic() const;
 };

@@ -16,6 +16,7 @@
 #include "scene/read_scene.hpp"
 #include "sequence/route.hpp"
 #include "sequence/scene_writers.hpp"
+#include "tables/green_store.hpp"
 
 namespace korva {
 
@@ -118,6 +119,23 @@ layered_earth layered_model(const scene& s, diagnostics_sink& sink) {
   return e;
 }
 
+// The layered model from the scene's store: its tables in the
+// superposition's form, the rectangles cut by the store's grid (and at its
+// interfaces for the exact near field).
+store_earth store_model(const scene& s, diagnostics_sink& sink) {
+  if (!s.points.empty())
+    refuse(s.points.front().where, "point source '" + s.points.front().name +
+                                       "': point sources are not computed from a Green-function store yet (give "
+                                       "tables = \"DIR\" with korva-grn --explosion's tables)");
+  store_earth e;
+  e.mode = s.earth.exact_near_field ? near_field::exact : near_field::sum;
+  e.tables = std::make_shared<const store_tables>(read_green_store(s.earth.store, sink));
+  std::vector<rectangle> rects;
+  for (const named_rectangle& r : s.rectangles) rects.push_back(r.r);
+  e.sources = prepare_store_sources(e.tables->depths(), rects, {}, e.mode, sink);
+  return e;
+}
+
 // The depths of set k's stations in model e: in the layered model a set
 // given no depth takes the tables' observation depth, and a set whose
 // depths differ from it has no Green functions to take.
@@ -146,6 +164,7 @@ scene_plan plan_scene_outputs(const scene& s) {
 
 earth prepare_scene_earth(const scene& s, diagnostics_sink& sink) {
   if (!s.earth.layered) return {homogeneous_model(s)};
+  if (!s.earth.store.empty()) return {store_model(s, sink)};
   earth e{layered_model(s, sink)};
   for (std::size_t k = 0; k < s.station_sets.size(); ++k) station_depths(s, k, e);
   return e;
@@ -161,6 +180,7 @@ scene_solution solve_scene(const scene& s, const earth& e, diagnostics_sink& sin
     const station_set& set = s.station_sets[k];
     const std::vector<double> depth = station_depths(s, k, e);
     set_fields f;
+    std::vector<medium> elastic; // per station, from a store
     f.count = set.size();
     f.fields = result_columns(f.count);
     f.flags.assign(static_cast<std::size_t>(f.count), 0u);
@@ -169,11 +189,18 @@ scene_solution solve_scene(const scene& s, const earth& e, diagnostics_sink& sin
       std::vector<unsigned char> edge(static_cast<std::size_t>(f.count), 0);
       results_view out = f.fields.view();
       out.edge = edge.data();
-      compute(e, st, 0, f.count, out, sink);
+      if (const auto* se = std::get_if<store_earth>(&e.model)) {
+        // Each station with its layer's constants, and flagged near an interface.
+        elastic.resize(static_cast<std::size_t>(f.count));
+        store_superpose(se->tables->depths(), se->sources, se->mode, 0, st, 0, f.count, out,
+                        {elastic.data(), f.flags.data()}, sink);
+      } else {
+        compute(e, st, 0, f.count, out, sink);
+      }
       for (std::size_t i = 0; i < edge.size(); ++i)
         if (edge[i]) f.flags[i] |= flag_edge;
     }
-    derive_station_values(set, depth, r.elastic, look, f);
+    derive_station_values(set, depth, r.elastic, look, f, elastic);
     r.sets.push_back(std::move(f));
   }
   return r;

@@ -136,6 +136,7 @@ scene_plan planned_files(const scene& s) {
   for (const station_set& set : s.station_sets)
     if (set.form == station_set::layout::file)
       plan.reads.push_back({"the station file of set '" + set.name + "'", set.origin});
+  if (!s.earth.store.empty()) plan.reads.push_back({"the Green-function store", s.earth.store});
   if (s.earth.layered) {
     static const char* what[5] = {"the strike-slip Green function table", "the dip-slip Green function table",
                                   "the clvd Green function table", "the explosion table", "the source constants"};

@@ -3,6 +3,7 @@ station, broadcast with x and y; at a node the bits of that node's tables),
 each layer's constants, the exact near field against the closed form, and the
 refusals."""
 
+import csv
 import os
 import subprocess
 
@@ -121,3 +122,55 @@ def test_refusals(store):
             call()
     # The tables' own depth is accepted, with the bits of a call without it.
     assert np.array_equal(korva.layered(1.0, 2.0, RECTS, t, depth=0.0).disp, korva.layered(1.0, 2.0, RECTS, t).disp)
+
+
+def test_a_problem_file_with_a_store(store, tmp_path):
+    s, _ = store
+    (tmp_path / "s.csv").write_text("name,x,y,depth\nA,-5000,1000,0\nB,2500,2500,1999.999\nC,6000,500,3100\n")
+    path = os.path.join(os.path.dirname(s.model_name), "s.nc")
+    problem = tmp_path / "p.toml"
+    problem.write_text(
+        f"""format = 1
+[earth]
+model = "layered"
+store = "{path}"
+
+[[rectangles]]
+name = "thrust"
+corner = [-3000, -1000]
+depth = 500
+length = 6000
+width = 4000
+strike = 20
+dip = 35
+slip = 1.0
+rake = 90
+
+[[stations]]
+name = "s"
+file = "s.csv"
+
+[output]
+directory = "out"
+"""
+    )
+    run = subprocess.run([os.environ["KORVA_BINARY"], str(problem)], capture_output=True, text=True, cwd=tmp_path)
+    assert run.returncode == 0, run.stdout + run.stderr
+    with open(tmp_path / "out" / "s.csv", newline="") as f:
+        rows = list(csv.DictReader(line for line in f if not line.startswith("#")))
+    x, y, z = [-5000.0, 2500, 6000], [1000.0, 2500, 500], [0.0, 1999.999, 3100]
+    # The exact near field is the default with a store.
+    want = korva.layered(x, y, RECTS[0], s, depth=z, near_field="exact")
+    assert [float(r["ux"]) for r in rows] == list(want.disp[:, 0])
+    assert [float(r["exy"]) for r in rows] == list(want.strain[:, 3])
+    assert [float(r["szx"]) for r in rows] == list(want.stress[:, 5])
+    assert ["near_interface" in r["flag"] for r in rows] == [False, True, False]
+    # near_field = "sum" and its refusal with tables.
+    problem.write_text(problem.read_text().replace(f'store = "{path}"', f'store = "{path}"\nnear_field = "sum"'))
+    subprocess.run([os.environ["KORVA_BINARY"], str(problem)], check=True, capture_output=True, cwd=tmp_path)
+    with open(tmp_path / "out" / "s.csv", newline="") as f:
+        rows = list(csv.DictReader(line for line in f if not line.startswith("#")))
+    assert [float(r["ux"]) for r in rows] == list(korva.layered(x, y, RECTS[0], s, depth=z).disp[:, 0])
+    problem.write_text(problem.read_text().replace(f'store = "{path}"', 'tables = "grn"').replace('"sum"', '"exact"'))
+    run = subprocess.run([os.environ["KORVA_BINARY"], str(problem)], capture_output=True, text=True, cwd=tmp_path)
+    assert run.returncode == 2 and "needs a Green-function store" in run.stdout + run.stderr

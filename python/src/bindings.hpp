@@ -13,5 +13,6 @@ void bind_patches(pybind11::module_& m);
 void bind_scene(pybind11::module_& m);
 void bind_store(pybind11::module_& m);
 void bind_store_layered(pybind11::module_& m);
+void bind_normal_equations(pybind11::module_& m);
 
 } // namespace korva::python

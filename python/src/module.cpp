@@ -49,5 +49,6 @@ PYBIND11_MODULE(_core, m) {
   korva::python::bind_scene(m);
   korva::python::bind_store(m);
   korva::python::bind_store_layered(m);
+  korva::python::bind_normal_equations(m);
   korva::python::prepare_teams_first(m);
 }

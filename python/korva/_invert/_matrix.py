@@ -3,12 +3,11 @@ set's observations, built block by block of stations so that the full
 (stations, patches, components, 3) array is never held, and the normal
 equations formed from it block by block of rows."""
 
-import os
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
+from .. import _core
 from .._layered import unit_responses_layered
 from .._okada import unit_responses
 
@@ -95,58 +94,49 @@ def green_matrix(datasets, patches, lam, mu, tables, ncomp, memory_limit):
     return g
 
 
-def _threads():
-    try:
-        return max(1, len(os.sched_getaffinity(0)))
-    except AttributeError:  # pragma: no cover - not Linux
-        return max(1, os.cpu_count() or 1)
-
-
 def normal_equations(datasets, g, ramps, memory_limit):
     """H = Aᵀ E A, b = Aᵀ E d and dᵀ E d over all sets, A = [G | ramps] and E
     each set's weight times its inverse covariance; also N, the count of
     observations of sets with weight > 0.
 
-    The products of independent observations are formed in chunks of rows
-    on all cores (numpy's products release the interpreter); a set with a
-    full covariance is whitened whole."""
+    The products are korva's own (_core.add_normal_equations), added chunk of
+    rows after chunk on all cores, every element summed in the order of the
+    rows: a set of independent observations with the weights w/σ², a set
+    with a full covariance whitened whole and added with unit weights."""
     ms = g.shape[1]
     mr = sum(r.shape[1] for r in ramps)
     m = ms + mr
-    threads = _threads()
     chunk = max(1, _block_bytes(memory_limit) // (8 * m))
     h = np.zeros((m, m))
     b = np.zeros(m)
     dd = 0.0
     n = 0
-    # Each thread adds the product into its own columns of H.
-    columns = [c for c in np.array_split(np.arange(m), min(threads, m)) if c.size]
-    spans = [slice(int(c[0]), int(c[-1]) + 1) for c in columns]
     row0, col0 = 0, ms
-    with ThreadPoolExecutor(max_workers=len(spans)) as pool:
-        for ds, ramp in zip(datasets, ramps):
-            nd = len(ds)
-            kr = ramp.shape[1]
+    for ds, ramp in zip(datasets, ramps):
+        nd = len(ds)
+        kr = ramp.shape[1]
+        if ds.weight > 0:
+            n += nd
+        if ds.covariance is None:
+            w = ds.weight / ds.sigma**2
+            for r0 in range(0, nd, chunk):
+                r1 = min(r0 + chunk, nd)
+                rows = g[row0 + r0 : row0 + r1]
+                if mr:
+                    a = np.zeros((r1 - r0, m))
+                    a[:, :ms] = rows
+                    a[:, col0 : col0 + kr] = ramp[r0:r1]
+                    rows = a
+                _core.add_normal_equations(h, b, rows, w[r0:r1], ds.d[r0:r1])
+                dd += float(np.sum(w[r0:r1] * ds.d[r0:r1] ** 2))
+        else:
             whiten = ds.inverse_sqrt()
-            if ds.weight > 0:
-                n += nd
-            step = nd if ds.covariance is not None else chunk
-            for r0 in range(0, nd, step):
-                r1 = min(r0 + step, nd)
-                a = np.zeros((r1 - r0, m))
-                a[:, :ms] = g[row0 + r0 : row0 + r1]
-                a[:, col0 : col0 + kr] = ramp[r0:r1]
-                if ds.covariance is None:
-                    aw, dw = whiten(a, slice(r0, r1)), whiten(ds.d[r0:r1], slice(r0, r1))
-                else:
-                    aw, dw = whiten(a), whiten(ds.d)
-
-                def add(span, aw=aw):
-                    h[:, span] += aw.T @ aw[:, span]
-
-                list(pool.map(add, spans))
-                b += aw.T @ dw
-                dd += float(dw @ dw)
-            row0 += nd
-            col0 += kr
+            a = np.zeros((nd, m))
+            a[:, :ms] = g[row0 : row0 + nd]
+            a[:, col0 : col0 + kr] = ramp
+            aw, dw = whiten(a), whiten(ds.d)
+            _core.add_normal_equations(h, b, aw, np.ones(nd), dw)
+            dd += float(dw @ dw)
+        row0 += nd
+        col0 += kr
     return h, b, dd, n

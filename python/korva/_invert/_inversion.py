@@ -6,7 +6,7 @@ from scipy import sparse
 from ._matrix import Frame, green_matrix, normal_equations, ramp_columns
 from ._regularise import laplacian
 from ._results import Inversion
-from ._solve import System, bounded, inverse, l_curve, search_abic
+from ._solve import System, bounded, inverse, l_curve, resolution, search_abic
 
 
 def _components(rake, opening):
@@ -131,7 +131,7 @@ def invert(datasets, patches, lam=None, mu=None, tables=None, smoothing="abic", 
     def solve(a2):
         if is_bounded:
             return bounded(system, a2, b2, lo, hi)
-        return system.solve(a2, b2)[0]
+        return system.solution(a2, b2)[0]
 
     curves = {}
     if isinstance(smoothing, str):
@@ -141,6 +141,8 @@ def invert(datasets, patches, lam=None, mu=None, tables=None, smoothing="abic", 
             a2, w, v = search_abic(system, b2)
             curves["abic"] = (w, v)
         elif smoothing == "lcurve":
+            if not is_bounded:
+                system.decompose(b2)
             a2, w, rho, eta = l_curve(system, b2, solve)
             curves["lcurve"] = (w, rho, eta)
         else:
@@ -157,12 +159,12 @@ def invert(datasets, patches, lam=None, mu=None, tables=None, smoothing="abic", 
     dof = n + p - m
     sigma2 = s / dof if dof > 0 else np.nan
     kinv = inverse(system, a2, b2)
-    resolution = kinv @ system.h
     covariance = (sigma2 if sigmas == "relative" else 1.0) * kinv
 
     return Inversion(
         datasets=datasets, patches=patches, g=g, ramps=ramps, frame=frame, t=t, names=names, q=q,
-        smoothing=a2, damping=b2, curves=curves, noise_variance=sigma2, resolution=resolution,
+        smoothing=a2, damping=b2, curves=curves, noise_variance=sigma2,
+        resolution=resolution(system, kinv, a2, b2),
         covariance=covariance, bounded=is_bounded, lam=lam, mu=mu, tables=tables, opening=opening,
         sigmas=sigmas,
     )

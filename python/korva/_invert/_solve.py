@@ -4,13 +4,22 @@ weight by ABIC or by the L-curve.
 The objective is ||d - A q||²_E + a2 ||L q||² + b2 ||q_slip||², E the
 weighted inverse data covariance, a2 the smoothing weight and b2 the
 damping; with K = AᵀEA + a2 LᵀL + b2 D its minimiser solves K q = AᵀE d.
+
+A search over weights decomposes the problem once: with K0 = K at the
+search's centre a0 and the generalized eigenvectors V of (LᵀL, K0), VᵀK0V = I
+and VᵀLᵀLV = Λ, so that VᵀK(a2)V = I + (a2 - a0)Λ for every weight. Each
+weight's solution, log det K and inverse then cost O(M²) or less, where a
+Cholesky factor per weight would cost M³/3 each time.
 """
 
 import warnings
 
 import numpy as np
-from scipy.linalg import LinAlgError, cho_factor, cho_solve, eigvalsh, solve_triangular
+from scipy import sparse
+from scipy.linalg import LinAlgError, cho_factor, cho_solve, eigh, eigvalsh, lapack, solve_triangular
 from scipy.optimize import lsq_linear, minimize_scalar
+
+from .. import _core
 
 
 class System:
@@ -27,6 +36,41 @@ class System:
         # centre of the searches.
         self.scale = hs / ls if ls > 0 and hs > 0 else 1.0
         self._eig = None
+        self._spectral = None  # (b2, a0, log det K0, Λ, V, Vᵀb)
+
+    def decompose(self, b2):
+        """The generalized eigenvectors of (LᵀL, K0), K0 = K(scale, b2), for
+        the weights of a search; False (the searches then factor K at each
+        weight) when K0 is not positive definite."""
+        if self._spectral is not None and self._spectral[0] == b2:
+            return True
+        a0 = self.scale
+        k0 = self.matrix(a0, b2)
+        try:
+            logdet0 = 2.0 * np.sum(np.log(np.diag(cho_factor(k0, lower=True)[0])))
+            lam, v = eigh(self.ltl, k0, driver="gvd", check_finite=False)
+        except LinAlgError:
+            return False
+        self._spectral = (b2, a0, logdet0, lam, v, v.T @ self.b)
+        return True
+
+    def _diagonal(self, a2, b2):
+        """1 + (a2 - a0)Λ when the decomposition at b2 is there and every
+        value is safely positive, else None."""
+        if self._spectral is None or self._spectral[0] != b2:
+            return None
+        _, a0, _, lam, _, _ = self._spectral
+        mu = 1.0 + (a2 - a0) * lam
+        return mu if np.min(mu) > 1e-12 else None
+
+    def solution(self, a2, b2):
+        """q and log det K: through the decomposition when there is one."""
+        mu = self._diagonal(a2, b2)
+        if mu is None:
+            q, _, logdet = self.solve(a2, b2)
+            return q, logdet
+        _, _, logdet0, _, v, y = self._spectral
+        return v @ (y / mu), logdet0 + float(np.sum(np.log(mu)))
 
     def matrix(self, a2, b2):
         return self.h + a2 * self.ltl + np.diag(b2 * self.damp)
@@ -74,7 +118,7 @@ class System:
         """ABIC(a2) = (N + P - M) log s - log|a2 LᵀL + b2 D|₊ + log det K
         (Yabuki & Matsu'ura 1992; Fukahata & Wright 2008), s the minimum of
         the objective; with its s and q."""
-        q, _, logdet = self.solve(a2, b2)
+        q, logdet = self.solution(a2, b2)
         s = self.misfit(q) + a2 * self.roughness(q) + b2 * float(np.sum(self.damp * q * q))
         p, logprior = self.prior_rank_and_logdet(a2, b2)
         dof = self.n + p - self.m
@@ -102,6 +146,7 @@ def search_abic(system, b2, max_evaluations=30):
     scale, extended while the minimum lies at an end, then Brent's method
     between the grid points beside the minimum."""
     curve = {}
+    system.decompose(b2)
 
     def value(t):
         if t not in curve:
@@ -174,7 +219,26 @@ def l_curve(system, b2, solve, points=25):
 
 
 def inverse(system, a2, b2):
-    """K⁻¹ at the weights."""
+    """K⁻¹ at the weights, formed as a sum of products on all cores: V
+    diag(1/μ) Vᵀ through the decomposition, or L⁻ᵀL⁻¹ from the Cholesky
+    factor L of K (the rows of L⁻¹ as the rows of the product)."""
+    out = np.zeros((system.m, system.m))
+    mu = system._diagonal(a2, b2)
+    if mu is not None:
+        v = system._spectral[4]
+        _core.add_normal_equations(out, np.zeros(system.m), np.ascontiguousarray(v.T), 1.0 / mu)
+        return out
     _, cho, _ = system.solve(a2, b2)
-    return cho_solve(cho, np.eye(system.m))
+    low, info = lapack.dtrtri(np.tril(cho[0]), lower=1)
+    if info != 0:  # pragma: no cover - a factor with a zero pivot fails in solve first
+        raise ValueError(f"the Cholesky factor at smoothing {a2:.6g} is singular")
+    _core.add_normal_equations(out, np.zeros(system.m), np.ascontiguousarray(low), np.ones(system.m))
+    return out
+
+
+def resolution(system, kinv, a2, b2):
+    """R = K⁻¹AᵀEA = I - K⁻¹(a2 LᵀL + b2 D): LᵀL is sparse, so R costs O(M²)
+    beside K⁻¹, where the product with AᵀEA would cost 2M³."""
+    prior = sparse.csr_matrix(a2 * system.ltl + np.diag(b2 * system.damp))
+    return np.eye(system.m) - (prior.T @ kinv.T).T
 

@@ -1,7 +1,10 @@
 #include "generators/store_grn.hpp"
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "generators/wavenumber_grid.hpp"
@@ -38,15 +41,17 @@ public:
     const record_layout* layouts[4] = {&layout_of(green_source::strike_slip), &layout_of(green_source::dip_slip),
                                        &layout_of(green_source::clvd), &layout_of(green_source::explosion)};
     const int sources = s_.has_explosion() && explosion ? 4 : 3;
-    for (int d = 0; d < count; ++d)
-      for (int i = 0; i < s_.nr; ++i) {
-        const size_t p = static_cast<size_t>(d) * static_cast<size_t>(s_.nr) + static_cast<size_t>(i);
-        const green_record& rec = records[p];
-        const double* values[4] = {rec.ss, rec.ds, rec.cl, explosion ? explosion[p].ex : nullptr};
-        double* at = base_ + s_.offset(0, first + d, i);
-        for (int q = 0; q < sources; ++q)
-          for (int m = 0; m < layouts[q]->count; ++m) at[layouts[q]->offset[static_cast<size_t>(m)]] = values[q][m];
-      }
+    // On all cores: the first touch of a node's pages costs more than the copy.
+    const long long places = static_cast<long long>(count) * s_.nr;
+#pragma omp parallel for schedule(static)
+    for (long long p = 0; p < places; ++p) {
+      const int d = static_cast<int>(p / s_.nr), i = static_cast<int>(p % s_.nr);
+      const green_record& rec = records[p];
+      const double* values[4] = {rec.ss, rec.ds, rec.cl, explosion ? explosion[p].ex : nullptr};
+      double* at = base_ + s_.offset(0, first + d, i);
+      for (int q = 0; q < sources; ++q)
+        for (int m = 0; m < layouts[q]->count; ++m) at[layouts[q]->offset[static_cast<size_t>(m)]] = values[q][m];
+    }
   }
 
 private:
@@ -112,10 +117,41 @@ void write_green_store_file(const earth_model& model, const store_request& reque
                             const std::string& path, progress_sink* progress) {
   const green_store s = store_layout(model, request, settings);
   store_file_writer out(path, s);
-  for (int k = 0; k < s.nzrec(); ++k) {
-    zeroed_doubles full(s.node_stride()), remainder(s.node_stride());
-    store_node_tables(model, s, k, settings, full.data(), remainder.data(), progress);
-    out.node(k, full.data(), remainder.data());
+  // Node k goes to the file on a thread of its own while node k + 1 is
+  // computed (the file's library is called from one thread at a time).
+  struct written {
+    zeroed_doubles full, remainder;
+  };
+  // Two buffers, each written whole for every node but for the padding,
+  // which stays zero.
+  std::vector<written> node(2);
+  for (written& w : node) {
+    w.full = zeroed_doubles(s.node_stride());
+    w.remainder = zeroed_doubles(s.node_stride());
+  }
+  std::thread writer;
+  std::exception_ptr failed;
+  auto wait = [&] {
+    if (writer.joinable()) writer.join();
+    if (failed) std::rethrow_exception(failed);
+  };
+  try {
+    for (int k = 0; k < s.nzrec(); ++k) {
+      written& w = node[static_cast<size_t>(k % 2)];
+      store_node_tables(model, s, k, settings, w.full.data(), w.remainder.data(), progress);
+      wait();
+      writer = std::thread([&out, &w, &failed, k] {
+        try {
+          out.node(k, w.full.data(), w.remainder.data());
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    }
+    wait();
+  } catch (...) {
+    if (writer.joinable()) writer.join();
+    throw;
   }
   out.commit();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/arguments.hpp"
+#include "app/coulomb_receivers.hpp"
 #include "app/coulomb_run.hpp"
 #include "app/failure.hpp"
 #include "app/threads.hpp"
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-table TABLE)\n"
-                              "                     (--receiver STRIKE DIP RAKE | --regional SXX SYY SZZ SXY SYZ SZX)\n"
+                              "                     (--receiver STRIKE DIP RAKE | --receivers FILE |\n"
+                              "                      --regional SXX SYY SZZ SXY SYZ SZX)\n"
                               "                     --friction MU [--skempton B] --out TABLE [--quiet]\n"
                               "\n"
                               "Resolves korva's stress change on receiver faults and writes the shear, the\n"
@@ -45,6 +47,12 @@ constexpr const char* usage = "usage: korva-coulomb (--input FILE | --stress-tab
                               "                        its other side), rake of the hanging wall's slip from the\n"
                               "                        strike (0 left-lateral, 90 reverse, -90 normal, 180\n"
                               "                        right-lateral)\n"
+                              "  --receivers FILE      one receiver per point, from a CSV file with the columns\n"
+                              "                        strike, dip, rake (degrees, as for --receiver), optional\n"
+                              "                        friction (then --friction may be left out) and optional\n"
+                              "                        name (the point's number, 1, 2, ... in input order; rows\n"
+                              "                        in any order); without name, row k is point k. A point\n"
+                              "                        without a receiver is an error naming it\n"
                               "  --regional SXX SYY SZZ SXY SYZ SZX\n"
                               "                        a regional stress, Pa, tension positive: at every point\n"
                               "                        the two optimal planes of the total field (regional plus\n"
@@ -99,7 +107,7 @@ private:
 };
 
 int run(int argc, char** argv) {
-  std::string input, table, out;
+  std::string input, table, out, receivers;
   std::optional<std::array<double, 3>> receiver;
   std::optional<korva::sym6> regional;
   std::optional<double> friction;
@@ -120,6 +128,8 @@ int run(int argc, char** argv) {
       table = a.next("--stress-table TABLE");
     } else if (opt == "--receiver") {
       receiver = {a.real("--receiver STRIKE"), a.real("--receiver DIP"), a.real("--receiver RAKE")};
+    } else if (opt == "--receivers") {
+      receivers = a.next("--receivers FILE");
     } else if (opt == "--regional") {
       korva::sym6 r;
       constexpr const char* names[6] = {"SXX", "SYY", "SZZ", "SXY", "SYZ", "SZX"};
@@ -138,8 +148,10 @@ int run(int argc, char** argv) {
     }
   }
   if (input.empty() == table.empty()) throw bad_argument("give one of --input and --stress-table");
-  if (receiver.has_value() == regional.has_value()) throw bad_argument("give one of --receiver and --regional");
-  if (!friction) throw bad_argument("--friction is needed");
+  if (receiver && regional) throw bad_argument("give one of --receiver and --regional");
+  if (receiver.has_value() + regional.has_value() + !receivers.empty() != 1)
+    throw bad_argument("give one of --receiver, --receivers and --regional");
+  if (!friction && receivers.empty()) throw bad_argument("--friction is needed");
   if (out.empty()) throw bad_argument("--out is needed");
 
   korva::prepare_threads("korva-coulomb");
@@ -149,7 +161,9 @@ int run(int argc, char** argv) {
   const korva::stations st = korva::station_arrays(f.x.data(), f.y.data(), static_cast<std::int64_t>(f.x.size()));
   const korva::coulomb_table t =
       receiver ? korva::receiver_table(f, (*receiver)[0], (*receiver)[1], (*receiver)[2], *friction, skempton)
-               : korva::optimal_table(f, *regional, *friction, skempton);
+      : regional
+          ? korva::optimal_table(f, *regional, *friction, skempton)
+          : korva::receivers_table(f, korva::read_receivers(receivers, f.x.size()), friction, skempton, receivers);
   korva::write_value_table(out, t.table, st, t.values);
   sink.summary();
   if (quiet) std::fprintf(stderr, "wrote %s\n", out.c_str());

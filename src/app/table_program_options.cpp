@@ -112,7 +112,8 @@ asked read_options(const table_program& p, int argc, char** argv, table_options&
     require(zrec_range != !zrec_list.empty(), "--store needs one of --zrec-range ZMIN ZMAX NZ and --zrec-list FILE");
     require(r && zs, "--store needs --r and --zs");
 #ifndef KORVA_HAVE_NETCDF
-    throw bad_argument("--store: this korva was built without NetCDF (install libnetcdf-dev and build again)");
+    // One line, without the usage hint: the command is right, the build lacks a part.
+    throw io_error("--store: this korva was built without NetCDF (install libnetcdf-dev and build korva again)");
 #endif
     if (zrec_range) {
       require(nz >= 1 && nz <= max_green_depths,

@@ -147,6 +147,8 @@ TEST(GreenStore, FullLessRemainderIsTheHalfSpaceOfTheObservationLayer) {
   std::printf("two layers: full - remainder against the half-space at most %.3g of the row scale (%d rows)\n", worst,
               same);
   EXPECT_GT(same, 15);
+  // korva-hsgrn's point source rounds its results to single precision (6e-8
+  // of each value); the integration's own error is far below that here.
   EXPECT_LT(worst, 1e-6);
 }
 

@@ -232,6 +232,15 @@ TEST(GreenStore, FileReadsBackBitForBit) {
   const green_store s = compute_green_store(m, q, settings);
   const std::string path = temp_path("store_roundtrip.nc");
   write_green_store_file(m, q, settings, path);
+  // The size formula of docs/green-tables.md: the two tables and a few kB.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  const auto bytes = static_cast<std::size_t>(std::ftell(f));
+  std::fclose(f);
+  EXPECT_GE(bytes, 16 * s.zrec.size() * s.node_stride());
+  EXPECT_LE(bytes, store_file_bytes(s));
+  EXPECT_LT(store_file_bytes(s) - bytes, 8192u);
   quiet_sink sink;
   const green_store back = read_green_store(path, sink);
   EXPECT_TRUE(sink.lines.empty());

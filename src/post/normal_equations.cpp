@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -49,7 +50,8 @@ struct tile_job {
   std::size_t kc;
   std::size_t i0, i1, j0, j1; // the tile's rows and columns of N (within cols)
   double* n;
-  std::size_t m;
+  std::size_t m;   // the side of the part of N updated
+  std::size_t ldn; // N's row stride
 };
 
 // The MR x NR part of N at (i, j): loaded, the panel's products added row
@@ -61,7 +63,7 @@ template <int MR, int NR>
   double acc[MR][NR];
   for (int a = 0; a < MR; ++a)
     for (int c = 0; c < NR; ++c)
-      acc[a][c] = (std::size_t(a) < ni && std::size_t(c) < nj) ? t.n[(i + a) * t.m + j + c] : 0.0;
+      acc[a][c] = (std::size_t(a) < ni && std::size_t(c) < nj) ? t.n[(i + a) * t.ldn + j + c] : 0.0;
   for (std::size_t k = 0; k < t.kc; ++k) {
     const double* ak = as + k * MR;
     const double* bk = bs + k * NR;
@@ -69,7 +71,7 @@ template <int MR, int NR>
       for (int c = 0; c < NR; ++c) acc[a][c] += ak[a] * bk[c];
   }
   for (std::size_t a = 0; a < ni; ++a)
-    for (std::size_t c = 0; c < nj; ++c) t.n[(i + a) * t.m + j + c] = acc[a][c];
+    for (std::size_t c = 0; c < nj; ++c) t.n[(i + a) * t.ldn + j + c] = acc[a][c];
 }
 
 // A tile: column slivers outside (one sliver of G is reused by every row
@@ -131,10 +133,12 @@ product_set widest_product_set() {
                                                     : product_set::generic;
 }
 
-void add_normal_equations(const weighted_rows& b, std::span<double> n, std::span<double> r, int threads,
-                          product_set set) {
-  check(b, n, r);
-  if (!product_set_available(set)) throw std::invalid_argument("add_normal_equations: the processor lacks the set");
+namespace {
+
+// n (m x m within rows of stride ldn) += bᵀ diag(w) b on its upper triangle,
+// the lower one mirrored when asked; r += bᵀ diag(w) d when there are data.
+void accumulate(const weighted_rows& b, double* n, std::size_t ldn, std::span<double> r, int threads, product_set set,
+                bool mirror) {
   const std::size_t m = b.cols;
   if (m == 0 || b.rows == 0) return;
   const kernel kern = kernel_of(set);
@@ -176,20 +180,80 @@ void add_normal_equations(const weighted_rows& b, std::span<double> n, std::span
                            std::min(m, ti * tile + tile),
                            tj * tile,
                            std::min(m, tj * tile + tile),
-                           n.data(),
-                           m};
+                           n,
+                           m,
+                           ldn};
         kern.tiles(job);
       }
     }
-    // The lower triangle a copy of the upper, in tiles for the caches.
+    if (mirror) {
+      // The lower triangle a copy of the upper, in tiles for the caches.
 #pragma omp for schedule(dynamic)
-    for (std::ptrdiff_t p = 0; p < np; ++p) {
-      const auto [ti, tj] = pairs[static_cast<std::size_t>(p)];
-      for (std::size_t i = ti * tile; i < std::min(m, ti * tile + tile); ++i)
-        for (std::size_t j = std::max(i + 1, tj * tile); j < std::min(m, tj * tile + tile); ++j)
-          n[j * m + i] = n[i * m + j];
+      for (std::ptrdiff_t p = 0; p < np; ++p) {
+        const auto [ti, tj] = pairs[static_cast<std::size_t>(p)];
+        for (std::size_t i = ti * tile; i < std::min(m, ti * tile + tile); ++i)
+          for (std::size_t j = std::max(i + 1, tj * tile); j < std::min(m, tj * tile + tile); ++j)
+            n[j * ldn + i] = n[i * ldn + j];
+      }
     }
   }
+}
+
+} // namespace
+
+void add_normal_equations(const weighted_rows& b, std::span<double> n, std::span<double> r, int threads,
+                          product_set set) {
+  check(b, n, r);
+  if (!product_set_available(set)) throw std::invalid_argument("add_normal_equations: the processor lacks the set");
+  accumulate(b, n.data(), b.cols, r, threads, set, true);
+}
+
+std::size_t cholesky_upper(std::span<double> a, std::size_t m, int threads, product_set set) {
+  if (a.size() != m * m)
+    throw std::invalid_argument("cholesky_upper: the matrix holds " + std::to_string(a.size()) + " values, not " +
+                                std::to_string(m) + " squared");
+  if (!product_set_available(set)) throw std::invalid_argument("cholesky_upper: the processor lacks the set");
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+  double* u = a.data();
+  constexpr std::size_t nb = panel_rows;
+  for (std::size_t k0 = 0; k0 < m; k0 += nb) {
+    const std::size_t k1 = std::min(m, k0 + nb);
+    // The block row k0 .. k1, right-looking: row i divided by its pivot,
+    // then taken from the rows below it, column by column independent, so
+    // the columns right of the diagonal block are shared out.
+    for (std::size_t i = k0; i < k1; ++i) {
+      const double pivot = u[i * m + i];
+      if (!(pivot > 0) || !std::isfinite(pivot)) return i;
+      const double root = std::sqrt(pivot);
+      u[i * m + i] = root;
+      for (std::size_t j = i + 1; j < k1; ++j) u[i * m + j] /= root;
+      for (std::size_t p = i + 1; p < k1; ++p)
+        for (std::size_t j = p; j < k1; ++j) u[p * m + j] -= u[i * m + p] * u[i * m + j];
+    }
+    const std::size_t width = m - k1;
+    const std::size_t chunks = (width + 63) / 64;
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const std::size_t j0 = k1 + c * 64, j1 = std::min(m, j0 + 64);
+      for (std::size_t i = k0; i < k1; ++i) {
+        const double root = u[i * m + i];
+        for (std::size_t j = j0; j < j1; ++j) u[i * m + j] /= root;
+        for (std::size_t p = i + 1; p < k1; ++p) {
+          const double f = u[i * m + p];
+          for (std::size_t j = j0; j < j1; ++j) u[p * m + j] -= f * u[i * m + j];
+        }
+      }
+    }
+    if (width == 0) continue;
+    // The rest: A22 - U12ᵀU12, the rows of the block row as the rows of the
+    // product with weight -1 ((-1 · u_ki) u_kj is -(u_ki u_kj) exactly).
+    const std::vector<double> minus_one(k1 - k0, -1.0);
+    const weighted_rows rows{{u + k0 * m + k1, (k1 - k0 - 1) * m + width}, k1 - k0, width, m, minus_one, {}};
+    accumulate(rows, u + k1 * m + k1, m, {}, team, set, false);
+  }
+  for (std::size_t i = 1; i < m; ++i)
+    for (std::size_t j = 0; j < i; ++j) u[i * m + j] = 0.0;
+  return m;
 }
 
 } // namespace korva

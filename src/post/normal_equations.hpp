@@ -40,4 +40,14 @@ struct weighted_rows {
 void add_normal_equations(const weighted_rows& block, std::span<double> n, std::span<double> r, int threads = 0,
                           product_set set = widest_product_set());
 
+// The Cholesky factor of a symmetric positive definite m x m matrix (row-major,
+// its upper triangle read): a = UᵀU, U written over the upper triangle and
+// the lower one set to zero. In blocks of rows, the rest of the matrix
+// updated by the product above (the same tiles, threads and bits): each
+// element sees its terms in the order of the plain right-looking loop, so
+// the factor is that loop's bits at any thread count and on every set.
+// Returns m, or the row whose pivot is not positive (a then partly
+// overwritten). Throws std::invalid_argument when a is not m x m.
+std::size_t cholesky_upper(std::span<double> a, std::size_t m, int threads = 0, product_set set = widest_product_set());
+
 } // namespace korva

@@ -182,5 +182,74 @@ TEST(NormalEquations, RefusesSizesThatDoNotFit) {
   EXPECT_THROW(add_normal_equations(narrow, n, r), std::invalid_argument);
 }
 
+// A symmetric positive definite matrix: BᵀB + I for a random B, m x m.
+std::vector<double> positive_definite(std::size_t m, std::uint64_t seed) {
+  test::numbers u(seed);
+  std::vector<double> b(m * m), a(m * m);
+  for (double& x : b) x = u.between(-1, 1);
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t j = i; j < m; ++j) {
+      double s = i == j ? 1.0 : 0.0;
+      for (std::size_t k = 0; k < m; ++k) s += b[k * m + i] * b[k * m + j];
+      a[i * m + j] = a[j * m + i] = s;
+    }
+  return a;
+}
+
+// The plain right-looking loop: row i divided by the root of its pivot, then
+// taken from every row below it.
+std::vector<double> plain_cholesky(std::vector<double> u, std::size_t m) {
+  for (std::size_t i = 0; i < m; ++i) {
+    u[i * m + i] = std::sqrt(u[i * m + i]);
+    for (std::size_t j = i + 1; j < m; ++j) u[i * m + j] /= u[i * m + i];
+    for (std::size_t p = i + 1; p < m; ++p)
+      for (std::size_t j = p; j < m; ++j) u[p * m + j] -= u[i * m + p] * u[i * m + j];
+  }
+  for (std::size_t i = 1; i < m; ++i)
+    for (std::size_t j = 0; j < i; ++j) u[i * m + j] = 0.0;
+  return u;
+}
+
+// Sizes within one block of rows, across tiles of 128 and across blocks of 256.
+TEST(NormalEquations, CholeskyIsThePlainLoopsBitsAndRebuildsTheMatrix) {
+  const int many = std::max(4, omp_get_num_procs());
+  for (std::size_t m : {1, 6, 131, 300, 530}) {
+    const std::vector<double> a = positive_definite(m, 40 + m);
+    const std::vector<double> want = plain_cholesky(a, m);
+    for (product_set set : all_sets) {
+      if (!product_set_available(set)) continue; // the processor lacks it: path not tested here
+      for (int threads : {1, many}) {
+        std::vector<double> u = a;
+        ASSERT_EQ(cholesky_upper(u, m, threads, set), m);
+        EXPECT_TRUE(same_bits(u, want)) << name_of(set) << " " << threads << " threads, m = " << m;
+      }
+    }
+    // UᵀU against the matrix, in long double: backward stable to a few
+    // ulps of m times the diagonal.
+    double largest = 0;
+    for (std::size_t i = 0; i < m; ++i) largest = std::max(largest, a[i * m + i]);
+    double worst = 0;
+    for (std::size_t i = 0; i < m; ++i)
+      for (std::size_t j = i; j < m; ++j) {
+        long double s = 0;
+        for (std::size_t k = 0; k <= i; ++k) s += static_cast<long double>(want[k * m + i]) * want[k * m + j];
+        worst = std::max(worst, std::fabs(static_cast<double>(s) - a[i * m + j]));
+      }
+    EXPECT_LE(worst, 4.0 * static_cast<double>(m) * 0x1p-52 * largest) << "m = " << m;
+  }
+}
+
+TEST(NormalEquations, CholeskyNamesTheFirstPivotThatIsNotPositive) {
+  // Positive definite but for row 200 (a zero on the diagonal of a diagonal
+  // matrix), and a matrix whose third row repeats the first two's sum.
+  std::vector<double> d(300 * 300, 0.0);
+  for (std::size_t i = 0; i < 300; ++i) d[i * 300 + i] = i == 200 ? 0.0 : 1.0 + static_cast<double>(i);
+  EXPECT_EQ(cholesky_upper(d, 300), 200u);
+  std::vector<double> rank2 = {2, 1, 3, 1, 2, 3, 3, 3, 6};
+  EXPECT_EQ(cholesky_upper(rank2, 3), 2u);
+  std::vector<double> wrong(8);
+  EXPECT_THROW(cholesky_upper(wrong, 3), std::invalid_argument);
+}
+
 } // namespace
 } // namespace korva

@@ -11,6 +11,7 @@ the peak memory, and the times of the bounded problem and of the L-curve
 
 import argparse
 import math
+import os
 import resource
 import sys
 import time
@@ -33,6 +34,7 @@ def main(argv=None):
     ap.add_argument("--down", type=int, default=40)
     ap.add_argument("--memory-limit", type=float, default=None, help="bytes; the Green matrix above it is mapped")
     ap.add_argument("--skip-bounded", action="store_true")
+    ap.add_argument("--skip-lcurve", action="store_true")
     args = ap.parse_args(argv)
     lam = mu = 3.0e10
     p = korva.patches([0, -50000, 0, 500, 100000, 40000, 0, 30, 90], args.along, args.down, growth=1.02)
@@ -44,7 +46,10 @@ def main(argv=None):
     rng = np.random.default_rng(1)
     data = korva.insar(x, y, np.zeros(x.size), le, ln, lu, 0.005)
     limit = args.memory_limit
-    print(f"{x.size} LOS points x {len(p)} patches x 2 components; memory_limit {limit}")
+    cores = len(os.sched_getaffinity(0))
+    threads = os.environ.get("OMP_NUM_THREADS", "all")
+    print(f"{x.size} LOS points x {len(p)} patches x 2 components; memory_limit {limit}; "
+          f"{cores} cores, OMP_NUM_THREADS {threads}")
 
     t0 = time.perf_counter()
     gm = green_matrix([data], p, lam, mu, None, 2, limit)
@@ -63,9 +68,10 @@ def main(argv=None):
     print(f"build + ABIC solve      {whole:8.2f} s   peak {peak_mb():8.0f} MB   {n_abic} weights"
           f"   ratio {whole / build:.2f} (target <= 3)")
 
-    t0 = time.perf_counter()
-    korva.invert(data, p, lam, mu, smoothing="lcurve", memory_limit=limit)
-    print(f"L-curve (unbounded)     {time.perf_counter() - t0:8.2f} s")
+    if not args.skip_lcurve:
+        t0 = time.perf_counter()
+        korva.invert(data, p, lam, mu, smoothing="lcurve", memory_limit=limit)
+        print(f"L-curve (unbounded)     {time.perf_counter() - t0:8.2f} s")
     if not args.skip_bounded:
         t0 = time.perf_counter()
         korva.invert(data, p, lam, mu, smoothing=res.smoothing, bounds=(0.0, 10.0), memory_limit=limit)

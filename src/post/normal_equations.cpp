@@ -151,7 +151,8 @@ void accumulate(const weighted_rows& b, double* n, std::size_t ldn, std::span<do
     for (std::size_t tj = ti; tj < nt; ++tj) pairs.emplace_back(ti, tj);
   const auto np = static_cast<std::ptrdiff_t>(pairs.size());
   const bool data = !b.d.empty();
-  const int team = threads > 0 ? threads : omp_get_max_threads();
+  // No more threads than tiles: a small product is not worth waking a team.
+  const int team = static_cast<int>(std::min<std::ptrdiff_t>(threads > 0 ? threads : omp_get_max_threads(), np));
 
 #pragma omp parallel num_threads(team)
   {
@@ -232,7 +233,7 @@ std::size_t cholesky_upper(std::span<double> a, std::size_t m, int threads, prod
     }
     const std::size_t width = m - k1;
     const std::size_t chunks = (width + 63) / 64;
-#pragma omp parallel for schedule(static) num_threads(team)
+#pragma omp parallel for schedule(static) num_threads(std::max <int>(1, std::min <int>(team, int(chunks))))
     for (std::size_t c = 0; c < chunks; ++c) {
       const std::size_t j0 = k1 + c * 64, j1 = std::min(m, j0 + 64);
       for (std::size_t i = k0; i < k1; ++i) {
@@ -254,6 +255,45 @@ std::size_t cholesky_upper(std::span<double> a, std::size_t m, int threads, prod
   for (std::size_t i = 1; i < m; ++i)
     for (std::size_t j = 0; j < i; ++j) u[i * m + j] = 0.0;
   return m;
+}
+
+void inverse_from_cholesky(std::span<const double> u, std::size_t m, std::span<double> out, int threads,
+                           product_set set) {
+  if (u.size() != m * m || out.size() != m * m)
+    throw std::invalid_argument("inverse_from_cholesky: the factor and the inverse must hold " + std::to_string(m) +
+                                " squared values, not " + std::to_string(u.size()) + " and " +
+                                std::to_string(out.size()));
+  if (!product_set_available(set)) throw std::invalid_argument("inverse_from_cholesky: the processor lacks the set");
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+  // Y = U⁻ᵀ, lower triangular: row j of Y is column j of U⁻¹, the solution
+  // of U x = e_j by back substitution; a few columns at a time share the
+  // reading of U, each column's sums in the order of the rows.
+  constexpr std::size_t cb = 8;
+  std::vector<double> y(m * m, 0.0);
+  const std::size_t blocks = (m + cb - 1) / cb;
+#pragma omp parallel for schedule(dynamic) num_threads(std::max <int>(1, std::min <int>(team, int(blocks))))
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t j0 = b * cb, j1 = std::min(m, j0 + cb);
+    std::vector<double> x(j1 * cb, 0.0);
+    for (std::size_t i = j1; i-- > 0;) {
+      double s[cb] = {};
+      for (std::size_t l = i + 1; l < j1; ++l) {
+        const double f = u[i * m + l];
+        for (std::size_t c = 0; c < cb; ++c) s[c] += f * x[l * cb + c];
+      }
+      for (std::size_t c = 0; c < j1 - j0; ++c) {
+        const std::size_t j = j0 + c;
+        x[i * cb + c] = i > j ? 0.0 : ((i == j ? 1.0 : 0.0) - s[c]) / u[i * m + i];
+      }
+    }
+    for (std::size_t c = 0; c < j1 - j0; ++c)
+      for (std::size_t i = 0; i <= j0 + c; ++i) y[(j0 + c) * m + i] = x[i * cb + c];
+  }
+  // (UᵀU)⁻¹ = U⁻¹U⁻ᵀ = YᵀY: the normal equations of the rows of Y.
+  const std::vector<double> ones(m, 1.0);
+  std::fill(out.begin(), out.end(), 0.0);
+  const weighted_rows rows{y, m, m, m, ones, {}};
+  accumulate(rows, out.data(), m, {}, team, set, true);
 }
 
 } // namespace korva

@@ -50,4 +50,11 @@ void add_normal_equations(const weighted_rows& block, std::span<double> n, std::
 // overwritten). Throws std::invalid_argument when a is not m x m.
 std::size_t cholesky_upper(std::span<double> a, std::size_t m, int threads = 0, product_set set = widest_product_set());
 
+// The inverse of a = UᵀU from its upper factor U (m x m, row-major, zero
+// below the diagonal), into out (m x m, symmetric): the columns of U⁻¹ by back
+// substitution, then U⁻¹U⁻ᵀ by the product above, on all cores, the same bits
+// at any thread count. Throws std::invalid_argument when the sizes differ.
+void inverse_from_cholesky(std::span<const double> u, std::size_t m, std::span<double> out, int threads = 0,
+                           product_set set = widest_product_set());
+
 } // namespace korva

@@ -251,5 +251,32 @@ TEST(NormalEquations, CholeskyNamesTheFirstPivotThatIsNotPositive) {
   EXPECT_THROW(cholesky_upper(wrong, 3), std::invalid_argument);
 }
 
+// The inverse times the matrix is the identity (the matrices are BᵀB + I of a
+// uniform B: condition numbers of a few hundred to a few thousand), the
+// inverse is symmetric and has the same bits on one thread and many.
+TEST(NormalEquations, InverseFromTheFactorTimesTheMatrixIsTheIdentity) {
+  const int many = std::max(4, omp_get_num_procs());
+  for (std::size_t m : {1, 9, 131, 300}) {
+    const std::vector<double> a = positive_definite(m, 70 + m);
+    std::vector<double> u = a;
+    ASSERT_EQ(cholesky_upper(u, m), m);
+    std::vector<double> inv(m * m), again(m * m);
+    inverse_from_cholesky(u, m, inv, 1);
+    inverse_from_cholesky(u, m, again, many);
+    EXPECT_TRUE(same_bits(inv, again)) << "m = " << m;
+    double worst = 0;
+    for (std::size_t i = 0; i < m; ++i)
+      for (std::size_t j = 0; j < m; ++j) {
+        ASSERT_EQ(inv[i * m + j], inv[j * m + i]) << "not symmetric at " << i << "," << j;
+        long double s = 0;
+        for (std::size_t k = 0; k < m; ++k) s += static_cast<long double>(a[i * m + k]) * inv[k * m + j];
+        worst = std::max(worst, std::fabs(static_cast<double>(s) - (i == j ? 1.0 : 0.0)));
+      }
+    EXPECT_LE(worst, 1e-10) << "m = " << m;
+  }
+  std::vector<double> u(9), out(8);
+  EXPECT_THROW(inverse_from_cholesky(u, 3, out), std::invalid_argument);
+}
+
 } // namespace
 } // namespace korva

@@ -131,7 +131,7 @@ def invert(datasets, patches, lam=None, mu=None, tables=None, smoothing="abic", 
     def solve(a2):
         if is_bounded:
             return bounded(system, a2, b2, lo, hi)
-        return system.solution(a2, b2)[0]
+        return system.solve(a2, b2)[0]
 
     curves = {}
     if isinstance(smoothing, str):
@@ -141,8 +141,6 @@ def invert(datasets, patches, lam=None, mu=None, tables=None, smoothing="abic", 
             a2, w, v = search_abic(system, b2)
             curves["abic"] = (w, v)
         elif smoothing == "lcurve":
-            if not is_bounded:
-                system.decompose(b2)
             a2, w, rho, eta = l_curve(system, b2, solve)
             curves["lcurve"] = (w, rho, eta)
         else:

@@ -5,18 +5,18 @@ The objective is ||d - A q||²_E + a2 ||L q||² + b2 ||q_slip||², E the
 weighted inverse data covariance, a2 the smoothing weight and b2 the
 damping; with K = AᵀEA + a2 LᵀL + b2 D its minimiser solves K q = AᵀE d.
 
-A search over weights decomposes the problem once: with K0 = K at the
-search's centre a0 and the generalized eigenvectors V of (LᵀL, K0), VᵀK0V = I
-and VᵀLᵀLV = Λ, so that VᵀK(a2)V = I + (a2 - a0)Λ for every weight. Each
-weight's solution, log det K and inverse then cost O(M²) or less, where a
-Cholesky factor per weight would cost M³/3 each time.
+Each weight of a search factors K by korva's Cholesky on all cores (M³/3,
+0.85 s at M = 4000 on 15 cores), the inverse is formed from the factor the
+same way: numpy's reference LAPACK runs on one thread, and one generalized
+eigendecomposition that would serve every weight at O(M²) each took 92 s
+there at M = 4000, longer than the thirty factors.
 """
 
 import warnings
 
 import numpy as np
 from scipy import sparse
-from scipy.linalg import LinAlgError, cho_factor, cho_solve, eigh, eigvalsh, lapack, solve_triangular
+from scipy.linalg import cho_solve, eigvalsh, solve_triangular
 from scipy.optimize import lsq_linear, minimize_scalar
 
 from .. import _core
@@ -36,57 +36,22 @@ class System:
         # centre of the searches.
         self.scale = hs / ls if ls > 0 and hs > 0 else 1.0
         self._eig = None
-        self._spectral = None  # (b2, a0, log det K0, Λ, V, Vᵀb)
-
-    def decompose(self, b2):
-        """The generalized eigenvectors of (LᵀL, K0), K0 = K(scale, b2), for
-        the weights of a search; False (the searches then factor K at each
-        weight) when K0 is not positive definite."""
-        if self._spectral is not None and self._spectral[0] == b2:
-            return True
-        a0 = self.scale
-        k0 = self.matrix(a0, b2)
-        try:
-            logdet0 = 2.0 * np.sum(np.log(np.diag(cho_factor(k0, lower=True)[0])))
-            lam, v = eigh(self.ltl, k0, driver="gvd", check_finite=False)
-        except LinAlgError:
-            return False
-        self._spectral = (b2, a0, logdet0, lam, v, v.T @ self.b)
-        return True
-
-    def _diagonal(self, a2, b2):
-        """1 + (a2 - a0)Λ when the decomposition at b2 is there and every
-        value is safely positive, else None."""
-        if self._spectral is None or self._spectral[0] != b2:
-            return None
-        _, a0, _, lam, _, _ = self._spectral
-        mu = 1.0 + (a2 - a0) * lam
-        return mu if np.min(mu) > 1e-12 else None
-
-    def solution(self, a2, b2):
-        """q and log det K: through the decomposition when there is one."""
-        mu = self._diagonal(a2, b2)
-        if mu is None:
-            q, _, logdet = self.solve(a2, b2)
-            return q, logdet
-        _, _, logdet0, _, v, y = self._spectral
-        return v @ (y / mu), logdet0 + float(np.sum(np.log(mu)))
 
     def matrix(self, a2, b2):
         return self.h + a2 * self.ltl + np.diag(b2 * self.damp)
 
     def solve(self, a2, b2):
-        """q, the Cholesky factor of K and log det K."""
-        k = self.matrix(a2, b2)
-        try:
-            cho = cho_factor(k, lower=True)
-        except LinAlgError:
+        """q, the Cholesky factor of K (cho_factor's form, lower) and log
+        det K; the factor is korva's, on all cores."""
+        u, bad = _core.cholesky_upper(self.matrix(a2, b2))
+        if bad >= 0:
             raise ValueError(
                 f"the normal equations are singular at smoothing {a2:.6g} and damping {b2:.6g}: "
                 f"the data do not determine all {self.m} parameters (add smoothing, damping or data)"
-            ) from None
+            )
+        cho = (u.T, True)
         q = cho_solve(cho, self.b)
-        return q, cho, 2.0 * np.sum(np.log(np.diag(cho[0])))
+        return q, cho, 2.0 * np.sum(np.log(np.diag(u)))
 
     def misfit(self, q):
         """||d - A q||²_E, from the normal equations."""
@@ -101,10 +66,9 @@ class System:
         ms = int(self.damp.sum())
         if b2 == 0:
             if self._eig is None:
-                try:
-                    cho_factor(self.ltl[:ms, :ms], lower=True)
+                if _core.cholesky_upper(self.ltl[:ms, :ms])[1] < 0:
                     self._eig = ("full", ms)
-                except LinAlgError:
+                else:
                     lam = eigvalsh(self.ltl[:ms, :ms])
                     self._eig = ("rank", int(np.sum(lam > 1e-12 * lam.max())))
             p = self._eig[1]
@@ -118,7 +82,7 @@ class System:
         """ABIC(a2) = (N + P - M) log s - log|a2 LᵀL + b2 D|₊ + log det K
         (Yabuki & Matsu'ura 1992; Fukahata & Wright 2008), s the minimum of
         the objective; with its s and q."""
-        q, logdet = self.solution(a2, b2)
+        q, _, logdet = self.solve(a2, b2)
         s = self.misfit(q) + a2 * self.roughness(q) + b2 * float(np.sum(self.damp * q * q))
         p, logprior = self.prior_rank_and_logdet(a2, b2)
         dof = self.n + p - self.m
@@ -132,7 +96,7 @@ def bounded(system, a2, b2, lower, upper):
     ||R q - R^-T AᵀEd||² equals the objective up to a constant, R the
     Cholesky factor of K."""
     _, cho, _ = system.solve(a2, b2)
-    # cho_factor(lower=True) keeps L in the lower triangle: R = Lᵀ.
+    # The factor is kept as cho_factor(lower=True) keeps it, L = Rᵀ below the diagonal.
     low = np.tril(cho[0])
     r = low.T
     rhs = solve_triangular(low, system.b, lower=True)
@@ -146,7 +110,6 @@ def search_abic(system, b2, max_evaluations=30):
     scale, extended while the minimum lies at an end, then Brent's method
     between the grid points beside the minimum."""
     curve = {}
-    system.decompose(b2)
 
     def value(t):
         if t not in curve:
@@ -219,21 +182,9 @@ def l_curve(system, b2, solve, points=25):
 
 
 def inverse(system, a2, b2):
-    """K⁻¹ at the weights, formed as a sum of products on all cores: V
-    diag(1/μ) Vᵀ through the decomposition, or L⁻ᵀL⁻¹ from the Cholesky
-    factor L of K (the rows of L⁻¹ as the rows of the product)."""
-    out = np.zeros((system.m, system.m))
-    mu = system._diagonal(a2, b2)
-    if mu is not None:
-        v = system._spectral[4]
-        _core.add_normal_equations(out, np.zeros(system.m), np.ascontiguousarray(v.T), 1.0 / mu)
-        return out
+    """K⁻¹ at the weights, from the Cholesky factor on all cores."""
     _, cho, _ = system.solve(a2, b2)
-    low, info = lapack.dtrtri(np.tril(cho[0]), lower=1)
-    if info != 0:  # pragma: no cover - a factor with a zero pivot fails in solve first
-        raise ValueError(f"the Cholesky factor at smoothing {a2:.6g} is singular")
-    _core.add_normal_equations(out, np.zeros(system.m), np.ascontiguousarray(low), np.ones(system.m))
-    return out
+    return _core.inverse_from_cholesky(np.ascontiguousarray(cho[0].T))
 
 
 def resolution(system, kinv, a2, b2):

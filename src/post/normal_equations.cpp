@@ -86,7 +86,7 @@ template <int MR, int NR>
 
 void tiles_generic(const tile_job& t) { tile_product<4, 4>(t); }
 [[gnu::target("avx2")]] void tiles_avx2(const tile_job& t) { tile_product<4, 8>(t); }
-[[gnu::target("avx512f")]] void tiles_avx512(const tile_job& t) { tile_product<8, 16>(t); }
+[[gnu::target("avx512f")]] void tiles_avx512(const tile_job& t) { tile_product<4, 8>(t); }
 
 struct kernel {
   void (*tiles)(const tile_job&);
@@ -97,7 +97,7 @@ kernel kernel_of(product_set s) {
   switch (s) {
   case product_set::generic: return {tiles_generic, 4, 4};
   case product_set::avx2: return {tiles_avx2, 4, 8};
-  case product_set::avx512: return {tiles_avx512, 8, 16};
+  case product_set::avx512: return {tiles_avx512, 4, 8};
   }
   return {tiles_generic, 4, 4};
 }

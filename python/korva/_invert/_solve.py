@@ -6,10 +6,10 @@ weighted inverse data covariance, a2 the smoothing weight and b2 the
 damping; with K = AᵀEA + a2 LᵀL + b2 D its minimiser solves K q = AᵀE d.
 
 Each weight of a search factors K by korva's Cholesky on all cores (M³/3,
-0.85 s at M = 4000 on 15 cores), the inverse is formed from the factor the
-same way: numpy's reference LAPACK runs on one thread, and one generalized
-eigendecomposition that would serve every weight at O(M²) each took 92 s
-there at M = 4000, longer than the thirty factors.
+about 0.1 s at M = 4000 on 15 cores), and the inverse is formed from the
+factor the same way: numpy's reference LAPACK runs on one thread, and one
+generalized eigendecomposition that would serve every weight at O(M²) took
+92 s there at M = 4000, far longer than thirty factors.
 """
 
 import warnings

@@ -21,13 +21,16 @@ import sys
 
 
 class target:
-    """A bound a figure must keep: value >= bound (rates, ratios) or value < bound (times, memory)."""
+    """A bound a figure must keep: value >= bound (rates, ratios), value < bound (times, memory) or
+    value <= bound (a cost relative to another)."""
 
     def __init__(self, op, bound, text):
         self.op, self.bound, self.text = op, bound, text
 
     def met(self, value):
-        return value >= self.bound if self.op == ">=" else value < self.bound
+        if self.op == ">=":
+            return value >= self.bound
+        return value <= self.bound if self.op == "<=" else value < self.bound
 
 
 def at_least(bound, text=None):
@@ -36,6 +39,10 @@ def at_least(bound, text=None):
 
 def below(bound, text=None):
     return target("<", bound, text or f"< {bound:g}")
+
+
+def at_most(bound, text=None):
+    return target("<=", bound, text or f"<= {bound:g}")
 
 
 # Times and sizes are better when smaller; rates, speed-ups and ratios when larger.
@@ -253,6 +260,21 @@ def writing(t, work, ceiling=NO_CEILING):
         t.row("input list of 500000 points", b["points/s"] / 1e6, "M points/s", 1)
 
 
+def problem_files(t, work):
+    """The problem file's outputs against the four tables of the same stations, and its station files."""
+    if os.path.exists(os.path.join(work, "writers.json")):
+        for b in plain(benchmarks(work, "writers"), "BM_writers_1e6_stations"):
+            threads = int(b["threads"])
+            t.row("CSV of 10^6 stations, all fields, over the four tables", b["csv_over_tables"], "x", threads,
+                  at_most(2))
+            if "netcdf_over_tables" in b:
+                t.row("NetCDF of 10^6 stations over the four tables", b["netcdf_over_tables"], "x", threads, at_most(1))
+    if os.path.exists(os.path.join(work, "station_file.json")):
+        for b in plain(benchmarks(work, "station_file"), "BM_read_station_file"):
+            t.row("station file of 10^6 rows read", b["MB_per_s"], "MB/s", int(b["threads"]),
+                  at_least(100) if int(b["threads"]) > 1 else None)
+
+
 def whole_run(work, name):
     """The median wall time (s) and peak resident memory (MB) of the runs of one whole-run case, or
     None where the case was not run."""
@@ -350,6 +372,7 @@ def main():
     openings(t, work)
     layered(t, work, cores, programs)
     writing(t, work, programs)
+    problem_files(t, work)
     if runs_ceiling is not programs:
         runs_ceiling.rows(t, "ceiling speed-up (atan and log calls), whole runs", " (before and after the whole runs)")
     whole_runs(t, work, cores, runs_ceiling)

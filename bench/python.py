@@ -8,7 +8,9 @@
 bench/python_route.cpp, formed by the same formulas. Both are timed on one
 core and on all cores, each the best of its calls over five rounds that take
 the two in turn (the machine may be shared: a busy moment then costs both
-alike), and the table gives their rates and the ratio Python / C++.
+alike), and the table gives their rates and the ratio Python / C++ (the
+goal: at least 0.95 on 1, 4 and all threads). Python fills the result of a
+first call again (out=), so that it allocates nothing.
 """
 
 import json
@@ -41,11 +43,13 @@ for a in range(10):
         rects.append([1.0 + 0.01 * (10 * a + b), along * cs - down * cd * ss, along * ss + down * cd * cs,
                       1000.0 + down * sd, 4000.0, 2000.0, strike, dip, 70.0 + b])
 rects = np.array(rects)
-korva.okada(x, y, rects, 3e10, 3e10)
+# The result of a first call is filled again by each timed one (out=): the
+# calls allocate nothing, as a loop of an inversion or a Monte Carlo run does.
+r = korva.okada(x, y, rects, 3e10, 3e10)
 best, best_cpu = math.inf, math.inf
 for _ in range(int(sys.argv[1])):
     t, c = time.perf_counter(), time.thread_time()
-    korva.okada(x, y, rects, 3e10, 3e10)
+    korva.okada(x, y, rects, 3e10, 3e10, out=r)
     best, best_cpu = min(best, time.perf_counter() - t), min(best_cpu, time.thread_time() - c)
 print(x.size * rects.shape[0] / best, x.size * rects.shape[0] / best_cpu)
 """
@@ -87,4 +91,5 @@ for threads in sorted(cpp):
     # Processor time measures the work alone where one thread does all of it.
     for k, clock in enumerate(("wall", "processor") if threads == 1 else ("wall",)):
         c, p = cpp[threads][k], py[threads][k]
-        print(f"{threads:>7}  {clock:<10}  {c / 1e6:>14.3f}  {p / 1e6:>16.3f}  {p / c:>12.3f}")
+        print(f"{threads:>7}  {clock:<10}  {c / 1e6:>14.3f}  {p / 1e6:>16.3f}  {p / c:>12.3f}"
+              f"  {'met' if p / c >= 0.95 else 'not met'}")

@@ -1,7 +1,10 @@
 # cpack -G DEB: one Debian package of everything cmake --install puts in
 # place, under /usr. Its Depends are the shared libraries the programs and the
 # Python module link (found by dpkg-shlibdeps: the C++ runtime, OpenMP, SLEEF,
-# Open MPI when korva-mpi is built) and what the Python parts import: the
+# Open MPI when korva-mpi is built), PROJ and libnetcdf by name (korva opens
+# them when first needed rather than linking them, so dpkg-shlibdeps does not
+# see them: their packages are those that installed the libraries found at
+# configure time, libproj25 and libnetcdf19 on Debian 12) and what the Python parts import: the
 # module numpy, korva-plot numpy and matplotlib, korva-invert scipy. The module is built for one
 # version of Python, so the package asks for that one.
 set(CPACK_PACKAGE_NAME korva)
@@ -32,6 +35,11 @@ if(KORVA_PYTHON_INTERPRETER)
 else()
   set(korva_deb_depends "python3, ${korva_deb_depends}")
 endif()
+foreach(part PROJ NETCDF)
+  if(KORVA_WITH_${part} AND KORVA_${part}_PACKAGE)
+    set(korva_deb_depends "${KORVA_${part}_PACKAGE}, ${korva_deb_depends}")
+  endif()
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${korva_deb_depends}")
 # mpirun for korva-mpi; a compiler and SLEEF's headers for find_package(korva).
 if(KORVA_WITH_MPI)

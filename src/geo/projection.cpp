@@ -22,7 +22,7 @@
 
 #if KORVA_HAVE_PROJ
 
-#include <proj.h>
+#include "geo/proj_functions.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -63,7 +63,8 @@ std::string tmerc_pipeline(double lon0, double lat0) {
 }
 
 std::string proj_error_text(PJ_CONTEXT* ctx) {
-  const char* text = proj_context_errno_string(ctx, proj_context_errno(ctx));
+  const proj_functions& proj = proj_functions::get();
+  const char* text = proj.proj_context_errno_string(ctx, proj.proj_context_errno(ctx));
   return text ? text : "no reason given";
 }
 
@@ -89,38 +90,40 @@ struct worker {
   worker(const worker&) = delete;
   worker& operator=(const worker&) = delete;
   ~worker() {
-    if (pj) proj_destroy(pj);
-    if (ctx) proj_context_destroy(ctx);
+    const proj_functions& proj = proj_functions::get();
+    if (pj) proj.proj_destroy(pj);
+    if (ctx) proj.proj_context_destroy(ctx);
   }
 };
 
 // The transformation of a definition in a fresh context, or stop_error
 // naming the definition.
 std::unique_ptr<worker> make_worker(double lon0, double lat0, const std::string& definition) {
+  const proj_functions& proj = proj_functions::get();
   auto w = std::make_unique<worker>();
-  w->ctx = proj_context_create();
+  w->ctx = proj.proj_context_create();
   if (!w->ctx) throw refused(definition, "no PROJ context could be made");
   // PROJ writes its complaints on standard error by default; korva reports
   // failures itself (a refused definition here, NaN for a position).
-  proj_log_level(w->ctx, PJ_LOG_NONE);
+  proj.proj_log_level(w->ctx, PJ_LOG_NONE);
   if (definition == "tmerc") {
-    w->pj = proj_create(w->ctx, tmerc_pipeline(lon0, lat0).c_str());
+    w->pj = proj.proj_create(w->ctx, tmerc_pipeline(lon0, lat0).c_str());
     if (!w->pj) throw refused(definition, proj_error_text(w->ctx));
     return w;
   }
-  PJ* raw = proj_create_crs_to_crs(w->ctx, "EPSG:4326", definition.c_str(), nullptr);
+  PJ* raw = proj.proj_create_crs_to_crs(w->ctx, "EPSG:4326", definition.c_str(), nullptr);
   if (!raw) throw refused(definition, proj_error_text(w->ctx));
-  PJ* target = proj_get_target_crs(w->ctx, raw);
-  const bool angular = target && is_geographic_or_geocentric(proj_get_type(target));
-  if (target) proj_destroy(target);
+  PJ* target = proj.proj_get_target_crs(w->ctx, raw);
+  const bool angular = target && is_geographic_or_geocentric(proj.proj_get_type(target));
+  if (target) proj.proj_destroy(target);
   if (angular) {
-    proj_destroy(raw);
+    proj.proj_destroy(raw);
     throw unusable(definition, "is a geographic or geocentric system, not a map projection");
   }
   // Longitude, latitude in and easting, northing out, whatever axis order
   // the systems' definitions state.
-  w->pj = proj_normalize_for_visualization(w->ctx, raw);
-  proj_destroy(raw);
+  w->pj = proj.proj_normalize_for_visualization(w->ctx, raw);
+  proj.proj_destroy(raw);
   if (!w->pj) throw refused(definition, proj_error_text(w->ctx));
   return w;
 }
@@ -129,16 +132,19 @@ std::unique_ptr<worker> make_worker(double lon0, double lat0, const std::string&
 // northing; a position PROJ cannot project becomes NaN.
 void forward_in_place(PJ* pj, double* lon, double* lat, std::size_t n) {
   if (n == 0) return;
-  proj_trans_generic(pj, PJ_FWD, lon, sizeof(double), n, lat, sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
-  proj_errno_reset(pj);
+  const proj_functions& proj = proj_functions::get();
+  proj.proj_trans_generic(pj, PJ_FWD, lon, sizeof(double), n, lat, sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
+  proj.proj_errno_reset(pj);
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isfinite(lon[i]) || !std::isfinite(lat[i])) lon[i] = lat[i] = nan;
 }
 
 void inverse_in_place(PJ* pj, double* easting, double* northing, std::size_t n) {
   if (n == 0) return;
-  proj_trans_generic(pj, PJ_INV, easting, sizeof(double), n, northing, sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
-  proj_errno_reset(pj);
+  const proj_functions& proj = proj_functions::get();
+  proj.proj_trans_generic(pj, PJ_INV, easting, sizeof(double), n, northing, sizeof(double), n, nullptr, 0, 0, nullptr,
+                          0, 0);
+  proj.proj_errno_reset(pj);
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isfinite(easting[i]) || !std::isfinite(northing[i])) easting[i] = northing[i] = nan;
 }

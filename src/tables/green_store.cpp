@@ -11,9 +11,7 @@
 #include "tables/store_file.hpp"
 #include "tables/store_layout.hpp"
 
-#ifdef KORVA_HAVE_NETCDF
-#include <netcdf.h>
-#endif
+#include "tables/store_file_netcdf.hpp"
 
 namespace korva {
 
@@ -78,38 +76,38 @@ namespace {
 
 class reading {
 public:
-  reading(const std::string& path) : path_(path) {
-    const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
-    if (status != NC_NOERR) throw io_error(path + ": cannot be read as a NetCDF file: " + nc_strerror(status));
+  reading(const std::string& path) : path_(path), nc(netcdf_functions::get(path)) {
+    const int status = nc.nc_open(path.c_str(), NC_NOWRITE, &id_);
+    if (status != NC_NOERR) throw io_error(path + ": cannot be read as a NetCDF file: " + nc.nc_strerror(status));
   }
-  ~reading() { nc_close(id_); }
+  ~reading() { nc.nc_close(id_); }
   reading(const reading&) = delete;
   reading& operator=(const reading&) = delete;
 
   [[noreturn]] void fail(const std::string& what) const { throw io_error(path_ + ": " + what); }
   void check(int status, const std::string& what) const {
-    if (status != NC_NOERR) fail(what + ": " + nc_strerror(status));
+    if (status != NC_NOERR) fail(what + ": " + nc.nc_strerror(status));
   }
 
   std::size_t dimension(const char* name) const {
     int d = -1;
-    if (nc_inq_dimid(id_, name, &d) != NC_NOERR) fail(std::string("no dimension '") + name + "': not a korva store");
+    if (nc.nc_inq_dimid(id_, name, &d) != NC_NOERR) fail(std::string("no dimension '") + name + "': not a korva store");
     std::size_t n = 0;
-    check(nc_inq_dimlen(id_, d, &n), std::string("dimension '") + name + "'");
+    check(nc.nc_inq_dimlen(id_, d, &n), std::string("dimension '") + name + "'");
     return n;
   }
   int variable(const char* name, nc_type type, const std::vector<const char*>& dims) const {
     int v = -1;
-    if (nc_inq_varid(id_, name, &v) != NC_NOERR) fail(std::string("no variable '") + name + "'");
+    if (nc.nc_inq_varid(id_, name, &v) != NC_NOERR) fail(std::string("no variable '") + name + "'");
     nc_type t{};
     int nd = 0;
-    check(nc_inq_var(id_, v, nullptr, &t, &nd, nullptr, nullptr), name);
+    check(nc.nc_inq_var(id_, v, nullptr, &t, &nd, nullptr, nullptr), name);
     std::vector<int> ids(static_cast<size_t>(std::max(nd, 1)));
-    check(nc_inq_vardimid(id_, v, ids.data()), name);
+    check(nc.nc_inq_vardimid(id_, v, ids.data()), name);
     bool same = t == type && nd == static_cast<int>(dims.size());
     for (size_t i = 0; same && i < dims.size(); ++i) {
       char dn[NC_MAX_NAME + 1];
-      check(nc_inq_dimname(id_, ids[i], dn), name);
+      check(nc.nc_inq_dimname(id_, ids[i], dn), name);
       same = std::string(dn) == dims[i];
     }
     if (!same) {
@@ -121,45 +119,46 @@ public:
   }
   std::vector<double> doubles(const char* name, const char* dim, std::size_t n) const {
     std::vector<double> v(n);
-    check(nc_get_var_double(id_, variable(name, NC_DOUBLE, {dim}), v.data()), name);
+    check(nc.nc_get_var_double(id_, variable(name, NC_DOUBLE, {dim}), v.data()), name);
     return v;
   }
   std::vector<int> ints(const char* name, const char* dim, std::size_t n) const {
     std::vector<int> v(n);
-    check(nc_get_var_int(id_, variable(name, NC_INT, {dim}), v.data()), name);
+    check(nc.nc_get_var_int(id_, variable(name, NC_INT, {dim}), v.data()), name);
     return v;
   }
   std::string text(const char* name) const {
     std::size_t n = 0;
     nc_type t{};
-    if (nc_inq_att(id_, NC_GLOBAL, name, &t, &n) != NC_NOERR || t != NC_CHAR)
+    if (nc.nc_inq_att(id_, NC_GLOBAL, name, &t, &n) != NC_NOERR || t != NC_CHAR)
       fail(std::string("no text attribute '") + name + "'");
     std::string s(n, '\0');
-    if (n) check(nc_get_att_text(id_, NC_GLOBAL, name, s.data()), name);
+    if (n) check(nc.nc_get_att_text(id_, NC_GLOBAL, name, s.data()), name);
     return s;
   }
   std::vector<double> attribute_doubles(const char* name) const {
     std::size_t n = 0;
     nc_type t{};
-    if (nc_inq_att(id_, NC_GLOBAL, name, &t, &n) != NC_NOERR || t != NC_DOUBLE || n == 0)
+    if (nc.nc_inq_att(id_, NC_GLOBAL, name, &t, &n) != NC_NOERR || t != NC_DOUBLE || n == 0)
       fail(std::string("no double attribute '") + name + "'");
     std::vector<double> v(n);
-    check(nc_get_att_double(id_, NC_GLOBAL, name, v.data()), name);
+    check(nc.nc_get_att_double(id_, NC_GLOBAL, name, v.data()), name);
     return v;
   }
   int version() const {
     int v = 0;
     nc_type t{};
     std::size_t n = 0;
-    if (nc_inq_att(id_, NC_GLOBAL, store_version_attribute, &t, &n) != NC_NOERR || n != 1)
+    if (nc.nc_inq_att(id_, NC_GLOBAL, store_version_attribute, &t, &n) != NC_NOERR || n != 1)
       fail(std::string("no attribute '") + store_version_attribute + "': not a korva Green-function store");
-    check(nc_get_att_int(id_, NC_GLOBAL, store_version_attribute, &v), store_version_attribute);
+    check(nc.nc_get_att_int(id_, NC_GLOBAL, store_version_attribute, &v), store_version_attribute);
     return v;
   }
   int id() const { return id_; }
 
 private:
   std::string path_;
+  const netcdf_functions& nc;
   int id_ = -1;
 };
 
@@ -197,6 +196,7 @@ std::vector<store_node> read_nodes(const reading& f, const char* name, const std
 
 green_store read_green_store(const std::string& path, diagnostics_sink& sink) {
   const reading f(path);
+  const netcdf_functions& nc = netcdf_functions::get(path);
   if (f.version() != store_layout_version)
     f.fail("store layout version " + std::to_string(f.version()) + ", this korva reads version " +
            std::to_string(store_layout_version));
@@ -239,7 +239,7 @@ green_store read_green_store(const std::string& path, diagnostics_sink& sink) {
   for (int k = 0; k < s.nzrec(); ++k) {
     const std::size_t start[4] = {static_cast<std::size_t>(k), 0, 0, 0};
     const std::size_t count[4] = {1, s.zs.size(), nr, place};
-    f.check(nc_get_vara_double(f.id(), vfull, start, count, s.full_at(k, 0, 0)), "reading 'full'");
+    f.check(nc.nc_get_vara_double(f.id(), vfull, start, count, s.full_at(k, 0, 0)), "reading 'full'");
     // The remainder of the observation layer's sources only: the rest is zero.
     int j0 = 0;
     while (j0 < s.nzs() && !s.same_layer(k, j0)) ++j0;
@@ -248,7 +248,7 @@ green_store read_green_store(const std::string& path, diagnostics_sink& sink) {
     if (j1 > j0) {
       const std::size_t rstart[4] = {static_cast<std::size_t>(k), static_cast<std::size_t>(j0), 0, 0};
       const std::size_t rcount[4] = {1, static_cast<std::size_t>(j1 - j0), nr, place};
-      f.check(nc_get_vara_double(f.id(), vrem, rstart, rcount, s.remainder_at(k, j0, 0)), "reading 'remainder'");
+      f.check(nc.nc_get_vara_double(f.id(), vrem, rstart, rcount, s.remainder_at(k, j0, 0)), "reading 'remainder'");
     }
   }
   const double* v[2] = {s.full.data(), s.remainder.data()};

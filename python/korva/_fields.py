@@ -244,9 +244,17 @@ def matrix_view(out, shape, nrect):
     return view
 
 
-def warn_skipped(function, nwarn, kinds):
-    """One TableWarning per call that skipped sources or pairs."""
+def warn_skipped(function, nwarn, kinds, skipped=None, shape=None, stacklevel=3):
+    """One TableWarning per call that skipped sources or pairs; given each
+    station's share of the sources skipped (and the stations' shape), it
+    names the station that misses the most and its share."""
     if nwarn:
         parts = "; ".join(f"{count} x {text}" for _, count, text, counted in kinds if counted)
-        _warnings.warn(f"korva.{function}: {nwarn} warnings ({parts}): results may be inaccurate", TableWarning,
-                       stacklevel=3)
+        worst = ""
+        if skipped is not None and np.size(skipped) and np.max(skipped) > 0:
+            k = int(np.argmax(skipped))
+            at = np.unravel_index(k, shape) if shape else (k,)
+            index = at[0] if len(at) == 1 else tuple(int(i) for i in at)
+            worst = f"; station {index} misses the most, {float(np.ravel(skipped)[k]):.3g} of the sources (skipped)"
+        _warnings.warn(f"korva.{function}: {nwarn} warnings ({parts}){worst}: results may be inaccurate",
+                       TableWarning, stacklevel=stacklevel)

@@ -1,6 +1,7 @@
 """The layered half-space: tabulated point-source Green functions."""
 
 import os
+from collections.abc import Mapping
 
 import numpy as np
 
@@ -257,7 +258,14 @@ def layered(x, y, rects, tables, depth=None, near_field="sum", out=None):
         ``edge`` those in a rectangle's edge band). Point sources outside the
         tables' depths and pairs beyond their last distance are skipped:
         ``nwarn`` counts them, ``warnings`` has one entry per kind (count and
-        line), and a :class:`TableWarning` is issued.
+        line), and a :class:`TableWarning` is issued, naming the station that
+        misses the most. From tables: ``skipped``, per station the share of
+        the sources skipped (the potency norms of its skipped pairs' sources
+        over those of all sources; 0 where none is), and ``near_source``, a
+        boolean array of the stations where a source within one depth step of
+        the observation depth lay closer than one distance step, a pair that
+        takes the first distance's values at the source's depth (the sum is
+        not accurate there; the exact near field of a store is).
     """
     if near_field not in ("sum", "exact"):
         raise ValueError(f'near_field must be "sum" or "exact", not {near_field!r}')
@@ -276,8 +284,7 @@ def layered(x, y, rects, tables, depth=None, near_field="sum", out=None):
     shape, xs, ys = stations(x, y)
     view = field_out(out, shape, (("x", xs), ("y", ys)))
     fields = _core.layered(xs, ys, _rectangles(rects), tables, view)
-    warn_skipped("layered", fields["nwarn"], fields["warnings"])
-    return result_of(fields, shape, out)
+    return _with_shares("layered", fields, shape, out)
 
 
 def _prepared(store):
@@ -323,8 +330,41 @@ def _layered_sources(name, x, y, sources, kind, ncol, tables, out, rtp=False):
     if s.ndim == 1 and s.shape[0] == ncol:
         s = s.reshape(1, ncol)
     fields = _core.layered_point_sources(xs, ys, np.ascontiguousarray(s), kind, bool(rtp), tables, view)
-    warn_skipped(name, fields["nwarn"], fields["warnings"])
-    return result_of(fields, shape, out)
+    return _with_shares(name, fields, shape, out)
+
+
+def _with_shares(name, fields, shape, out):
+    """The Result of a superposition from tables, with each station's share
+    of the sources skipped (``skipped``) and the mask of stations where a
+    pair closer than one table step took the first distance's values
+    (``near_source``); the TableWarning names the station missing most."""
+    skipped = _filled(out, "skipped", fields["skipped"], shape, np.float64)
+    near = _filled(out, "near_source", fields["near_source"], shape, bool)
+    warn_skipped(name, fields["nwarn"], fields["warnings"], skipped, shape, stacklevel=4)
+    r = result_of(fields, shape, out)
+    r.skipped = skipped
+    r.near_source = near
+    return r
+
+
+def _filled(out, name, values, shape, dtype):
+    """values (None: all zero) as an array of the stations' shape, in out's
+    writable array of that name when it has one of that shape, so that
+    repeated calls with out= allocate none; all zero and nowhere to put them,
+    a read-only view of one zero."""
+    a = getattr(out, name, None) if out is not None and not isinstance(out, Mapping) else None
+    if a is None and isinstance(out, Mapping):
+        a = out.get(name)
+    usable = isinstance(a, np.ndarray) and a.shape == shape and a.dtype == dtype and a.flags.writeable
+    if values is None:
+        if not usable:  # all zero: a read-only view of one zero, no memory per station
+            return np.broadcast_to(np.zeros((), dtype=dtype), shape)
+        a.fill(0)
+        return a
+    if not usable:
+        a = np.empty(shape, dtype=dtype)
+    a[...] = np.asarray(values).reshape(shape)
+    return a
 
 
 def moment_tensors_layered(x, y, sources, tables, m_order="xyz", out=None):

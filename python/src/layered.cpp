@@ -4,6 +4,7 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -172,13 +173,29 @@ py::dict superposed(const stations& st, const point_sources& ps, const prepared_
                     const py::object& out) {
   const green_tables& g = *tables;
   field_arrays f(st.count, out);
+  // Beside the fields: each station's share of the sources skipped, and
+  // whether a pair took the singular-pair rule (near_source).
+  // Arrays of Python's only where a station has something to show (None
+  // otherwise), so that repeated calls with out= allocate no arrays.
+  std::vector<double> skipped(static_cast<std::size_t>(st.count));
+  std::vector<std::uint32_t> flags(static_cast<std::size_t>(st.count), 0u);
+  superpose_extras extras{skipped.data(), flags.data(), true};
   interruption stop;
   {
     py::gil_scoped_release free;
-    superpose(tables, ps, st, 0, st.count, f.view(), sink, stop.sink());
+    superpose(tables, ps, st, 0, st.count, f.view(), sink, stop.sink(), instruction_set::automatic, extras);
     f.form_stresses({g.grid.lambda, g.grid.mu}, g.grid.zrec0);
   }
   py::dict d = f.to_dict(sink);
+  d["skipped"] = py::none();
+  d["near_source"] = py::none();
+  if (std::any_of(skipped.begin(), skipped.end(), [](double v) { return v != 0; }))
+    d["skipped"] = py::array_t<double>(static_cast<py::ssize_t>(skipped.size()), skipped.data());
+  if (std::any_of(flags.begin(), flags.end(), [](std::uint32_t v) { return (v & flag_near_source) != 0; })) {
+    py::array_t<bool> near(static_cast<py::ssize_t>(st.count));
+    for (std::size_t i = 0; i < flags.size(); ++i) near.mutable_data()[i] = (flags[i] & flag_near_source) != 0;
+    d["near_source"] = near;
+  }
   d["depth"] = g.grid.zrec0;
   d["lam"] = g.grid.lambda;
   d["mu"] = g.grid.mu;

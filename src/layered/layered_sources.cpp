@@ -26,7 +26,8 @@ medium constants_at(const green_tables& g, double depth, std::size_t index, cons
     throw stop_error(source_name(index) + " is " + what +
                      ", which needs lambda and mu at its depth, and the tables came without their source constants "
                      "(sources.dat, written by korva-grn and korva-hsgrn --explosion)!");
-  return source_medium_at(g.sources, g.grid.zsmin, g.dzs, depth);
+  // The layer the superposition takes the source in (superpose.hpp).
+  return source_layer_at(g.sources, g.grid.zsmin, g.dzs, depth);
 }
 
 void push(double x, double y, double depth, const source_weights& s, point_sources& out) {

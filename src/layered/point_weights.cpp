@@ -38,6 +38,11 @@ source_weights mogi_weights(double dv, const medium& at_source) {
   return s;
 }
 
+double potency_norm(const std::array<double, 5>& w, double ex) {
+  const double dev = 2 * w[3] * w[3] + 1.5 * w[2] * w[2] + 2 * (w[0] * w[0] + w[1] * w[1] + w[4] * w[4]);
+  return std::sqrt(0.25 * dev + ex * ex / 3);
+}
+
 bool counts_as_deviatoric(const moment_tensor& m) {
   const double norm =
       std::sqrt(m.xx * m.xx + m.yy * m.yy + m.zz * m.zz + 2 * (m.xy * m.xy + m.yz * m.yz + m.zx * m.zx));

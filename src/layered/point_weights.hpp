@@ -46,6 +46,18 @@ source_weights moment_weights(const moment_tensor& m, const medium& at_source, b
 // A Mogi source of volume change dv (m^3) in the medium of its source.
 source_weights mogi_weights(double dv, const medium& at_source);
 
+// The Frobenius norm of the potency tensor that the weights w1 .. w5 and w6
+// stand for: the geometric potency T, the integral of sym(b n) over the
+// source (slip b, normal n), whose moment is lambda tr(T) I + 2 mu T. Its
+// deviatoric part is half the weights' tensor (W = M_dev / mu = 2 T_dev) and
+// its trace is w6 (tr M = 3 Ks tr T), so T = W/2 + (w6/3) I with
+//   Wxy = w1, Wxz = w2, Wyz = w5, Wzz = w3, Wxx = w4 - w3/2, Wyy = -w4 - w3/2,
+//   |T|^2 = (2 w4^2 + 3/2 w3^2 + 2 (w1^2 + w2^2 + w5^2)) / 4 + w6^2 / 3.
+// For a patch of shear slip s and area A it is s A / sqrt(2); it measures a
+// source's size whatever its kind, for the share of the sources a station's
+// sum misses.
+double potency_norm(const std::array<double, 5>& w, double ex);
+
 // Whether the trace of m is rounding next to the rest: |tr M| <= 1e-3 of its
 // Frobenius norm (catalogues print deviatoric tensors with such traces).
 bool counts_as_deviatoric(const moment_tensor& m);

@@ -142,6 +142,16 @@ store_tables::store_tables(const green_store& s) {
   const std::size_t values =
       static_cast<std::size_t>(shape.nrp) * static_cast<std::size_t>(shape.nzp) * static_cast<std::size_t>(shape.place);
   const std::size_t row = s.row_stride();
+  // The constants of each grid depth's row (its lower member at an
+  // interface), so that the sum never interpolates a source's response
+  // across an interface (layered/superpose.hpp).
+  source_constants constants;
+  for (int j = 0; j < nzs; ++j) {
+    const store_node& z = s.zs[static_cast<size_t>(sg.lower[static_cast<size_t>(j)])];
+    constants.zs.push_back(z.z);
+    constants.lambda.push_back(z.lambda);
+    constants.mu.push_back(z.mu);
+  }
   for (int k = 0; k < s.nzrec(); ++k) {
     const store_node& o = s.zrec[static_cast<size_t>(k)];
     shape.grid.zrec0 = o.z;
@@ -166,7 +176,7 @@ store_tables::store_tables(const green_store& s) {
         std::copy_n(s.remainder_at(k, mine, 0), row, rem.data() + static_cast<size_t>(j) * g.depth_stride());
     }
     substitute_zero_distance(g);
-    full_.push_back(prepared_tables::shared(shape, std::move(g.value)));
+    full_.push_back(prepared_tables::shared(shape, std::move(g.value), constants));
     remainder_.push_back(s.remainder.empty() ? prepared_tables{} : prepared_tables::shared(shape, std::move(rem)));
   }
   const std::vector<cell_nodes> cells = interface_cells(s);

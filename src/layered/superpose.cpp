@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -10,10 +11,92 @@
 
 #include "base/errors.hpp"
 #include "base/parallel.hpp"
+#include "layered/point_weights.hpp"
 
 namespace korva {
 
 namespace {
+
+// The depth weights of a source in a cell across which the moduli jump (the
+// tables' source constants differ between its two depths j and j + 1).
+//
+// Why: by reciprocity a component of the response to a moment tensor M at
+// xi is M_pq d/dxi_q of the displacement u_p at xi due to a unit force at the
+// observation point. That field is continuous across an interface, and so
+// are its horizontal derivatives and its tractions on horizontal planes;
+// the vertical derivatives are not. Per unit potency (M = mu_s W for the
+// deviatoric weights, M = Ks I w6 for the explosion):
+//   strike-slip (Wxy, Wxx - Wyy): mu_s times horizontal derivatives, so the
+//     columns divided by mu_s are continuous;
+//   dip-slip (Wxz, Wyz): mu_s (du_x/dz + du_z/dx) is the traction s_xz of
+//     the force's field: continuous as it stands;
+//   clvd (Wzz = 1, Wxx = Wyy = -1/2) and explosion: with H = du_x/dx + du_y/dy
+//     (continuous) and s = s_zz = lambda H + (lambda + 2 mu) du_z/dz
+//     (continuous), the clvd column is C = mu (s/(lambda + 2 mu) - H
+//     (lambda/(lambda + 2 mu) + 1/2)) and the explosion column
+//     E = Ks (s/(lambda + 2 mu) + 2 mu H/(lambda + 2 mu)), each with the
+//     moduli of the side it is taken on; so at each depth
+//     H = (E/Ks - C/mu)/(3/2),  s = (lambda + 2 mu) E/Ks - 2 mu H,
+//     which are interpolated and turned back into C and E with the source's
+//     moduli. Without the explosion table C alone does not give H and s: the
+//     clvd columns are then extrapolated from the depths of the source's own
+//     layer above j: through three (third order, as the step of a source
+//     just above the interface is nearly a whole cell), through two, or
+//     interpolated as before where the layer holds j alone.
+// The source is taken in the layer of depth j: the generators give a depth
+// on an interface to the layer below, so tables with a depth on every
+// interface (as korva-grn's are best made) place each interface exactly at
+// the deeper end of its cell.
+struct jump_weights {
+  double ss[2], ds[2];               // depths j, j + 1
+  double cc[2], ce[2], ec[2], ee[2]; // C_s = cc C + ce E, E_s = ec C + ee E at depths j, j + 1
+  double cl[3] = {};                 // clvd without the explosion table: depths j + cl_shift, ...
+  int cl_shift = 0;                  // -2, -1: extrapolated from the source's layer above j
+};
+
+jump_weights jump_weights_of(const source_constants& c, int j, double b) {
+  const auto node = [&](int n) { return medium{c.lambda[static_cast<size_t>(n)], c.mu[static_cast<size_t>(n)]}; };
+  const medium s = node(j), m1 = node(j + 1);
+  jump_weights jw;
+  const double w[2] = {1 - b, b};
+  jw.ss[0] = w[0];
+  jw.ss[1] = w[1] * s.mu / m1.mu;
+  jw.ds[0] = w[0];
+  jw.ds[1] = w[1];
+  const double ms = s.lambda + 2 * s.mu, ks = bulk_modulus(s);
+  const double c_s = s.mu / ms, c_h = -s.mu * (s.lambda / ms + 0.5); // C_s = c_s s + c_h H
+  const double e_s = ks / ms, e_h = ks * 2 * s.mu / ms;              // E_s = e_s s + e_h H
+  for (int n = 0; n < 2; ++n) {
+    const medium m = node(j + n);
+    const double k = bulk_modulus(m);
+    const double h_e = 1 / (1.5 * k), h_c = -1 / (1.5 * m.mu);                            // H = h_c C + h_e E
+    const double s_e = (m.lambda + 2 * m.mu) / k - 2 * m.mu * h_e, s_c = -2 * m.mu * h_c; // s = s_c C + s_e E
+    jw.cc[n] = w[n] * (c_s * s_c + c_h * h_c);
+    jw.ce[n] = w[n] * (c_s * s_e + c_h * h_e);
+    jw.ec[n] = w[n] * (e_s * s_c + e_h * h_c);
+    jw.ee[n] = w[n] * (e_s * s_e + e_h * h_e);
+  }
+  // The depths above j in the source's layer: the clvd columns extrapolated
+  // through three of them (third order), through two, or interpolated as
+  // before where the layer holds j alone.
+  int above = 0;
+  while (above < 2 && j - above >= 1 && c.mu[static_cast<size_t>(j - above - 1)] == s.mu &&
+         c.lambda[static_cast<size_t>(j - above - 1)] == s.lambda)
+    ++above;
+  jw.cl_shift = -above;
+  if (above == 2) { // Lagrange through depths j - 2, j - 1, j at j + b
+    jw.cl[0] = b * (b + 1) / 2;
+    jw.cl[1] = -b * (b + 2);
+    jw.cl[2] = (b + 1) * (b + 2) / 2;
+  } else if (above == 1) {
+    jw.cl[0] = -b;
+    jw.cl[1] = 1 + b;
+  } else {
+    jw.cl[0] = w[0];
+    jw.cl[1] = w[1];
+  }
+  return jw;
+}
 
 // What does not depend on the observation point, worked out once per source:
 // its depth cell and the weights.
@@ -21,17 +104,26 @@ struct alignas(64) source_cell {
   double b, one_minus_b; // depth fraction within the cell
   size_t row;            // offset of the cell's upper depth in the tables
   double w[5];
-  double ex;     // explosion weight
-  bool in_depth; // within the depth grid
-  diag depth;    // too_shallow or too_deep when not
+  double ex;                // explosion weight
+  double norm;              // potency norm, for the share skipped
+  const jump_weights* jump; // the cell's moduli jump: its weights; null otherwise
+  bool in_depth;            // within the depth grid
+  bool near_plane;          // the singular-pair rule applies within one distance step
+  diag depth;               // too_shallow or too_deep when not
 };
 
-source_cell prepare(const green_tables& g, const point_sources& ps, std::size_t k) {
+// The cell of source k; a source in a cell whose moduli jump gets its
+// weights in jumps (kept by the caller for the sums; a deque, whose elements
+// stay where they are as it grows).
+source_cell prepare(const green_tables& g, const point_sources& ps, std::size_t k, bool singular_pairs,
+                    std::deque<jump_weights>* jumps = nullptr) {
   source_cell s{};
   std::copy_n(ps.w[k].begin(), 5, s.w);
   s.ex = k < ps.ex.size() ? ps.ex[k] : 0;
+  s.norm = potency_norm(ps.w[k], s.ex);
   const double z = ps.z[k];
   s.in_depth = false;
+  s.near_plane = singular_pairs && std::abs(z - g.grid.zrec0) < g.dzs;
   if (z < g.grid.zsmin) {
     s.depth = diag::too_shallow;
   } else if (z > g.grid.zsmax) {
@@ -43,8 +135,54 @@ source_cell prepare(const green_tables& g, const point_sources& ps, std::size_t 
     s.b = (z - (g.grid.zsmin + n * g.dzs)) / g.dzs;
     s.one_minus_b = 1 - s.b;
     s.row = static_cast<size_t>(n) * g.depth_stride();
+    const source_constants& c = g.sources;
+    if (jumps && !c.empty() && s.b > 0 && n + 1 < static_cast<int>(c.zs.size())) {
+      const auto j = static_cast<size_t>(n);
+      if (c.mu[j] != c.mu[j + 1] || c.lambda[j] != c.lambda[j + 1]) {
+        jumps->push_back(jump_weights_of(c, n, s.b));
+        s.jump = &jumps->back();
+      }
+    }
   }
   return s;
+}
+
+// The values at distance cell (i, a) of a source in a cell whose moduli jump
+// (jump_weights above), into v.
+template <int P>
+void interpolate_across(const green_tables& g, const source_cell& src, int i, double a, double* v) {
+  using namespace offsets;
+  const jump_weights& jw = *src.jump;
+  const auto stride = static_cast<std::ptrdiff_t>(g.depth_stride());
+  const double* base = g.value.data() + src.row + static_cast<size_t>(i) * P;
+  const auto at = [&](int shift, int m) {
+    const double* p = base + shift * stride;
+    return (1 - a) * p[m] + a * p[P + m];
+  };
+  for (int m = 0; m < P; ++m) v[m] = 0;
+  const auto two = [&](const double* w, int shift, int m) { return w[0] * at(shift, m) + w[1] * at(shift + 1, m); };
+  for (int m = 0; m < f_columns; ++m) {
+    v[ss_f + m] = two(jw.ss, 0, ss_f + m);
+    v[ds_f + m] = two(jw.ds, 0, ds_f + m);
+  }
+  for (int m = 0; m < g_columns; ++m) {
+    v[ss_g + m] = two(jw.ss, 0, ss_g + m);
+    v[ds_g + m] = two(jw.ds, 0, ds_g + m);
+  }
+  for (int m = 0; m < f_columns; ++m) {
+    if constexpr (P == explosion_place_size) {
+      double cs = 0, es = 0;
+      for (int n = 0; n < 2; ++n) {
+        const double cn = at(n, cl_f + m), en = at(n, ex_f + m);
+        cs += jw.cc[n] * cn + jw.ce[n] * en;
+        es += jw.ec[n] * cn + jw.ee[n] * en;
+      }
+      v[cl_f + m] = cs;
+      v[ex_f + m] = es;
+    } else {
+      v[cl_f + m] = two(jw.cl, jw.cl_shift, cl_f + m) + (jw.cl_shift == -2 ? jw.cl[2] * at(0, cl_f + m) : 0.0);
+    }
+  }
 }
 
 // Sums of one observation point.
@@ -100,7 +238,10 @@ template <int P>
   const double w00 = (1 - a) * src.one_minus_b, w01 = (1 - a) * src.b;
   const double w10 = a * src.one_minus_b, w11 = a * src.b;
   double v[P];
-  for (int m = 0; m < P; ++m) v[m] = w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m];
+  if (src.jump) [[unlikely]]
+    interpolate_across<P>(g, src, i, a, v);
+  else
+    for (int m = 0; m < P; ++m) v[m] = w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m];
 
   // Azimuthal factors: order 2 for the strike-slip source, order 1 for the
   // dip-slip source, axially symmetric clvd. The weights are the potency
@@ -146,10 +287,13 @@ struct source_xy {
   std::vector<double> x, y;
 };
 
-// Where a block of stations writes its results.
+// Where a block of stations writes its results, and what it adds beside
+// them when asked.
 struct block_io {
   const stations& st;
   const results_view& out;
+  const superpose_extras& extras;
+  double total_norm; // of every source: the denominator of the share skipped
 };
 
 template <int P>
@@ -157,10 +301,12 @@ template <int P>
                                              const source_xy& xy, const block_io& io, std::int64_t p,
                                              diagnostic_log& log) {
   const double xr = io.st.x[p], yr = io.st.y[p];
-  const double rmax = g.grid.rmax;
+  const double rmax = g.grid.rmax, dr = g.dr;
   const int nps = static_cast<int>(sources.size());
   point_sum acc;
   pair_batch b;
+  double lost = 0; // potency norms of the sources skipped
+  bool skipped = false, near = false;
   for (int k0 = 0; k0 < nps; k0 += batch) {
     locate(g, xr, yr, xy.x.data() + k0, xy.y.data() + k0, b);
     const int n = std::min(batch, nps - k0);
@@ -168,15 +314,26 @@ template <int P>
       const source_cell& src = sources[static_cast<size_t>(k0 + m)];
       if (b.r[m] > rmax) {
         log.add(diag::too_far);
+        lost += src.norm;
+        skipped = true;
         continue;
       }
       if (!src.in_depth) {
         log.add(src.depth);
+        lost += src.norm;
+        skipped = true;
+        continue;
+      }
+      if (src.near_plane && b.r[m] < dr) [[unlikely]] {
+        near = true;
+        add_source<P>(g, src, b.r[m], b.c[m], b.s[m], 0, 0.0, acc);
         continue;
       }
       add_source<P>(g, src, b.r[m], b.c[m], b.s[m], b.i[m], b.a[m], acc);
     }
   }
+  if (io.extras.skipped) io.extras.skipped[p] = skipped && io.total_norm > 0 ? lost / io.total_norm : 0;
+  if (io.extras.flags) io.extras.flags[p] |= (skipped ? flag_partial : 0u) | (near ? flag_near_source : 0u);
   const results_view& out = io.out;
   out.disp(p, 0) = acc.ux;
   out.disp(p, 1) = acc.uy;
@@ -275,7 +432,10 @@ template <int P, int K>
   const double* p11 = p01 + P;
   const double w00 = (1 - a) * src.one_minus_b, w01 = (1 - a) * src.b;
   const double w10 = a * src.one_minus_b, w11 = a * src.b;
-  auto at = [&](int m) { return w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m]; };
+  double across[P] = {};
+  if (src.jump) [[unlikely]]
+    interpolate_across<P>(g, src, i, a, across);
+  auto at = [&](int m) { return src.jump ? across[m] : w00 * p00[m] + w01 * p01[m] + w10 * p10[m] + w11 * p11[m]; };
   const double ss_uz = at(ss_f + uz), ss_ur = at(ss_f + ur), ds_uz = at(ds_f + uz), ds_ur = at(ds_f + ur);
   const double cl_uz = at(cl_f + uz), cl_ur = at(cl_f + ur), ss_ut = at(ss_g + ut), ds_ut = at(ds_g + ut);
   double ex_uz = 0, ex_ur = 0;
@@ -304,6 +464,7 @@ template <int P, int K>
 // every set's weights, and where each set's displacements go.
 struct shared_io {
   const green_tables& g;
+  std::deque<jump_weights> jumps; // what the cells of sources in a jump cell point to
   std::vector<source_cell> cells;
   std::vector<set_weights> weights;
   source_xy xy;
@@ -324,9 +485,9 @@ shared_io prepare_group(const green_tables& g, const displacement_group& group) 
                        "different places");
     check_explosion(g, ps);
   }
-  shared_io io{g, std::vector<source_cell>(places.size()), std::vector<set_weights>(places.size()), {}, group.out};
+  shared_io io{g, {}, std::vector<source_cell>(places.size()), std::vector<set_weights>(places.size()), {}, group.out};
   for (std::size_t k = 0; k < places.size(); ++k) {
-    io.cells[k] = prepare(g, places, k);
+    io.cells[k] = prepare(g, places, k, false, &io.jumps);
     for (std::size_t s = 0; s < sets.size(); ++s) {
       std::copy_n(sets[s].w[k].begin(), 5, io.weights[k].w[s]);
       io.weights[k].w[s][5] = k < sets[s].ex.size() ? sets[s].ex[k] : 0;
@@ -402,13 +563,18 @@ shared_block_sum choose_shared_sets(std::size_t sets) {
 
 void superpose(const prepared_tables& tables, const point_sources& ps, const stations& st, std::int64_t first,
                std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress,
-               instruction_set set) {
+               instruction_set set, const superpose_extras& extras) {
   if (last <= first) return;
   const green_tables& g = *tables;
   check_explosion(g, ps);
   const std::int64_t nrec = last - first;
   std::vector<source_cell> sources(ps.size());
-  for (std::size_t k = 0; k < ps.size(); ++k) sources[k] = prepare(g, ps, k);
+  std::deque<jump_weights> jumps;
+  double total_norm = 0;
+  for (std::size_t k = 0; k < ps.size(); ++k) {
+    sources[k] = prepare(g, ps, k, extras.singular_pairs, &jumps);
+    total_norm += sources[k].norm;
+  }
   source_xy xy;
   const size_t padded = (sources.size() + batch - 1) / batch * batch;
   xy.x.assign(padded, 0.0);
@@ -434,7 +600,7 @@ void superpose(const prepared_tables& tables, const point_sources& ps, const sta
   std::vector<char> finished(static_cast<size_t>(span));
   std::mutex passing;
   const block_sum sum_block = choose(set, g);
-  const block_io io{st, out};
+  const block_io io{st, out, extras, total_norm};
   region_guard guard; // noting or passing on a diagnostic may fail (memory, a caller's sink)
   for (std::int64_t head = 0; head < blocks; head += span) {
     const std::int64_t end = std::min(blocks, head + span);

@@ -7,7 +7,16 @@
 // 2 eyz - duz/dy.
 //
 // Pairs outside the tables (too far, source too shallow or too deep) are
-// skipped with a warning each. The points are shared out
+// skipped with a warning each, and, when asked, each station's share of the
+// sources skipped is returned beside its fields (superpose_extras).
+//
+// A source whose depth cell holds an interface (the tables' source constants
+// differ between the cell's two depths) is not interpolated across it: the
+// response per unit potency jumps there with the source's moduli. Its values
+// come from quantities continuous in source depth, interpolated and
+// multiplied back by the constants of the source's layer (superpose.cpp
+// derives them). Tables without source constants interpolate as they always
+// did. The points are shared out
 // over the threads in blocks; each point's sum runs over the sources in their
 // order whatever the thread, so results do not depend on the thread count,
 // and the warnings of each block are kept and written in the order of the
@@ -19,6 +28,7 @@
 #include "base/diagnostics.hpp"
 #include "model/fields.hpp"
 #include "model/point_sources.hpp"
+#include "model/station_set.hpp"
 #include "tables/prepared_tables.hpp"
 
 namespace korva {
@@ -27,13 +37,35 @@ namespace korva {
 // x86-64 baseline (the results are the same to the bit).
 enum class instruction_set { automatic, baseline };
 
+// What superpose gives beside the fields when asked, indexed like the
+// stations (each null when not wanted, so that a run that asks for nothing
+// does no extra work):
+//   skipped   per station, the share of the sources skipped: the sum of the
+//             potency norms (potency_norm, layered/point_weights.hpp) of the
+//             sources of its skipped pairs over that of all sources, 0 for a
+//             station that misses none;
+//   flags     flag words (model/station_set.hpp) or-ed in: flag_partial where
+//             a pair was skipped, flag_near_source where the singular-pair
+//             rule below took a pair.
+//   singular_pairs   the rule for singular pairs off the grid's nodes: a pair
+//             closer than one distance step (r < dr) whose source lies within
+//             one depth step of the observation depth (|zs - zrec0| < dzs)
+//             takes the first distance's values at its interpolated depth, as
+//             a pair closer than the first distance always does, instead of
+//             an interpolation towards the singular response at the source.
+struct superpose_extras {
+  double* skipped = nullptr;
+  std::uint32_t* flags = nullptr;
+  bool singular_pairs = false;
+};
+
 // Stations first .. last-1 of st receive every point source of ps; their
 // displacements, strains and tilts are written to out (each point's sums
 // replace what was there). The warnings go to sink in the order of a
 // one-thread run; progress, if given, hears of every finished station.
 void superpose(const prepared_tables& tables, const point_sources& ps, const stations& st, std::int64_t first,
                std::int64_t last, const results_view& out, diagnostics_sink& sink, progress_sink* progress = nullptr,
-               instruction_set set = instruction_set::automatic);
+               instruction_set set = instruction_set::automatic, const superpose_extras& extras = {});
 
 // The displacements alone of groups of point-source sets, each group's sets
 // at the same places (the same x, y and z in the same order; only their

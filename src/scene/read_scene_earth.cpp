@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "base/errors.hpp"
 #include "scene/read_scene_sections.hpp"
@@ -43,7 +44,7 @@ medium from_mu_poisson(const section& s) {
 }
 
 scene_earth homogeneous(const section& s) {
-  for (const char* key : {"tables", "files", "store", "near_field"})
+  for (const char* key : {"tables", "files", "store", "near_field", "strict"})
     if (s.has(key)) s.contradiction(key, "model", "a homogeneous model has no tables");
   scene_earth e;
   const bool velocities = s.has("vp") || s.has("vs") || s.has("rho");
@@ -83,6 +84,11 @@ scene_earth layered(const source_file& f, const section& s) {
     if (s.has(key)) s.contradiction(key, "model", "a layered model takes its moduli from its tables");
   scene_earth e;
   e.layered = true;
+  if (s.has("strict")) {
+    const std::optional<bool> strict = s.node("strict")->value<bool>();
+    if (!strict || !s.node("strict")->is_boolean()) s.bad_value("strict", "is not true or false");
+    e.strict = *strict;
+  }
   if (s.has("near_field")) {
     const std::string near = s.text("near_field");
     if (near != "sum" && near != "exact")
@@ -133,8 +139,9 @@ scene_earth layered(const source_file& f, const section& s) {
 scene_earth read_earth(const source_file& f) {
   const toml::table* t = table_under(f, "earth");
   if (!t) scene_values::reading_error({f.path, 1, 0}, "no [earth]; the problem file needs its earth model");
-  const section s(*t, f.path, "[earth]",
-                  {"model", "lambda", "mu", "poisson", "vp", "vs", "rho", "tables", "files", "store", "near_field"});
+  const section s(
+      *t, f.path, "[earth]",
+      {"model", "lambda", "mu", "poisson", "vp", "vs", "rho", "tables", "files", "store", "near_field", "strict"});
   const std::string model = s.text("model");
   scene_earth e;
   if (model == "homogeneous")

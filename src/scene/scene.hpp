@@ -39,6 +39,11 @@ struct scene_earth {
   // (near_field = "exact", the default with a store) or the sum ("sum").
   std::string store;
   bool exact_near_field = true;
+  // Layered model: whether a run whose tables leave out pairs (sources
+  // outside their depths, stations beyond their last distance) stops before
+  // computing (strict = true, the default) or computes and flags the
+  // stations 'partial' (false).
+  bool strict = true;
   place where;
 };
 

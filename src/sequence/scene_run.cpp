@@ -1,5 +1,6 @@
 #include "sequence/scene_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -7,8 +8,10 @@
 
 #include "base/errors.hpp"
 #include "base/shortest.hpp"
+#include "layered/coverage.hpp"
 #include "layered/discretise.hpp"
 #include "layered/layered_sources.hpp"
+#include "layered/superpose.hpp"
 #include "okada/point_sources.hpp"
 #include "output/result_tables.hpp"
 #include "post/plane.hpp"
@@ -154,6 +157,28 @@ std::vector<double> station_depths(const scene& s, std::size_t k, const earth& e
   return set.depth;
 }
 
+// With [earth] strict = true (the default) a layered run whose tables leave
+// out pairs stops before computing, naming what is missing and the tables
+// that would cover it; with strict = false it computes and flags the
+// stations (partial, skipped).
+void check_coverage(const scene& s, const green_tables& g, const point_sources& points) {
+  if (!s.earth.strict) return;
+  std::vector<rectangle> rects;
+  std::vector<std::string> names;
+  for (const named_rectangle& r : s.rectangles) {
+    rects.push_back(r.r);
+    names.push_back(r.name);
+  }
+  std::vector<stations> sets;
+  for (const station_set& set : s.station_sets) sets.push_back(station_arrays(set.x.data(), set.y.data(), set.size()));
+  const table_coverage c = coverage_of(g, rects, points, sets);
+  if (c.complete()) return;
+  refuse(s.earth.where, "the layered model's tables do not cover every pair: " + missing_text(c, g, names) +
+                            ". Tables that do: " + covering_command(c, g, {}) +
+                            " (or strict = false in [earth] to compute without those pairs, the stations flagged "
+                            "'partial')");
+}
+
 } // namespace
 
 scene_plan plan_scene_outputs(const scene& s) {
@@ -167,6 +192,9 @@ earth prepare_scene_earth(const scene& s, diagnostics_sink& sink) {
   if (!s.earth.store.empty()) return {store_model(s, sink)};
   earth e{layered_model(s, sink)};
   for (std::size_t k = 0; k < s.station_sets.size(); ++k) station_depths(s, k, e);
+  point_sources given; // the point sources given as such count for the distances
+  for (const scene_point& p : s.points) given.push_back(p.x, p.y, p.depth, {});
+  check_coverage(s, *std::get<layered_earth>(e.model).tables, given);
   return e;
 }
 
@@ -194,6 +222,13 @@ scene_solution solve_scene(const scene& s, const earth& e, diagnostics_sink& sin
         elastic.resize(static_cast<std::size_t>(f.count));
         store_superpose(se->tables->depths(), se->sources, se->mode, 0, st, 0, f.count, out,
                         {elastic.data(), f.flags.data()}, sink);
+      } else if (const auto* le = std::get_if<layered_earth>(&e.model)) {
+        // The share of the sources each station misses, and the flags
+        // partial and near_source (the singular pairs of the sum).
+        f.skipped.assign(static_cast<std::size_t>(f.count), 0.0);
+        superpose(le->tables, le->sources, st, 0, f.count, out, sink, nullptr, instruction_set::automatic,
+                  {f.skipped.data(), f.flags.data(), true});
+        if (std::all_of(f.skipped.begin(), f.skipped.end(), [](double v) { return v == 0; })) f.skipped.clear();
       } else {
         compute(e, st, 0, f.count, out, sink);
       }

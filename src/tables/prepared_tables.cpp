@@ -7,7 +7,8 @@ namespace korva {
 
 prepared_tables::prepared_tables(green_tables g) : g_(std::move(g)) { substitute_zero_distance(g_); }
 
-prepared_tables prepared_tables::shared(const table_shape& s, zeroed_doubles prepared_values) {
+prepared_tables prepared_tables::shared(const table_shape& s, zeroed_doubles prepared_values,
+                                        source_constants sources) {
   prepared_tables p;
   p.g_.grid = s.grid;
   p.g_.dr = s.dr;
@@ -16,6 +17,7 @@ prepared_tables prepared_tables::shared(const table_shape& s, zeroed_doubles pre
   p.g_.nzp = s.nzp;
   p.g_.place = s.place;
   p.g_.value = std::move(prepared_values);
+  p.g_.sources = std::move(sources);
   return p;
 }
 

@@ -47,8 +47,9 @@ public:
 
   // Tables of the given shape whose values another process prepared and
   // shares (the memory of an MPI window that its reader filled through
-  // read_green_tables): nothing is substituted again.
-  static prepared_tables shared(const table_shape& s, zeroed_doubles prepared_values);
+  // read_green_tables): nothing is substituted again. sources: their source
+  // constants, when known.
+  static prepared_tables shared(const table_shape& s, zeroed_doubles prepared_values, source_constants sources = {});
 
 private:
   explicit prepared_tables(green_tables g);

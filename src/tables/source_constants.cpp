@@ -70,4 +70,11 @@ medium source_medium_at(const source_constants& c, double zsmin, double dzs, dou
   return {c.lambda[static_cast<size_t>(j)], c.mu[static_cast<size_t>(j)]};
 }
 
+medium source_layer_at(const source_constants& c, double zsmin, double dzs, double z) {
+  const int last = static_cast<int>(c.zs.size()) - 1;
+  const double f = std::floor((z - zsmin) / dzs);
+  const int j = static_cast<int>(std::clamp(f, 0.0, static_cast<double>(last)));
+  return {c.lambda[static_cast<size_t>(j)], c.mu[static_cast<size_t>(j)]};
+}
+
 } // namespace korva

@@ -33,4 +33,11 @@ source_constants read_source_constants(const std::string& path, const green_head
 // cells hold one layer each unless an interface cuts them. c not empty.
 medium source_medium_at(const source_constants& c, double zsmin, double dzs, double z);
 
+// The constants of the layer a point source at depth z belongs to as the
+// superposition takes it: those of the upper depth of its depth cell, where
+// an interface inside a cell is placed at the cell's deeper end (the
+// generators give a depth on an interface to the layer below, so tables with
+// a depth on every interface place each one exactly). c not empty.
+medium source_layer_at(const source_constants& c, double zsmin, double dzs, double z);
+
 } // namespace korva

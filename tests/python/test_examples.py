@@ -96,13 +96,26 @@ def test_layered_on_the_runs_tables_is_the_run(in_examples, name, tables):
 
 def test_the_crust_example_from_tables_in_memory(in_examples):
     # The tables of examples/layered-crust.sh computed here instead of read:
-    # the fields agree to the nine digits of the files.
+    # the fields agree to the nine digits of the files. Tables in memory carry
+    # their source constants, which keep the sum from interpolating a source's
+    # response across an interface; the files get the same constants here
+    # (each depth's layer from the model, a depth on an interface the layer
+    # below), so that both take the sources near the 2 km interface alike.
     r = korva.run("examples/layered-crust.inp")
     t = korva.layered_tables("examples/crust.mod", 0.0, r=(0, 60000, 301), zs=(0, 10000, 101))
+    layers = [[float(v) for v in line.split("#")[0].split()] for line in open("examples/crust.mod")]
+    layers = [l for l in layers if l]
+    with open("examples/results/grn-crust/sources.dat", "w") as f:
+        for zs in np.linspace(0, 10000, 101):
+            top, vp, vs, rho = [l for l in layers if l[0] <= zs][-1]
+            f.write(f"{zs:.17g} {rho * (vp * vp - 2 * vs * vs):.17g} {rho * vs * vs:.17g}\n")
+    files = korva.read_green_tables("examples/results/grn-crust", "ss.grn", "ds.grn", "cl.grn")
+    assert files.source_constants
+    b = korva.layered(r.x, r.y, r.rects, files)
     o = korva.layered(r.x, r.y, r.rects, t)
     for attribute in ("disp", "strain", "tilt"):
-        a, b = getattr(o, attribute), getattr(r, attribute)
-        assert np.abs(a - b).max() <= 1e-7 * np.abs(b).max(), attribute
+        a, b_ = getattr(o, attribute), getattr(b, attribute)
+        assert np.abs(a - b_).max() <= 1e-7 * np.abs(b_).max(), attribute
 
 
 def test_read_table_gives_the_printed_values(in_examples):

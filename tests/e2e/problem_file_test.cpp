@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/korva_run.hpp"
 #include "support/scratch.hpp"
 
 using namespace korva_test;
@@ -104,6 +105,45 @@ TEST(ProblemFile, ABadProblemStopsWithItsStatusAndOneLineAndWritesNothing) {
     EXPECT_FALSE(dir.exists("out")) << "an output directory was made";
   }
 }
+
+#ifdef KORVA_HSGRN_BINARY
+// Tables that do not cover every pair: with strict = true (the default) the
+// run stops before computing (status 1, nothing written), naming the
+// rectangle's sources too deep, the distance the stations need and the
+// korva-grn command that covers both; with strict = false it computes and
+// flags the stations that miss sources, with their share.
+TEST(ProblemFile, TablesThatMissPairsStopAStrictRunAndFlagTheStationsOfAnother) {
+  scratch_dir dir;
+  const run_result t = run_program(KORVA_HSGRN_BINARY,
+                                   {"--lambda", "3e10", "--mu", "3e10", "--zrec", "0", "--r", "0", "10000", "41",
+                                    "--zs", "0", "4000", "17", "--out", "grn"},
+                                   dir.path().string());
+  ASSERT_EQ(t.status, 0) << t.err;
+  const std::string layered = "format = 1\n[earth]\nmodel = \"layered\"\ntables = \"grn\"\n";
+  const std::string fault =
+      "[[rectangles]]\nname = \"main\"\ncorner = [0, 0]\ndepth = 1000\nlength = 4000\nwidth = 5000\n"
+      "strike = 0\ndip = 90\nslip = 1\nrake = 180\n";
+  const std::string stations = "[[stations]]\nname = \"a\"\nlist = [[2000, 3000], [-20000, 0]]\n";
+  dir.write("p.toml", layered + fault + stations + output);
+  const run_result strict = run_korva_with(dir, {"p.toml"});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.err.find("rectangle 'main': 128 of 320 point sources deeper than the tables' 4 km"),
+            std::string::npos)
+      << strict.err;
+  EXPECT_NE(strict.err.find("need rmax >= 24 km"), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find("korva-grn MODEL --zrec 0 --r 0 24000 97 --zs 0 6000 25"), std::string::npos) << strict.err;
+  EXPECT_FALSE(dir.exists("out"));
+
+  dir.write("p.toml", layered + "strict = false\n" + fault + stations + output);
+  const run_result lenient = run_korva_with(dir, {"p.toml"});
+  ASSERT_EQ(lenient.status, 0) << lenient.err;
+  const std::vector<std::string> csv = lines_of(dir.read("out/a.csv"));
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_NE(csv[1].find("skipped"), std::string::npos) << csv[1];
+  EXPECT_NE(csv[2].find("partial"), std::string::npos) << csv[2];
+  EXPECT_NE(csv[3].find(",1"), std::string::npos) << csv[3]; // every source beyond 10 km
+}
+#endif
 
 // The input file's run and its conversion agree on the tables byte for byte
 // (tests/golden/convert_test.sh runs every example); here the conversion's

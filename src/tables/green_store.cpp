@@ -23,7 +23,7 @@ int layer_holding(const std::vector<double>& top, double z) {
   return std::max(0, static_cast<int>(above - top.begin()) - 1);
 }
 
-std::string number(double v) {
+[[maybe_unused]] std::string number(double v) { // used by the NetCDF reader's messages
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", v);
   return text;

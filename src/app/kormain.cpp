@@ -1,5 +1,7 @@
 #include "app/kormain.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -11,6 +13,10 @@
 #include "app/terminal_sink.hpp"
 #include "base/errors.hpp"
 #include "base/names.hpp"
+#include "base/shortest.hpp"
+#include "layered/coverage.hpp"
+#include "sequence/earth.hpp"
+#include "tables/green_file.hpp"
 
 namespace korva {
 
@@ -63,6 +69,43 @@ void name_written_tables(const problem& p) {
     if (t.selected[k]) std::fprintf(stderr, "wrote %s\n", t.path[k].c_str());
 }
 
+// The notes of a layered run whose tables missed pairs, on standard error
+// (standard output and the warnings stay the input file's): per rectangle
+// the point sources skipped for their depth and their share of its potency,
+// and the stations with sources beyond the last distance with the distance
+// they need. Worked out from the strike-slip table's header alone, and only
+// when the run counted warnings.
+void note_partial_sums(const problem& p) {
+  if (p.iearth != 1 || warnings.nwarn == 0 || p.nrec <= 0) return;
+  green_tables g;
+  try {
+    green_file ss(green_table_paths(p)[0]);
+    g.grid = ss.read_header();
+  } catch (const std::exception&) {
+    return; // the run read the tables; a note is not worth a failure now
+  }
+  g.dr = (g.grid.rmax - g.grid.rmin) / (g.grid.nr - 1);
+  g.dzs = (g.grid.zsmax - g.grid.zsmin) / (g.grid.nzs - 1);
+  const std::vector<rectangle> rects(p.rects.begin(), p.rects.begin() + std::max(p.nrect, 0));
+  const stations st{{p.x.data(), 1}, {p.y.data(), 1}, p.nrec};
+  const table_coverage c = coverage_of(g, rects, {}, std::span(&st, 1));
+  for (std::size_t k = 0; k < c.rects.size(); ++k) {
+    const rectangle_coverage& r = c.rects[k];
+    if (r.shallower + r.deeper == 0) continue;
+    std::fprintf(stderr,
+                 "korva: note: rectangle %zu: %zu of %zu point sources skipped, outside the tables' depths %s to %s "
+                 "m (%.3g %% of its potency)\n",
+                 k + 1, r.shallower + r.deeper, r.sources, shortest(g.grid.zsmin).c_str(),
+                 shortest(g.grid.zsmax).c_str(), r.norm > 0 ? 100 * r.norm_outside / r.norm : 0.0);
+  }
+  if (c.stations_beyond > 0)
+    std::fprintf(stderr,
+                 "korva: note: %lld of %d stations miss the pairs beyond the tables' last distance %s m; they need "
+                 "rmax >= %s m\n",
+                 static_cast<long long>(c.stations_beyond), p.nrec, shortest(g.grid.rmax).c_str(),
+                 shortest(std::ceil(c.farthest)).c_str());
+}
+
 } // namespace
 
 void kormain(const std::optional<std::string>& file, station_routes& routes, bool quiet) {
@@ -73,6 +116,7 @@ void kormain(const std::optional<std::string>& file, station_routes& routes, boo
   terminal_sink sink(quiet);
   const run_output run = run_sequence(request, routes, sink);
   sink.close();
+  if (!quiet) note_partial_sums(run.input); // a quiet run says only what it wrote
   if (quiet)
     name_written_tables(run.input);
   else

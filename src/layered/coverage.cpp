@@ -107,8 +107,8 @@ std::string missing_text(const table_coverage& c, const green_tables& g, std::sp
   }
   if (c.stations_beyond > 0)
     add(std::to_string(c.stations_beyond) + (c.stations_beyond == 1 ? " station" : " stations") + " up to " +
-        km(c.farthest) + " from a source need rmax >= " + km(needed_rmax(c)) + " (the tables' " + km(g.grid.rmax) +
-        ")");
+        km(c.farthest) + " from a source " + (c.stations_beyond == 1 ? "needs" : "need") +
+        " rmax >= " + km(needed_rmax(c)) + " (the tables' " + km(g.grid.rmax) + ")");
   return t;
 }
 

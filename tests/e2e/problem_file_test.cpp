@@ -130,7 +130,7 @@ TEST(ProblemFile, TablesThatMissPairsStopAStrictRunAndFlagTheStationsOfAnother) 
   EXPECT_NE(strict.err.find("rectangle 'main': 128 of 320 point sources deeper than the tables' 4 km"),
             std::string::npos)
       << strict.err;
-  EXPECT_NE(strict.err.find("need rmax >= 24 km"), std::string::npos) << strict.err;
+  EXPECT_NE(strict.err.find("rmax >= 24 km (the tables' 10 km)"), std::string::npos) << strict.err;
   EXPECT_NE(strict.err.find("korva-grn MODEL --zrec 0 --r 0 24000 97 --zs 0 6000 25"), std::string::npos) << strict.err;
   EXPECT_FALSE(dir.exists("out"));
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "base/diagnostics.hpp"
@@ -15,6 +17,8 @@
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "layered_fixture.hpp"
+#include "support/korva_run.hpp"
+#include "support/scratch.hpp"
 
 namespace korva::test {
 namespace {
@@ -113,6 +117,47 @@ TEST(PartialSums, SingularPairsTakeTheFirstDistance) {
   EXPECT_EQ(flags[1], flag_near_source);
   EXPECT_EQ(flags[2], 0u);
 }
+
+#ifdef KORVA_HSGRN_BINARY
+// The classic input file on tables too short and too shallow: its standard
+// output, warnings and status as ever, and on standard error the notes of
+// what the sums missed. The two thrusts of examples/layered.inp reach from 1
+// to 7 km depth at a uniform row spacing, so by hand half of each one's
+// potency lies below the tables' 4 km; every station of its grid has
+// sources beyond 10 km.
+TEST(PartialSums, TheClassicRunNotesWhatItsSumsMissed) {
+  korva_test::scratch_dir dir;
+  std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/examples/layered.inp");
+  std::stringstream text;
+  text << in.rdbuf();
+  dir.write("layered.inp", text.str());
+  const korva_test::run_result t = korva_test::run_program(
+      KORVA_HSGRN_BINARY, {"--lambda", "3e10",   "--mu",   "3e10",  "--zrec", "0", "--r",   "0",
+                           "10000",    "41",     "--zs",   "0",     "4000",   "9", "--out", "examples/results/grn",
+                           "--names",  "ss.grn", "ds.grn", "cl.grn"},
+      dir.path().string());
+  ASSERT_EQ(t.status, 0) << t.err;
+  std::filesystem::create_directories(dir.path() / "examples/results");
+  const korva_test::run_result r = korva_test::run_korva(dir, "layered.inp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Sorry, there have been"), std::string::npos);
+  EXPECT_EQ(r.out.find("note"), std::string::npos) << "the notes go to standard error only";
+  const std::vector<std::string> notes = korva_test::lines_of(r.err);
+  ASSERT_EQ(notes.size(), 3u) << r.err;
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(notes[static_cast<size_t>(k)].rfind("korva: note: rectangle " + std::to_string(k + 1) + ": ", 0), 0u)
+        << notes[static_cast<size_t>(k)];
+    EXPECT_NE(notes[static_cast<size_t>(k)].find("outside the tables' depths 0 to 4000 m (50 % of its potency)"),
+              std::string::npos)
+        << notes[static_cast<size_t>(k)];
+  }
+  EXPECT_EQ(notes[2].rfind("korva: note: 2601 of 2601 stations miss the pairs beyond the tables' last distance "
+                           "10000 m; they need rmax >= ",
+                           0),
+            0u)
+      << notes[2];
+}
+#endif
 
 } // namespace
 } // namespace korva::test

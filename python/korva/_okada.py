@@ -40,7 +40,7 @@ def _matrix_view(out, shape, nrect, nslip):
     return view
 
 
-def okada(x, y, rects, lam, mu, depth=0.0, out=None):
+def okada(x, y, rects, lam, mu, depth=0.0, out=None, singular="zero"):
     """The fields of rectangular dislocations in a homogeneous half-space.
 
     The homogeneous route of the program (earth model 0): every rectangle
@@ -81,13 +81,18 @@ def okada(x, y, rects, lam, mu, depth=0.0, out=None):
         ``(..., 2)`` (the returned Result holds them). A wrong shape or dtype,
         a non-contiguous array, or arrays that share memory with one another
         or with x, y or depth are refused (ValueError).
+    singular : {"zero", "nan"}
+        What the stations in a rectangle's edge band (on the extension of an
+        edge, where the solution is singular) get: the kernels' exact zeros
+        (the program's values), or NaN.
 
     Returns
     -------
     Result
         ``disp`` (..., 3), ``strain`` (..., 6), ``stress`` (..., 6), ``tilt``
         (..., 2), unrounded (the kernels work through float32: about seven
-        significant digits); ``nwarn`` is 0.
+        significant digits); ``nwarn`` is 0; ``edge`` (...), True at the
+        stations in a rectangle's edge band.
 
     Examples
     --------
@@ -101,10 +106,30 @@ def okada(x, y, rects, lam, mu, depth=0.0, out=None):
     >>> r.disp.shape
     (101, 101, 3)
     """
+    _check_singular(singular)
     shape, xs, ys, ds, depths = placed_stations(x, y, depth)
     view = field_out(out, shape, (("x", xs), ("y", ys), ("depth", ds)))
     fields = _core.okada(xs, ys, _rectangles(rects), float(lam), float(mu), ds, view)
-    return result_of(fields, shape, out, depths)
+    return _with_edge(result_of(fields, shape, out, depths), fields, shape, singular)
+
+
+def _check_singular(singular):
+    if singular not in ("zero", "nan"):
+        raise ValueError(f'singular must be "zero" or "nan", not {singular!r}')
+
+
+def _with_edge(r, fields, shape, singular):
+    """r with ``edge``, the mask of the stations in a rectangle's edge band
+    (where the kernels give exact zeros), and NaN there on request."""
+    e = fields.get("edge")
+    if e is None:
+        r.edge = np.broadcast_to(np.zeros((), dtype=bool), shape)
+        return r
+    r.edge = e.reshape(shape)
+    if singular == "nan":
+        for a in (r.disp, r.strain, r.stress, r.tilt):
+            a[r.edge] = np.nan
+    return r
 
 
 def _point_sources(x, y, sources, kind, ncol, lam, mu, depth, out, rtp=False):
@@ -115,7 +140,7 @@ def _point_sources(x, y, sources, kind, ncol, lam, mu, depth, out, rtp=False):
         s = s.reshape(1, ncol)
     s = np.ascontiguousarray(s)
     fields = _core.point_sources(xs, ys, s, kind, bool(rtp), float(lam), float(mu), ds, view)
-    return result_of(fields, shape, out, depths)
+    return _with_edge(result_of(fields, shape, out, depths), fields, shape, "zero")
 
 
 def moment_tensors(x, y, sources, lam, mu, depth=0.0, m_order="xyz", out=None):

@@ -1,6 +1,7 @@
 // The homogeneous half-space: the route over stations, the unit responses of
 // rectangles, and the two dislocation routines one source at a time.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -64,12 +65,24 @@ py::dict route(const placed_stations& p, const std::vector<rectangle>& rs, const
   field_arrays f(st.count, out);
   summary_sink sink;
   interruption stop;
+  // The stations in a rectangle's edge band, where the kernels return exact
+  // zeros (a Python array only when there are any, so that repeated calls
+  // with out= allocate none).
+  std::vector<unsigned char> edge(static_cast<std::size_t>(st.count), 0);
   {
     py::gil_scoped_release free;
-    okada_route(rs, m, p.common, st, 0, st.count, f.view(), sink, stop.sink());
+    results_view v = f.view();
+    v.edge = edge.data();
+    okada_route(rs, m, p.common, st, 0, st.count, v, sink, stop.sink());
     f.form_stresses(m, st, p.common);
   }
   py::dict d = f.to_dict(sink);
+  d["edge"] = py::none();
+  if (std::any_of(edge.begin(), edge.end(), [](unsigned char e) { return e != 0; })) {
+    py::array_t<bool> mask(static_cast<py::ssize_t>(edge.size()));
+    for (std::size_t i = 0; i < edge.size(); ++i) mask.mutable_data()[i] = edge[i] != 0;
+    d["edge"] = mask;
+  }
   if (p.held)
     d["depth"] = *p.held;
   else

@@ -6,6 +6,7 @@
 
 #include "base/errors.hpp"
 #include "layered/discretise.hpp"
+#include "layered/point_weights.hpp"
 #include "layered/store_depth.hpp"
 #include "layered/superpose.hpp"
 #include "model/station_set.hpp"
@@ -56,6 +57,10 @@ struct node_group {
   std::vector<double> weight;
   std::vector<double> x, y;
   bool reports = false; // the group whose warnings are passed on
+  // When asked: the potency norms of the sources each station misses,
+  // added at lost[station - first] by the reporting groups.
+  std::vector<double>* lost = nullptr;
+  std::int64_t first = 0;
 };
 
 // out(p) += w * v(i) over every component of the three fields.
@@ -75,7 +80,19 @@ void sum_group(const prepared_tables& tables, const point_sources& ps, node_grou
   result_columns v(n);
   const stations part = station_arrays(g.x.data(), g.y.data(), n);
   discard_sink quiet;
-  superpose(tables, ps, part, 0, n, v.view(), g.reports ? sink : static_cast<diagnostics_sink&>(quiet));
+  diagnostics_sink& to = g.reports ? sink : static_cast<diagnostics_sink&>(quiet);
+  if (g.reports && g.lost) {
+    std::vector<double> share(static_cast<size_t>(n));
+    superpose(tables, ps, part, 0, n, v.view(), to, nullptr, instruction_set::automatic,
+              {share.data(), nullptr, false});
+    double total = 0;
+    for (std::size_t k = 0; k < ps.size(); ++k) total += potency_norm(ps.w[k], k < ps.ex.size() ? ps.ex[k] : 0);
+    for (std::int64_t i = 0; i < n; ++i)
+      (*g.lost)[static_cast<size_t>(g.station[static_cast<size_t>(i)] - g.first)] +=
+          share[static_cast<size_t>(i)] * total;
+  } else {
+    superpose(tables, ps, part, 0, n, v.view(), to);
+  }
   for (std::int64_t i = 0; i < n; ++i)
     accumulate(out, g.station[static_cast<size_t>(i)], g.weight[static_cast<size_t>(i)], v, i);
 }
@@ -208,6 +225,14 @@ void store_superpose(const depth_tables& d, const store_sources& s, near_field m
     if (out.edge) out.edge[p] = 0;
   }
 
+  // The share of the sources each station misses (store_extras::skipped),
+  // over the potency of every source.
+  std::vector<double> lost;
+  if (extras.skipped || extras.flags) lost.assign(n, 0.0);
+  double total = 0;
+  for (const point_sources* ps : {&s.cut, &s.points})
+    for (std::size_t k = 0; k < ps->size(); ++k) total += potency_norm(ps->w[k], k < ps->ex.size() ? ps->ex[k] : 0);
+
   // Each layer's point sources (exact near field): those in an interface
   // cell of their layer apart, for the cell's tables.
   std::vector<layer_split> split;
@@ -252,6 +277,8 @@ void store_superpose(const depth_tables& d, const store_sources& s, near_field m
     for (std::size_t k = 0; k < nodes.size(); ++k) {
       for (node_group* g : {&first_of[k], &other[k]}) {
         g->reports = g == &first_of[k];
+        g->lost = lost.empty() ? nullptr : &lost;
+        g->first = first;
         sum_group(*nodes[k].full, from_full, *g, out, sink);
         if (mode == near_field::sum) continue;
         // The remainder's pairs lie on the same grid: their warnings too
@@ -271,8 +298,12 @@ void store_superpose(const depth_tables& d, const store_sources& s, near_field m
       extras.elastic[first + static_cast<std::int64_t>(i)] = d.elastic[static_cast<size_t>(plan[i].layer)];
   if (extras.flags) {
     const std::vector<std::uint32_t> f = near_interface(d, s, plan, st, first, zrec0);
-    for (std::size_t i = 0; i < n; ++i) extras.flags[first + static_cast<std::int64_t>(i)] |= f[i];
+    for (std::size_t i = 0; i < n; ++i)
+      extras.flags[first + static_cast<std::int64_t>(i)] |= f[i] | (lost[i] > 0 ? flag_partial : 0u);
   }
+  if (extras.skipped)
+    for (std::size_t i = 0; i < n; ++i)
+      extras.skipped[first + static_cast<std::int64_t>(i)] = total > 0 ? std::min(1.0, lost[i] / total) : 0;
 }
 
 } // namespace korva

@@ -101,9 +101,13 @@ store_sources prepare_store_sources(const depth_tables& d, std::span<const recta
 // flag_near_interface (model/station_set.hpp) where a station, or a source in
 // its layer near it, lies within two table steps of an interface of that
 // layer (exact near field only: there the remainder is not smooth).
+// With skipped, each station's share of the sources skipped (pairs outside
+// the tables, counted once at its first node; superpose_extras), and with
+// flags also flag_partial where it is not 0.
 struct store_extras {
   medium* elastic = nullptr;
   std::uint32_t* flags = nullptr;
+  double* skipped = nullptr;
 };
 
 // Stations first .. last-1 of st, each at its own depth (st.depth) or at

@@ -189,7 +189,11 @@ scene_plan plan_scene_outputs(const scene& s) {
 
 earth prepare_scene_earth(const scene& s, diagnostics_sink& sink) {
   if (!s.earth.layered) return {homogeneous_model(s)};
-  if (!s.earth.store.empty()) return {store_model(s, sink)};
+  if (!s.earth.store.empty()) {
+    earth e{store_model(s, sink)};
+    check_coverage(s, std::get<store_earth>(e.model).tables->depths().grid(), {});
+    return e;
+  }
   earth e{layered_model(s, sink)};
   for (std::size_t k = 0; k < s.station_sets.size(); ++k) station_depths(s, k, e);
   point_sources given; // the point sources given as such count for the distances
@@ -220,8 +224,10 @@ scene_solution solve_scene(const scene& s, const earth& e, diagnostics_sink& sin
       if (const auto* se = std::get_if<store_earth>(&e.model)) {
         // Each station with its layer's constants, and flagged near an interface.
         elastic.resize(static_cast<std::size_t>(f.count));
+        f.skipped.assign(static_cast<std::size_t>(f.count), 0.0);
         store_superpose(se->tables->depths(), se->sources, se->mode, 0, st, 0, f.count, out,
-                        {elastic.data(), f.flags.data()}, sink);
+                        {elastic.data(), f.flags.data(), f.skipped.data()}, sink);
+        if (std::all_of(f.skipped.begin(), f.skipped.end(), [](double v) { return v == 0; })) f.skipped.clear();
       } else if (const auto* le = std::get_if<layered_earth>(&e.model)) {
         // The share of the sources each station misses, and the flags
         // partial and near_source (the singular pairs of the sum).

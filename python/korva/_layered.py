@@ -315,8 +315,10 @@ def _layered_store(x, y, rects, store, depth, near_field, out):
     fields["depth"] = float(d) if np.ndim(d) == 0 else shown
     fields["lam"] = fields["lam"].reshape(shape)
     fields["mu"] = fields["mu"].reshape(shape)
-    warn_skipped("layered", fields["nwarn"], fields["warnings"])
+    skipped = fields["skipped"].reshape(shape)
+    warn_skipped("layered", fields["nwarn"], fields["warnings"], skipped, shape)
     r = result_of(fields, shape, out)
+    r.skipped = skipped
     r.near_interface = fields["near_interface"].reshape(shape)
     r.edge = fields["edge"].astype(bool).reshape(shape)
     return r

@@ -73,6 +73,7 @@ py::dict layered_store(const doubles& x, const doubles& y, const doubles& depth,
   double* stress = f.stress.mutable_data();
   const double* strain = f.strain.data();
   std::uint32_t* flag_data = flags.mutable_data();
+  std::vector<double> skipped(static_cast<size_t>(st.count)); // each station's share of the sources skipped
   {
     py::gil_scoped_release free;
     const store_sources src = prepare_store_sources(tables.depths(), rs, {}, mode, sink);
@@ -80,7 +81,7 @@ py::dict layered_store(const doubles& x, const doubles& y, const doubles& depth,
     std::fill(flag_data, flag_data + st.count, 0u);
     results_view v = f.view();
     v.edge = edge.mutable_data();
-    store_superpose(tables.depths(), src, mode, 0, st, 0, st.count, v, {el.data(), flag_data}, sink);
+    store_superpose(tables.depths(), src, mode, 0, st, 0, st.count, v, {el.data(), flag_data, skipped.data()}, sink);
     for (std::int64_t i = 0; i < st.count; ++i) {
       lam_data[i] = el[static_cast<size_t>(i)].lambda, mu_data[i] = el[static_cast<size_t>(i)].mu;
       // Only the free surface itself carries no traction.
@@ -94,6 +95,7 @@ py::dict layered_store(const doubles& x, const doubles& y, const doubles& depth,
   for (std::int64_t i = 0; i < st.count; ++i) close.mutable_at(i) = (flag_data[i] & flag_near_interface) != 0;
   d["near_interface"] = close;
   d["edge"] = edge;
+  d["skipped"] = py::array_t<double>(static_cast<py::ssize_t>(skipped.size()), skipped.data());
   return d;
 }
 

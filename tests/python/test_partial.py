@@ -4,6 +4,8 @@ station missing most; the stations where a pair took the singular-pair rule;
 the stations in a rectangle's edge band of the closed form, with NaN there
 on request."""
 
+import os
+import subprocess
 import warnings
 
 import numpy as np
@@ -61,3 +63,18 @@ def test_okada_marks_the_edge_band_and_puts_nan_there_on_request():
         np.testing.assert_array_equal(a[~r.edge], b[~r.edge])
     with pytest.raises(ValueError, match="singular"):
         korva.okada(x, y, rect, 3e10, 3e10, singular="none")
+
+
+@pytest.mark.skipif(not korva._core.store_available, reason="korva built without NetCDF")
+def test_a_store_gives_the_same_shares(tmp_path):
+    model = tmp_path / "two.mod"
+    model.write_text("0 3000 1600 2200\n2000 5800 3350 2700\n")
+    path = tmp_path / "s.nc"
+    run = subprocess.run([os.environ["KORVA_GRN_BINARY"], str(model), "--zrec-range", "0", "1000", "2", "--r", "0",
+                          "10000", "41", "--zs", "0", "4000", "17", "--store", str(path), "--quiet"],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    x, y = np.array([2000.0, -3000.0, -20000.0]), np.array([3000.0, 9000.0, 0.0])
+    with pytest.warns(korva.TableWarning, match="station 2 misses the most"):
+        r = korva.layered(x, y, FAULT, korva.read_green_store(path), depth=0.0)
+    np.testing.assert_allclose(r.skipped, [8 / 20, 260 / 320, 1.0], rtol=0, atol=1e-14)

@@ -127,4 +127,51 @@ std::string covering_command(const table_coverage& c, const green_tables& g, con
          shortest(zmax) + " " + std::to_string(nzs) + " --out DIR";
 }
 
+std::vector<int> apparent_jump_cells(const green_tables& g) {
+  using namespace offsets;
+  const int nzs = g.grid.nzs;
+  std::vector<double> ratio(static_cast<size_t>(nzs), 0.0);
+  for (int j = 0; j < nzs; ++j) {
+    double ss = 0, ds = 0;
+    for (int i = 0; i < g.grid.nr; ++i) {
+      const double* p = g.at(i, j);
+      ss += std::abs(p[ss_f + uz]) + std::abs(p[ss_f + ur]) + std::abs(p[ss_g + ut]);
+      ds += std::abs(p[ds_f + uz]) + std::abs(p[ds_f + ur]) + std::abs(p[ds_g + ut]);
+    }
+    ratio[static_cast<size_t>(j)] = ss > 0 && ds > 0 ? std::log(ss / ds) : 0;
+  }
+  std::vector<int> cells;
+  const auto step = [&](int j) { return ratio[static_cast<size_t>(j + 1)] - ratio[static_cast<size_t>(j)]; };
+  // Each cell's step against the trend of its neighbours' steps; a jump
+  // shows in its own cell fully and in each neighbour's by half, so only the
+  // largest of three is taken.
+  std::vector<double> off(static_cast<size_t>(nzs), 0.0);
+  for (int j = 1; j + 2 < nzs; ++j) {
+    const double z0 = g.grid.zsmin + j * g.dzs;
+    if (std::abs(z0 - g.grid.zrec0) <= 2 * g.dzs || std::abs(z0 + g.dzs - g.grid.zrec0) <= 2 * g.dzs) continue;
+    off[static_cast<size_t>(j)] = std::abs(step(j) - 0.5 * (step(j - 1) + step(j + 1)));
+  }
+  for (int j = 1; j + 2 < nzs; ++j) {
+    const double o = off[static_cast<size_t>(j)];
+    if (o > std::log(1.2) && o >= off[static_cast<size_t>(j - 1)] && o >= off[static_cast<size_t>(j + 1)])
+      cells.push_back(j);
+  }
+  return cells;
+}
+
+std::vector<std::size_t> rectangles_in_cells(const green_tables& g, std::span<const rectangle> rects,
+                                             const std::vector<int>& cells) {
+  std::vector<std::size_t> out;
+  discard_sink quiet;
+  for (std::size_t k = 0; k < rects.size() && !cells.empty(); ++k) {
+    const point_sources ps = kordisc(rects.subspan(k, 1), g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, quiet);
+    const bool in = std::any_of(ps.z.begin(), ps.z.end(), [&](double z) {
+      const double f = std::floor((z - g.grid.zsmin) / g.dzs);
+      return std::find(cells.begin(), cells.end(), static_cast<int>(f)) != cells.end() && z > g.grid.zsmin + f * g.dzs;
+    });
+    if (in) out.push_back(k);
+  }
+  return out;
+}
+
 } // namespace korva

@@ -51,4 +51,19 @@ std::string missing_text(const table_coverage& c, const green_tables& g, std::sp
 // grid of g widened to the depths and distance needed, its steps kept.
 std::string covering_command(const table_coverage& c, const green_tables& g, const std::string& model);
 
+// Tables without their source constants cannot say where an interface lies,
+// yet their values show it: per unit potency the strike-slip responses jump
+// with mu of the source's layer while the dip-slip ones are continuous, so
+// the ratio of their sizes (summed over the distances) jumps by the
+// contrast. The depth cells (index j of the cell between depths j and j + 1)
+// where the logarithm of that ratio steps by more than log(1.2) beyond the
+// trend of the neighbouring cells, and by more than either neighbour does. Cells within two steps of the observation
+// depth, where the response changes fastest, are not judged.
+std::vector<int> apparent_jump_cells(const green_tables& g);
+
+// The rectangles (by index) with a point source of kordisc in one of the
+// cells.
+std::vector<std::size_t> rectangles_in_cells(const green_tables& g, std::span<const rectangle> rects,
+                                             const std::vector<int>& cells);
+
 } // namespace korva

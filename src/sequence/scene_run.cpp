@@ -91,6 +91,14 @@ layered_earth layered_model(const scene& s, diagnostics_sink& sink) {
   try {
     check_rectangle_openings(rects, g);
     e.sources = kordisc(rects, g.grid.zsmin, g.grid.zsmax, g.dr, g.dzs, sink);
+    // Without the source constants a source is interpolated across an
+    // interface in its depth cell: say which rectangles have such sources.
+    if (g.sources.empty())
+      for (std::size_t k : rectangles_in_cells(g, rects, apparent_jump_cells(g)))
+        sink.line("note: rectangle '" + s.rectangles[k].name +
+                  "' has point sources in a depth cell of the tables across which their values jump (an "
+                  "interface); without the tables' source constants (sources.dat, korva-grn --explosion) they are "
+                  "interpolated across it");
   } catch (const stop_error& x) {
     const int n = x.context ? x.context->rectangle : 0;
     if (n >= 1 && static_cast<std::size_t>(n) <= s.rectangles.size()) {

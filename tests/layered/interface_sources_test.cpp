@@ -13,6 +13,7 @@
 #include "base/diagnostics.hpp"
 #include "generators/earth_model.hpp"
 #include "generators/memory_runs.hpp"
+#include "layered/coverage.hpp"
 #include "layered/discretise.hpp"
 #include "layered/superpose.hpp"
 #include "layered_fixture.hpp"
@@ -144,6 +145,28 @@ TEST(InterfaceSources, AFaultAcrossAnInterfaceConvergesAtSecondOrder) {
       EXPECT_GE(err[k] / err[k + 1], 3);
     }
   }
+}
+
+// Tables without their constants keep the plain interpolation, but their
+// values show where the moduli jump: the tenfold contrast at 5 km is found in
+// the cell above it (4750 to 5000 m) and nowhere else, and only a rectangle
+// with point sources in that cell is named; half-space tables show none.
+TEST(InterfaceSources, TablesWithoutConstantsShowTheirJumps) {
+  const prepared_tables layered = tables(tenfold_contrast(), 0, 10000, 41, false);
+  EXPECT_EQ(apparent_jump_cells(*layered), std::vector<int>{19});
+  green_header h = layered->grid;
+  h.lambda = 3e10, h.mu = 3e10;
+  EXPECT_TRUE(apparent_jump_cells(*halfspace_tables(h)).empty());
+  const rectangle across{1, 0, 0, 4000, 2000, 2000, 0, 90, 0, 0}, above{1, 0, 0, 1000, 2000, 2000, 0, 90, 0, 0};
+  const rectangle both[] = {above, across};
+  EXPECT_EQ(rectangles_in_cells(*layered, both, {19}), std::vector<std::size_t>{1});
+  // The crust of examples/crust.mod on the example's tables: its 2 km
+  // interface (5.6 over 30 GPa), in the cell from 1900 to 2000 m.
+  std::vector<earth_layer> l(3);
+  const double rows[3][4] = {{0, 3000, 1600, 2200}, {2000, 5800, 3350, 2700}, {15000, 6500, 3750, 2900}};
+  for (int k = 0; k < 3; ++k) l[k].top = rows[k][0], l[k].vp = rows[k][1], l[k].vs = rows[k][2], l[k].rho = rows[k][3];
+  const prepared_tables crust = tables(make_earth_model("crust", l), 0, 10000, 101, false, 60000, 301);
+  EXPECT_EQ(apparent_jump_cells(*crust), std::vector<int>{19});
 }
 
 } // namespace

@@ -22,6 +22,13 @@ def program(name):
     return path
 
 
+def korva_grn(*args):
+    """korva-grn with the given arguments (any values, as text), quiet; the run, which must succeed."""
+    run = subprocess.run([program("KORVA_GRN_BINARY"), *map(str, args), "--quiet"], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    return run
+
+
 def e12_4(v):
     """A value as the tables print it: the (E12.4) field 0.dddd, correctly rounded
     to four digits, with a three-digit exponent written without the E."""

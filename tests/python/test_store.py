@@ -4,22 +4,16 @@ against korva-grn's tables at that depth, the remainder against the closed-form
 half-space, and the refusals."""
 
 import os
-import subprocess
 
 import numpy as np
 import pytest
 
 import korva
+from conftest import korva_grn
 
 pytestmark = pytest.mark.skipif(not korva._core.store_available, reason="korva built without NetCDF")
 
 MODEL = "0 3000 1600 2200   # soft cover\n4000 6000 3464.1016151377544 2500\n"
-
-
-def korva_grn(*args):
-    run = subprocess.run([os.environ["KORVA_GRN_BINARY"], *map(str, args), "--quiet"], capture_output=True, text=True)
-    assert run.returncode == 0, run.stderr
-    return run
 
 
 @pytest.fixture(scope="module")

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import korva
+from conftest import korva_grn
 
 pytestmark = pytest.mark.skipif(not korva._core.store_available, reason="korva built without NetCDF")
 
@@ -18,12 +19,6 @@ MODEL = "0 3000 1600 2200\n2000 5800 3350 2700\n"
 GRID = ("--r", 0, 20000, 101, "--zs", 0, 6000, 31)
 # A thrust across the interface and a strike-slip fault below it.
 RECTS = np.array([[1.0, -3000, -1000, 500, 6000, 4000, 20, 35, 90], [0.5, 4000, 3000, 2500, 5000, 2000, 100, 80, 0]])
-
-
-def korva_grn(*args):
-    run = subprocess.run([os.environ["KORVA_GRN_BINARY"], *map(str, args), "--quiet"], capture_output=True, text=True)
-    assert run.returncode == 0, run.stderr
-    return run
 
 
 @pytest.fixture(scope="module")

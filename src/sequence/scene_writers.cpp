@@ -165,22 +165,22 @@ void write_scene_outputs(const scene& s, const scene_plan& plan, const scene_sol
   if (ec) throw io_error("cannot make the output directory '" + o.directory + "': " + ec.message());
 
   // The files of the station sets and the sources, written whole and
-  // renamed into place together.
+  // renamed into place together, at the paths of the plan: it lists them in
+  // this order, and the check before computing was made on them.
   std::vector<std::unique_ptr<replacing_file>> files;
+  std::size_t planned = 0;
+  const auto next_file = [&]() -> replacing_file& {
+    files.push_back(std::make_unique<replacing_file>(plan.writes.at(planned++).path));
+    return *files.back();
+  };
   for (std::size_t k = 0; k < s.station_sets.size(); ++k) {
     const station_set& set = s.station_sets[k];
-    if (o.csv) {
-      files.push_back(std::make_unique<replacing_file>(in_directory(o.directory, set.name + ".csv")));
-      write_station_csv(*files.back(), set, r.sets[k], o.fields);
-    }
-    if (o.netcdf) {
-      files.push_back(std::make_unique<replacing_file>(in_directory(o.directory, set.name + ".nc")));
-      write_station_netcdf(*files.back(), set, r.sets[k], o.fields);
-    }
+    if (o.csv) write_station_csv(next_file(), set, r.sets[k], o.fields);
+    if (o.netcdf) write_station_netcdf(next_file(), set, r.sets[k], o.fields);
   }
   if (o.geojson) {
     const projection frame(s.coordinates.lon0, s.coordinates.lat0, s.coordinates.projection);
-    files.push_back(std::make_unique<replacing_file>(in_directory(o.directory, stem_of(s.path) + ".geojson")));
+    next_file();
     write_geojson(*files.back(), geojson_rectangles(s), geojson_points(s),
                   [&](std::span<const double> x, std::span<const double> y, std::span<double> lon,
                       std::span<double> lat) { frame.to_geographic(x, y, lon, lat); });
